@@ -1,0 +1,178 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace platform {
+
+// How a file is opened. Every mode opens close-on-exec with 64-bit offsets.
+enum class OpenMode {
+    kRead,          // existing file, read only
+    kReadWrite,     // existing file, read and write; never created or truncated
+    kCreate,        // read and write; created (0600 when `private_file`, else 0644) or truncated
+    kCreateNew,     // read and write; created, fails when the path exists
+};
+
+struct FileInfo {
+    int64_t size = 0;
+    bool is_directory = false;
+    bool is_regular = false;
+    struct timespec access_time{};
+    struct timespec modify_time{};
+};
+
+// An open file. Reads and writes are retried until complete: a Read that
+// returns fewer bytes than asked has met the end of the file; a Write either
+// writes everything or fails. Not safe for concurrent use from two threads.
+class File {
+public:
+    virtual ~File() = default;
+
+    // Reads up to `n` bytes at the current position into `buf`; *got is the
+    // count read (less than n only at end of file).
+    virtual Status Read(void* buf, size_t n, size_t* got) = 0;
+    // Writes all `n` bytes at the current position.
+    virtual Status Write(const void* buf, size_t n) = 0;
+    // Reads / writes at an absolute offset; the current position is undefined after.
+    virtual Status ReadAt(int64_t offset, void* buf, size_t n, size_t* got) = 0;
+    virtual Status WriteAt(int64_t offset, const void* buf, size_t n) = 0;
+    // Moves the current position to exactly `offset` (may lie past the end).
+    virtual Status Seek(int64_t offset) = 0;
+    virtual Status Size(int64_t* size) = 0;
+    // Sets the end of the file (cuts or extends with zeros; extending reserves nothing).
+    virtual Status Truncate(int64_t length) = 0;
+    // Reserves real disk space for [offset, offset+length); fails with NoSpace
+    // when the disk cannot hold it.
+    virtual Status Allocate(int64_t offset, int64_t length) = 0;
+    // Makes everything written so far durable.
+    virtual Status Sync() = 0;
+    // Takes an advisory exclusive lock on the whole file without waiting;
+    // Busy when another open file description holds it. Released on close.
+    virtual Status LockExclusive() = 0;
+    // Sets last access and last modification times.
+    virtual Status SetTimes(const struct timespec& access, const struct timespec& modify) = 0;
+};
+
+// Every file-system call Corvex makes goes through this interface, so a test
+// can wrap the real one (FileSystemWrapper) and fail any call it chooses.
+// Thread-safe.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The real file system. Never null; lives for the whole process.
+    static FileSystem* Default();
+
+    virtual Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file,
+                        bool private_file = false) = 0;
+    virtual Status Stat(const std::string& path, FileInfo* info) = 0;
+    virtual bool Exists(const std::string& path) = 0;
+    // rename(2): replaces `to` when it exists.
+    virtual Status Rename(const std::string& from, const std::string& to) = 0;
+    virtual Status Remove(const std::string& path) = 0;
+    // fsync of a directory, after renames in it.
+    virtual Status SyncDirectory(const std::string& dir) = 0;
+    // Creates one directory with `mode`; ok when it already exists as a directory.
+    virtual Status MakeDirectory(const std::string& path, unsigned mode) = 0;
+    // Creates a new private (0700) directory under `parent` whose name starts
+    // with `prefix`; *path receives it without trailing '/'.
+    virtual Status MakeTempDirectory(const std::string& parent, const std::string& prefix,
+                                     std::string* path) = 0;
+    // Names of the entries of a directory (without "." and "..").
+    virtual Status ListDirectory(const std::string& dir, std::vector<std::string>* names) = 0;
+    // Free bytes available to this user on the file system holding `path`.
+    virtual Status FreeSpace(const std::string& path, int64_t* bytes) = 0;
+    // Whether the current user may write in `dir`.
+    virtual bool IsWritableDirectory(const std::string& dir) = 0;
+};
+
+// Forwards every call to another FileSystem; a test derives from it and
+// overrides the calls it wants to fail.
+class FileSystemWrapper : public FileSystem {
+public:
+    explicit FileSystemWrapper(FileSystem* target) : target_(target) {}
+    FileSystem* target() const { return target_; }
+
+    Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file,
+                bool private_file = false) override {
+        return target_->Open(path, mode, file, private_file);
+    }
+    Status Stat(const std::string& path, FileInfo* info) override { return target_->Stat(path, info); }
+    bool Exists(const std::string& path) override { return target_->Exists(path); }
+    Status Rename(const std::string& from, const std::string& to) override {
+        return target_->Rename(from, to);
+    }
+    Status Remove(const std::string& path) override { return target_->Remove(path); }
+    Status SyncDirectory(const std::string& dir) override { return target_->SyncDirectory(dir); }
+    Status MakeDirectory(const std::string& path, unsigned mode) override {
+        return target_->MakeDirectory(path, mode);
+    }
+    Status MakeTempDirectory(const std::string& parent, const std::string& prefix,
+                             std::string* path) override {
+        return target_->MakeTempDirectory(parent, prefix, path);
+    }
+    Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
+        return target_->ListDirectory(dir, names);
+    }
+    Status FreeSpace(const std::string& path, int64_t* bytes) override {
+        return target_->FreeSpace(path, bytes);
+    }
+    bool IsWritableDirectory(const std::string& dir) override {
+        return target_->IsWritableDirectory(dir);
+    }
+
+private:
+    FileSystem* target_;
+};
+
+// Forwards every call to another File; fault-injecting tests wrap the files
+// their FileSystemWrapper opens.
+class FileWrapper : public File {
+public:
+    explicit FileWrapper(std::unique_ptr<File> target) : target_(std::move(target)) {}
+    Status Read(void* buf, size_t n, size_t* got) override { return target_->Read(buf, n, got); }
+    Status Write(const void* buf, size_t n) override { return target_->Write(buf, n); }
+    Status ReadAt(int64_t offset, void* buf, size_t n, size_t* got) override {
+        return target_->ReadAt(offset, buf, n, got);
+    }
+    Status WriteAt(int64_t offset, const void* buf, size_t n) override {
+        return target_->WriteAt(offset, buf, n);
+    }
+    Status Seek(int64_t offset) override { return target_->Seek(offset); }
+    Status Size(int64_t* size) override { return target_->Size(size); }
+    Status Truncate(int64_t length) override { return target_->Truncate(length); }
+    Status Allocate(int64_t offset, int64_t length) override {
+        return target_->Allocate(offset, length);
+    }
+    Status Sync() override { return target_->Sync(); }
+    Status LockExclusive() override { return target_->LockExclusive(); }
+    Status SetTimes(const struct timespec& a, const struct timespec& m) override {
+        return target_->SetTimes(a, m);
+    }
+
+protected:
+    File* target() const { return target_.get(); }
+
+private:
+    std::unique_ptr<File> target_;
+};
+
+// Helpers over a FileSystem.
+// Reads a whole file (at most `limit` bytes) into *data.
+Status ReadWholeFile(FileSystem* fs, const std::string& path, std::string* data,
+                     size_t limit = SIZE_MAX);
+// Writes `data` to `path` through a temporary file, fsync and rename, so the
+// old content or the new one is there after a crash, never a mix.
+Status WriteFileAtomically(FileSystem* fs, const std::string& path, const std::string& data);
+// The directory part of a path ("a/b/c" -> "a/b", "c" -> ".", "/c" -> "/").
+std::string DirName(const std::string& path);
+// The part after the last '/'.
+std::string BaseName(const std::string& path);
+
+}  // namespace platform
