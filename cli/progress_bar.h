@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "vault/job_progress.h"
+
+namespace cli {
+
+// The command line's view of a running job. A JobSink: on every step it
+// redraws (at most ten times a second) one line on stderr with the
+// percentage, a bar, files done of total, bytes and speed, computed as the
+// progress window computes them; only when stderr is a terminal. Each
+// finished item is announced on stdout as it finishes ("<verb> <item>"),
+// flushed at once, so a script (or a person) knows what is done even when the
+// job is stopped.
+class ProgressBar : public vault::JobSink {
+public:
+    // `verb` starts each line on stdout ("stored", "exported", "re-encrypted").
+    ProgressBar(const vault::JobProgress& progress, std::string verb, bool draw);
+
+    void Show(vault::JobKind kind) override;
+    void Post(vault::JobEvent event, int64_t lparam) override;
+
+    // The bar line for the record as it stands (without the leading '\r').
+    static std::string Line(const vault::JobProgress& progress, int columns);
+
+private:
+    void Announce();
+    void Draw(bool force);
+    void ClearLine();
+
+    const vault::JobProgress& progress_;
+    std::string verb_;
+    bool draw_;
+    size_t announced_ = 0;
+    uint64_t last_draw_ = 0;
+    bool drawn_ = false;
+    std::mutex mutex_;
+};
+
+}  // namespace cli

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "job_fixture.h"
+#include "vault/export_job.h"
+
+namespace jobs_test {
+namespace {
+
+using vault::FileEntry;
+using vault::JOB_BEGIN;
+using vault::JOB_END;
+using vault::JOB_STEP;
+using vault::JOB_TOTALS;
+using vault::kFileRootId;
+
+class ExportJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateVault(v, dir / "v.kdx");
+        ASSERT_TRUE(platform::FileSystem::Default()->MakeDirectory(out, 0700).ok());
+    }
+
+    // Stores files named f0.. with the given sizes; returns copies of their records.
+    std::vector<FileEntry> Store(const std::vector<size_t>& sizes) {
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            paths.push_back(dir / ("f" + std::to_string(i)));
+            WriteFile(paths.back(), Pattern(sizes[i], static_cast<unsigned>(i + 1)));
+        }
+        RunAdd(v, p, nullptr, kFileRootId, paths);
+        std::vector<FileEntry> entries;
+        for (size_t i = 0; i < sizes.size(); ++i)
+            entries.push_back(*FindStored(v, "f" + std::to_string(i)));
+        return entries;
+    }
+
+    TempDir dir;
+    std::string out = dir / "out";
+    vault::Vault v;
+    vault::JobProgress p;
+    RecordingSink sink;
+};
+
+TEST_F(ExportJobTest, ExportsContentsTimesAndEvents) {
+    auto entries = Store({0, 20000});
+    // An existing file of the same name is replaced.
+    WriteFile(out + "/f1", "old contents that are longer than nothing");
+    RunExport(v, p, &sink, out + "/", entries);
+    EXPECT_EQ(sink.codes(), (std::vector<int>{JOB_BEGIN, JOB_TOTALS, JOB_STEP, JOB_STEP, JOB_STEP,
+                                              JOB_STEP, JOB_END}));
+    EXPECT_EQ(p.filesDone.load(), 2);
+    EXPECT_EQ(p.totalBytes.load(), 20000);
+    EXPECT_EQ(p.totalChunks.load(), 2);
+    EXPECT_EQ(p.bytesDone.load(), 20000);
+    EXPECT_EQ(ReadFile(out + "/f0"), "");
+    EXPECT_EQ(ReadFile(out + "/f1"), Pattern(20000, 2));
+    EXPECT_EQ(p.finished(), (std::vector<std::string>{out + "/f0", out + "/f1"}));
+    platform::FileInfo info;
+    ASSERT_TRUE(platform::FileSystem::Default()->Stat(out + "/f1", &info).ok());
+    EXPECT_EQ(platform::TimeStamp(info.modify_time.tv_sec),
+              vault::TimeStampText(entries[1].modified));
+}
+
+TEST_F(ExportJobTest, CancelDuringSecondOfFive) {
+    auto entries = Store({40000, 40000, 40000, 40000, 40000});
+    sink.on_event = [&](vault::JobEvent e) {
+        if (e == JOB_STEP && p.filesDone.load() == 1 && p.chunksDone.load() == 4) p.RequestCancel();
+    };
+    RunExport(v, p, &sink, out, entries);
+    EXPECT_EQ(p.filesDone.load(), 1);
+    EXPECT_EQ(ReadFile(out + "/f0"), Pattern(40000, 1));
+    std::vector<std::string> names;
+    ASSERT_TRUE(platform::FileSystem::Default()->ListDirectory(out, &names).ok());
+    EXPECT_EQ(names, std::vector<std::string>{"f0"});
+    EXPECT_TRUE(p.failures().empty());
+}
+
+TEST_F(ExportJobTest, UnusableStoredNamesFailThatEntryOnly) {
+    auto entries = Store({10, 10});
+    const char* bad[] = {"../escape", "a/b", "", ".", ".."};
+    std::vector<FileEntry> list;
+    for (const char* name : bad) {
+        FileEntry e = entries[0];
+        ASSERT_TRUE(vault::EncodeText(name, "name", &e.name).ok());
+        list.push_back(e);
+    }
+    list.push_back(entries[1]);
+    RunExport(v, p, &sink, out, list);
+    EXPECT_EQ(p.filesDone.load(), 1);
+    EXPECT_EQ(p.failures().size(), std::size(bad));
+    std::vector<std::string> names;
+    ASSERT_TRUE(platform::FileSystem::Default()->ListDirectory(out, &names).ok());
+    EXPECT_EQ(names, std::vector<std::string>{"f1"});
+    EXPECT_FALSE(platform::FileSystem::Default()->Exists(dir / "escape"));
+}
+
+TEST_F(ExportJobTest, ShortContentDeletesPartialOutputAndGoesOn) {
+    auto entries = Store({40000, 100});
+    FileEntry broken = entries[0];
+    broken.contentOffset = v.section().contentEndOffset;  // nothing stored there
+    RunExport(v, p, &sink, out, {broken, entries[1]});
+    EXPECT_EQ(p.filesDone.load(), 1);
+    ASSERT_EQ(p.failures().size(), 1u);
+    EXPECT_EQ(p.failures()[0].item, "f0");
+    EXPECT_FALSE(platform::FileSystem::Default()->Exists(out + "/f0"));
+    EXPECT_EQ(ReadFile(out + "/f1"), Pattern(100, 2));
+}
+
+TEST_F(ExportJobTest, PreviewWritesIntoAPrivateFolder) {
+    auto entries = Store({5000});
+    vault::JobThread slot;
+    ASSERT_TRUE(vault::StartPreviewJob(v, p, &sink, slot, entries[0]).ok());
+    slot.Join();
+    EXPECT_EQ(p.preview, 1);
+    std::string path = vault::PreviewPath(p);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(ReadFile(path), Pattern(5000, 1));
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(platform::DirName(path).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    vault::RemovePreview(platform::FileSystem::Default(), p);
+    EXPECT_FALSE(platform::FileSystem::Default()->Exists(platform::DirName(path)));
+}
+
+}  // namespace
+}  // namespace jobs_test

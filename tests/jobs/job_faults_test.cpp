@@ -1,0 +1,224 @@
+// Faults while jobs write: whatever fails, the vault still opens afterwards
+// and holds every file the job reported done, byte for byte.
+#include <gtest/gtest.h>
+
+#include "faulty_file_system.h"
+#include "job_fixture.h"
+#include "vault/recovery.h"
+#include "vault/rekey_job.h"
+
+namespace jobs_test {
+namespace {
+
+using vault::kFileRootId;
+using WF = FaultyFileSystem::WriteFault;
+
+constexpr char kNewPassword[] = "another-2";
+
+struct NoQuestions : vault::Prompt {
+    bool AskYesNo(const std::string&) override { return false; }
+    bool AskOkCancel(const std::string&) override { return true; }
+    void Inform(const std::string& text) override { told = text; }
+    std::string told;
+};
+
+class JobFaultsTest : public ::testing::Test {
+protected:
+    // Sources of several transfers each, and small ones.
+    void MakeSources() {
+        const size_t sizes[] = {vault::kTransferSize * 2 + 100, 10, 0, vault::kTransferSize + 16};
+        for (size_t i = 0; i < std::size(sizes); ++i) {
+            sources.push_back(dir / ("s" + std::to_string(i)));
+            data.push_back(Pattern(sizes[i], static_cast<unsigned>(i + 11)));
+            WriteFile(sources.back(), data.back());
+        }
+    }
+
+    // Opens the vault as a new program would and checks that every file in
+    // `done` (stored names) is there with its contents.
+    void ExpectDoneFilesIntact(const std::vector<std::string>& done, const std::string& password) {
+        vault::Vault again;
+        ASSERT_TRUE(OpenVault(again, path, password)) << again.last_error().ToString();
+        for (const std::string& name : done) {
+            const vault::FileEntry* e = FindStored(again, name);
+            ASSERT_NE(e, nullptr) << name;
+            size_t i = std::stoul(name.substr(1));
+            EXPECT_EQ(Contents(again, *e, dir.path()), data[i]) << name;
+        }
+    }
+
+    TempDir dir;
+    std::string path = dir / "v.kdx";
+    std::vector<std::string> sources, data;
+};
+
+// Add: the n-th write to the content area fails (as an error, a short write
+// or a full disk), for every n the job makes.
+TEST_F(JobFaultsTest, AddSurvivesAFailedWriteAnywhere) {
+    MakeSources();
+    for (WF fault : {WF::kFail, WF::kShort, WF::kNoSpace}) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << "fault " << int(fault) << " write " << n);
+            std::remove(path.c_str());
+            FaultyFileSystem fs;
+            std::vector<std::string> done;
+            {
+                vault::Vault v(&fs);
+                CreateVault(v, path);
+                fs.write_suffix = ".kdx";
+                fs.write_min_offset = vault::kContentAreaOffset;
+                fs.fail_write = n;
+                fs.write_fault = fault;
+                vault::JobProgress p;
+                RunAdd(v, p, nullptr, kFileRootId, sources, /*deleteSources=*/false);
+                done = p.finished();
+                if (fs.writes.load() < n) {
+                    EXPECT_EQ(done.size(), sources.size());
+                    break;  // the job made fewer writes: all cases covered
+                }
+                EXPECT_LT(done.size(), sources.size());
+                ASSERT_EQ(p.failures().size(), 1u);
+                EXPECT_FALSE(p.failures()[0].status.ok());
+            }
+            ExpectDoneFilesIntact(done, kPassword);
+        }
+    }
+}
+
+// Add: the n-th write of the file section fails (nothing of it written);
+// that file is not recorded and the job stops.
+TEST_F(JobFaultsTest, AddSurvivesAFailedSectionWrite) {
+    MakeSources();
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        std::remove(path.c_str());
+        FaultyFileSystem fs;
+        std::vector<std::string> done;
+        {
+            vault::Vault v(&fs);
+            CreateVault(v, path);
+            fs.write_suffix = ".kdx";
+            fs.write_min_offset = vault::kFileSectionOffset;
+            fs.write_max_offset = vault::kContentAreaOffset;
+            fs.fail_write = n;
+            fs.write_fault = WF::kNoSpace;
+            vault::JobProgress p;
+            RunAdd(v, p, nullptr, kFileRootId, sources);
+            done = p.finished();
+            EXPECT_EQ(done.size(), static_cast<size_t>(n - 1));
+            EXPECT_EQ(p.failures().size(), 1u);
+        }
+        ExpectDoneFilesIntact(done, kPassword);
+    }
+}
+
+// A read error on a source fails that file: nothing is recorded and the
+// source stays, even when sources are to be deleted.
+TEST_F(JobFaultsTest, SourceReadErrorKeepsTheSource) {
+    MakeSources();
+    FaultyFileSystem fs;
+    fs.read_suffix = "/s0";
+    fs.fail_read = 2;  // inside the first file
+    vault::Vault v(&fs);
+    CreateVault(v, path);
+    vault::JobProgress p;
+    RunAdd(v, p, nullptr, kFileRootId, sources, /*deleteSources=*/true);
+    EXPECT_EQ(p.filesDone.load(), 0);
+    ASSERT_EQ(p.failures().size(), 1u);
+    EXPECT_EQ(p.failures()[0].item, sources[0]);
+    EXPECT_TRUE(StoredNames(v, kFileRootId).empty());
+    for (const std::string& s : sources) EXPECT_TRUE(platform::FileSystem::Default()->Exists(s));
+}
+
+// Export: a read error inside the vault deletes that partial output, does not
+// count it, and the job goes on.
+TEST_F(JobFaultsTest, VaultReadErrorDeletesPartialExport) {
+    MakeSources();
+    FaultyFileSystem fs;
+    vault::Vault v(&fs);
+    CreateVault(v, path);
+    vault::JobProgress p;
+    RunAdd(v, p, nullptr, kFileRootId, {sources[0], sources[1]});
+    std::string out = dir / "out";
+    ASSERT_TRUE(platform::FileSystem::Default()->MakeDirectory(out, 0700).ok());
+    fs.read_suffix = ".kdx";
+    fs.reads = 0;
+    fs.fail_read = 2;  // the second transfer of the first file
+    RunExport(v, p, nullptr, out, {*FindStored(v, "s0"), *FindStored(v, "s1")});
+    EXPECT_EQ(p.filesDone.load(), 1);
+    ASSERT_EQ(p.failures().size(), 1u);
+    EXPECT_FALSE(platform::FileSystem::Default()->Exists(out + "/s0"));
+    EXPECT_EQ(ReadFile(out + "/s1"), data[1]);
+}
+
+// Re-key: the n-th write to the new vault fails, or a rename of the swap
+// fails; afterwards the vault opens with the old password (or, when the
+// change went through, the new one) and holds every file.
+TEST_F(JobFaultsTest, RekeySurvivesWriteAndRenameFailures) {
+    MakeSources();
+    struct Case {
+        int fail_write;
+        WF fault;
+        int fail_rename;
+    };
+    std::vector<Case> cases;
+    for (int n = 1; n <= 7; ++n) cases.push_back({n, n % 2 ? WF::kShort : WF::kNoSpace, 0});
+    for (int r = 1; r <= 3; ++r) cases.push_back({0, WF::kFail, r});
+    std::vector<std::string> all = {"s0", "s1", "s2", "s3"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "write " << c.fail_write << " rename " << c.fail_rename);
+        std::remove(path.c_str());
+        FaultyFileSystem fs;
+        int64_t result = -1;
+        {
+            vault::Vault v(&fs);
+            CreateVault(v, path);
+            vault::JobProgress p;
+            RunAdd(v, p, nullptr, kFileRootId, sources);
+            ASSERT_EQ(p.filesDone.load(), 4);
+            fs.write_suffix = "_newtmp";
+            fs.fail_write = c.fail_write;
+            fs.write_fault = c.fault;
+            fs.fail_rename = c.fail_rename;
+            RecordingSink sink;
+            NoQuestions prompt;
+            vault::JobThread slot;
+            platform::Status why;
+            ASSERT_EQ(vault::StartRekeyJob(v, p, &sink, prompt, slot, kNewPassword, "", &why),
+                      vault::RekeyStart::kStarted);
+            slot.Join();
+            result = sink.events().back().second;
+            if (result == 0) EXPECT_FALSE(p.failures().empty());
+            // The vault in memory keeps working either way.
+            ASSERT_NE(v.AddEntry(1, "later", "u", "p", "", ""), nullptr)
+                << v.last_error().ToString();
+        }
+        EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
+        ExpectDoneFilesIntact(all, result == 1 ? kNewPassword : kPassword);
+        vault::Vault again;
+        ASSERT_TRUE(OpenVault(again, path, result == 1 ? kNewPassword : kPassword));
+        EXPECT_EQ(again.entries().back().title, std::string("later") + '\0');
+    }
+}
+
+TEST_F(JobFaultsTest, RekeyRoomCheckReservesForReal) {
+    FaultyFileSystem fs;
+    fs.fail_allocate = true;
+    vault::Vault v(&fs);
+    CreateVault(v, path);
+    std::string before = ReadFile(path);
+    vault::JobProgress p;
+    NoQuestions prompt;
+    vault::JobThread slot;
+    platform::Status why;
+    EXPECT_EQ(vault::StartRekeyJob(v, p, nullptr, prompt, slot, kNewPassword, "", &why),
+              vault::RekeyStart::kNoRoom);
+    EXPECT_EQ(prompt.told, "修改密码需要和保险箱相同大小的临时磁盘空间\r\n 磁盘空间不足。");
+    EXPECT_TRUE(why.IsNoSpace());
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
+    ASSERT_NE(v.AddEntry(1, "still saves", "", "", "", ""), nullptr);
+}
+
+}  // namespace
+}  // namespace jobs_test

@@ -1,0 +1,173 @@
+#include "vault/add_job.h"
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "vault/cipher.h"
+#include "vault/stored_text.h"
+#include "vault/transfer_buffer.h"
+
+namespace vault {
+namespace {
+
+using platform::Status;
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    }
+    return true;
+}
+
+bool NameTaken(const FileList& files, int32_t groupId, const std::string& name) {
+    for (const FileEntry& f : files) {
+        if (f.status == kFileStored && f.groupId == groupId && SameNameIgnoringAsciiCase(f.name, name))
+            return true;
+    }
+    return false;
+}
+
+// The name of the file at `path` as it is stored: the part after the last '/'.
+Status StoredNameOf(const std::string& path, std::string* stored) {
+    std::string base = platform::BaseName(path);
+    if (base.empty() || base == "." || base == "..")
+        return Status::InvalidArgument(path + " does not name a file");
+    return EncodeText(base, "file name", stored);
+}
+
+}  // namespace
+
+std::string UniqueStoredName(const FileList& files, int32_t groupId, std::string name) {
+    // `name` carries its NUL; the suffix goes in front of it.
+    auto text_length = [&name] { return name.empty() ? 0 : name.size() - 1; };
+    while (NameTaken(files, groupId, name)) {
+        if (text_length() > 250) break;
+        name.insert(text_length(), "(1)");
+    }
+    return name;
+}
+
+Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, JobProgress& progress,
+               std::string* storedName) {
+    FileClock clock(progress);
+    platform::FileSystem* fs = vault.file_system();
+
+    FileEntry record;
+    record.groupId = groupId;
+    record.status = kFileStored;
+    std::string name;
+    Status s = StoredNameOf(sourcePath, &name);
+    if (!s.ok()) return s;
+    record.name = UniqueStoredName(vault.files(), groupId, std::move(name));
+
+    std::unique_ptr<platform::File> source;
+    s = fs->Open(sourcePath, platform::OpenMode::kRead, &source);
+    if (!s.ok()) return s;
+    platform::FileInfo info;
+    s = fs->Stat(sourcePath, &info);
+    if (s.ok() && !info.is_regular) s = Status::InvalidArgument(sourcePath + " is not a regular file");
+    if (!s.ok()) return s;
+    int64_t size = 0;
+    s = source->Size(&size);
+    if (!s.ok()) return s;
+    record.size = size;
+    record.modified = MakeTimeStamp(platform::TimeStamp(info.modify_time.tv_sec));
+
+    Placement place = vault.ChoosePlace(size);
+    TransferBuffer buffer;
+    if (!buffer.ok()) return Status::NoSpace("not enough memory for the transfer buffer");
+    int64_t remaining = size;
+    int64_t stored = 0;
+    while (remaining > 0) {
+        size_t want = static_cast<size_t>(std::min(remaining, kTransferSize));
+        size_t got = 0;
+        s = source->Read(buffer.data(), want, &got);
+        if (!s.ok()) return s;
+        if (got < want) return Status::IOError(sourcePath + " became shorter while it was read");
+        size_t out_len = buffer.capacity();
+        if (!EncryptBuffer(vault.key(), buffer.data(), got, buffer.data(), &out_len))
+            return Status::IOError("encryption failed");
+        s = vault.WriteContent(place.contentOffset + stored, buffer.data(), out_len);
+        if (!s.ok()) return s;
+        // One block step per 16,384-byte block of what was written.
+        for (size_t off = 0; off < out_len; off += kJobBlockSize) {
+            size_t block = std::min(out_len - off, static_cast<size_t>(kJobBlockSize));
+            progress.BlockStep(static_cast<int64_t>(block), clock.Elapsed());
+            if (progress.cancelled()) return Status::Cancelled("cancelled");
+        }
+        stored += static_cast<int64_t>(out_len);
+        remaining -= static_cast<int64_t>(got);
+    }
+    record.storedSize = stored;
+
+    std::string utf8_name;
+    if (!DecodeText(record.name, &utf8_name).ok()) utf8_name = platform::BaseName(sourcePath);
+    FileEntry* added = nullptr;
+    s = vault.RecordNewFile(place, std::move(record), &added);
+    if (!s.ok()) return s;
+    if (storedName) *storedName = utf8_name;
+    progress.FileStep(utf8_name);
+    return Status::Ok();
+}
+
+void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::string>& paths) {
+    progress.cancelRequested.store(0);
+    progress.Post(JOB_BEGIN);
+
+    platform::FileSystem* fs = vault.file_system();
+    for (const std::string& path : paths) {
+        std::unique_ptr<platform::File> f;
+        if (!fs->Open(path, platform::OpenMode::kRead, &f).ok()) continue;
+        int64_t size = 0;
+        if (!f->Size(&size).ok()) continue;
+        progress.totalBytes.fetch_add(StoredSizeOf(size));
+        progress.totalChunks.fetch_add(BlockCount(size));
+        progress.totalFiles.fetch_add(1);
+    }
+    progress.Post(JOB_TOTALS);
+
+    for (const std::string& path : paths) {
+        if (progress.cancelled()) break;
+        Status s = AddFile(vault, progress.groupId, path, progress);
+        if (!s.ok()) {
+            if (!s.IsCancelled()) progress.Fail(path, s);
+            break;
+        }
+        if (progress.deleteSources) {
+            // The source goes only once its copy would survive a power cut.
+            s = vault.SyncFile();
+            if (!s.ok()) {
+                progress.Fail(path, Status::IOError("kept the source: " + s.message()));
+                break;
+            }
+            s = fs->Remove(path);
+            if (!s.ok()) progress.Fail(path, s);
+        }
+    }
+
+    if (progress.filesDone.load() > 0) {
+        Status s = vault.WriteFileSection();
+        if (s.ok()) s = vault.SyncFile();
+        if (!s.ok()) progress.Fail(vault.path(), s);
+    }
+    vault.SetJobRunning(false);
+    progress.Post(JOB_END, 0);
+}
+
+void StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
+                      JobThread& slot, int32_t groupId, std::vector<std::string> paths) {
+    // The earlier thread shares the record, so it is stopped before the clear.
+    slot.Stop(progress);
+    progress.Clear();
+    progress.progressWindow = sink;
+    progress.groupId = groupId;
+    progress.deleteSources = prompt.AskYesNo(kAskDeleteSources) ? 1 : 0;
+    if (sink) sink->Show(JOB_ADD);
+    vault.SetJobRunning(true);
+    slot.Start([&vault, &progress, paths = std::move(paths)] { RunAddJob(vault, progress, paths); });
+}
+
+}  // namespace vault

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+#include "vault/file_layout.h"
+#include "vault/job_progress.h"
+#include "vault/job_thread.h"
+#include "vault/prompt.h"
+#include "vault/vault.h"
+
+namespace vault {
+
+// The stored name a new file gets in `groupId`: `name` (stored bytes with
+// their NUL) unchanged, or with "(1)" appended until no stored file of that
+// group has it (names compared without regard to ASCII case; free records and
+// other groups do not count). A name longer than 250 bytes is taken as it is.
+std::string UniqueStoredName(const FileList& files, int32_t groupId, std::string name);
+
+// Stores the file at `sourcePath` in group `groupId`: chooses its place,
+// encrypts its contents into the content area block by block (block steps on
+// `progress`), records it and saves the file section, then takes the file
+// step. Job thread; REQUIRES: the vault is open and marked as running a job.
+//
+// The file is stored exactly as long as it was when it was opened; a read
+// error, or a file that shrinks while it is read, fails it. On any failure or
+// a cancel nothing is recorded (bytes already written stay unreferenced) and
+// the reason is returned (Cancelled for a cancel). On success *storedName
+// (optional) receives the name it was stored under, in UTF-8.
+platform::Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath,
+                         JobProgress& progress, std::string* storedName = nullptr);
+
+// The add thread: JOB_BEGIN, totals, JOB_TOTALS, AddFile for each path until
+// one fails or the job is cancelled, JOB_END with 0. With deleteSources a
+// source is deleted only once its record and contents are durably on disk.
+// Failures are recorded in `progress`. Clears the vault's job mark before
+// JOB_END.
+void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::string>& paths);
+
+// Starts an add job on the calling (user-interface) thread: clears
+// `progress`, sets its sink and group, stops an earlier add thread still in
+// `slot`, asks whether the sources should be deleted, shows the sink and
+// starts RunAddJob on `slot`.
+void StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
+                      JobThread& slot, int32_t groupId, std::vector<std::string> paths);
+
+}  // namespace vault

@@ -1,0 +1,161 @@
+#include "vault/export_job.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "platform/directory.h"
+#include "platform/paths.h"
+#include "vault/cipher.h"
+#include "vault/stored_text.h"
+#include "vault/transfer_buffer.h"
+
+namespace vault {
+namespace {
+
+using platform::Status;
+
+// The time a stamp names, read as local time; false for a malformed stamp.
+bool StampToTime(const TimeStamp& stamp, time_t* out) {
+    std::tm tm{};
+    int n = std::sscanf(TimeStampText(stamp).c_str(), "%d-%d-%d %d:%d:%d", &tm.tm_year,
+                        &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec);
+    if (n != 6) return false;
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    tm.tm_isdst = -1;
+    time_t t = std::mktime(&tm);
+    if (t == static_cast<time_t>(-1)) return false;
+    *out = t;
+    return true;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+Status CopyOut(Vault& vault, platform::File* out, const FileEntry& entry, JobProgress& progress,
+               const FileClock& clock) {
+    TransferBuffer buffer;
+    if (!buffer.ok()) return Status::NoSpace("not enough memory for the transfer buffer");
+    int64_t remaining = entry.storedSize;
+    int64_t plain_left = entry.size;
+    int64_t offset = entry.contentOffset;
+    while (remaining > 0) {
+        size_t want = static_cast<size_t>(std::min(remaining, kTransferSize));
+        size_t got = 0;
+        Status s = vault.ReadContent(offset, buffer.data(), want, &got);
+        if (!s.ok()) return s;
+        if (got < want) return Status::Corruption("the vault ends inside the stored file");
+        if (!DecryptBuffer(vault.key(), buffer.data(), got, buffer.data(), buffer.capacity()))
+            return Status::Corruption("stored size of the file is not a multiple of 16");
+        size_t plain = static_cast<size_t>(std::min<int64_t>(plain_left, static_cast<int64_t>(got)));
+        s = out->Write(buffer.data(), plain);
+        if (!s.ok()) return s;
+        for (size_t off = 0; off < plain; off += kJobBlockSize) {
+            size_t block = std::min(plain - off, static_cast<size_t>(kJobBlockSize));
+            progress.BlockStep(static_cast<int64_t>(block), clock.Elapsed());
+            if (progress.cancelled()) return Status::Cancelled("cancelled");
+        }
+        offset += static_cast<int64_t>(got);
+        remaining -= static_cast<int64_t>(got);
+        plain_left -= static_cast<int64_t>(plain);
+    }
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status CheckExportName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return Status::InvalidArgument("the stored name \"" + name +
+                                       "\" cannot be used as a file name");
+    return Status::Ok();
+}
+
+Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& entry,
+                  JobProgress& progress) {
+    FileClock clock(progress);
+    if (entry.size < 0 || entry.storedSize != StoredSizeOf(entry.size))
+        return Status::Corruption("the stored sizes of the file do not agree");
+    platform::FileSystem* fs = vault.file_system();
+    std::unique_ptr<platform::File> out;
+    Status s = fs->Open(destPath, platform::OpenMode::kCreate, &out, /*private_file=*/true);
+    if (!s.ok()) return s;
+    s = CopyOut(vault, out.get(), entry, progress, clock);
+    if (s.ok()) {
+        time_t t;
+        if (StampToTime(entry.modified, &t)) {
+            struct timespec ts{t, 0};
+            s = out->SetTimes(ts, ts);
+        }
+    }
+    out.reset();
+    if (!s.ok()) {
+        fs->Remove(destPath);
+        return s;
+    }
+    progress.FileStep(destPath);
+    return Status::Ok();
+}
+
+void RunExportJob(Vault& vault, JobProgress& progress) {
+    progress.cancelRequested.store(0);
+    progress.Post(JOB_BEGIN);
+    for (const FileEntry& e : progress.exportEntries) {
+        progress.totalBytes.fetch_add(e.size);
+        progress.totalChunks.fetch_add(BlockCount(e.size));
+    }
+    progress.Post(JOB_TOTALS);
+
+    for (const FileEntry& e : progress.exportEntries) {
+        if (progress.cancelled()) break;
+        std::string name;
+        Status s = DecodeText(e.name, &name);
+        if (s.ok()) s = CheckExportName(name);
+        if (s.ok()) s = ExportFile(vault, JoinPath(progress.exportFolder, name), e, progress);
+        if (!s.ok() && !s.IsCancelled()) progress.Fail(name.empty() ? "(unnamed file)" : name, s);
+    }
+    vault.SetJobRunning(false);
+    progress.Post(JOB_END, 0);
+}
+
+void StartExportJob(Vault& vault, JobProgress& progress, JobSink* sink, JobThread& slot,
+                    const std::string& folder, std::vector<FileEntry> entries, bool preview) {
+    slot.Stop(progress);
+    progress.Clear();
+    progress.preview = preview ? 1 : 0;
+    progress.progressWindow = sink;
+    progress.totalFiles = static_cast<int32_t>(entries.size());
+    progress.exportEntries = std::move(entries);
+    progress.exportFolder = folder;
+    if (sink) sink->Show(JOB_EXPORT);
+    vault.SetJobRunning(true);
+    slot.Start([&vault, &progress] { RunExportJob(vault, progress); });
+}
+
+Status StartPreviewJob(Vault& vault, JobProgress& progress, JobSink* sink, JobThread& slot,
+                       const FileEntry& entry) {
+    std::string folder;
+    Status s = vault.file_system()->MakeTempDirectory(platform::TempDirectory(), "corvex-preview-",
+                                                      &folder);
+    if (!s.ok()) return s;
+    StartExportJob(vault, progress, sink, slot, folder + "/", {entry}, /*preview=*/true);
+    return Status::Ok();
+}
+
+std::string PreviewPath(const JobProgress& progress) {
+    if (progress.filesDone.load() < 1 || progress.exportEntries.empty()) return std::string();
+    return progress.FinishedItem(0);
+}
+
+void RemovePreview(platform::FileSystem* fs, const JobProgress& progress) {
+    std::string path = PreviewPath(progress);
+    if (!path.empty()) fs->Remove(path);
+    std::string folder = progress.exportFolder;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    if (!folder.empty()) platform::RemoveEmptyDirectory(folder);
+}
+
+}  // namespace vault

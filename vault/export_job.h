@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+#include "vault/file_layout.h"
+#include "vault/job_progress.h"
+#include "vault/job_thread.h"
+#include "vault/vault.h"
+
+namespace vault {
+
+// Checks that a stored name (UTF-8) can be used as a file name inside the
+// destination folder: not empty, not "." or "..", no '/'. InvalidArgument
+// naming the entry otherwise.
+platform::Status CheckExportName(const std::string& name);
+
+// Writes the plain contents of `entry` to `destPath` (created 0600, replacing
+// a file of that name), block by block with block steps on `progress`, sets
+// its access and modification times to the entry's `modified` time and takes
+// the file step. Job thread.
+//
+// On a read error inside the vault, a write error or a cancel the partial
+// output is deleted, the file is not counted and the reason is returned
+// (Cancelled for a cancel). A destination that cannot be created is left
+// alone.
+platform::Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& entry,
+                            JobProgress& progress);
+
+// The export thread: JOB_BEGIN, totals, JOB_TOTALS, ExportFile of each of
+// progress.exportEntries into progress.exportFolder until cancelled (a failed
+// entry is recorded and the job goes on with the next), JOB_END with 0.
+// Clears the vault's job mark before JOB_END.
+void RunExportJob(Vault& vault, JobProgress& progress);
+
+// Starts an export job on the calling (user-interface) thread: stops an
+// earlier export thread still in `slot`, clears `progress`, sets its
+// parameters, shows the sink and starts RunExportJob on `slot`.
+// `entries` are copies, so the job does not depend on later changes of the list.
+void StartExportJob(Vault& vault, JobProgress& progress, JobSink* sink, JobThread& slot,
+                    const std::string& folder, std::vector<FileEntry> entries, bool preview);
+
+// Starts a preview of one entry: an export into a new private folder (0700)
+// under the temporary folder. Fails, starting nothing, when the folder cannot
+// be made.
+platform::Status StartPreviewJob(Vault& vault, JobProgress& progress, JobSink* sink,
+                                 JobThread& slot, const FileEntry& entry);
+
+// The file a finished preview wrote (empty when none was written).
+std::string PreviewPath(const JobProgress& progress);
+// Deletes a preview's file and its private folder.
+void RemovePreview(platform::FileSystem* fs, const JobProgress& progress);
+
+}  // namespace vault

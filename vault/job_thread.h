@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <thread>
+
+#include "vault/job_progress.h"
+
+namespace vault {
+
+// The slot that holds a job's thread from its start until the user interface
+// has waited for it. One slot per job kind.
+class JobThread {
+public:
+    JobThread() = default;
+    JobThread(const JobThread&) = delete;
+    JobThread& operator=(const JobThread&) = delete;
+    // Waits for a thread still in the slot.
+    ~JobThread() { Join(); }
+
+    // Whether the slot holds a thread (running or ended but not waited for).
+    bool occupied() const { return thread_.joinable(); }
+
+    // Runs `body` on a new thread kept in the slot. REQUIRES: !occupied().
+    void Start(std::function<void()> body) { thread_ = std::thread(std::move(body)); }
+
+    // The cancel protocol: when the slot holds a thread, sets the cancel flag,
+    // waits until the thread has ended and clears the slot.
+    void Stop(JobProgress& progress) {
+        if (!thread_.joinable()) return;
+        progress.RequestCancel();
+        thread_.join();
+    }
+
+    // Waits for the thread without cancelling it and clears the slot.
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::thread thread_;
+};
+
+}  // namespace vault

@@ -1,0 +1,274 @@
+#include "vault/rekey_job.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+#include "vault/cipher.h"
+#include "vault/keys.h"
+#include "vault/recovery.h"
+#include "vault/stored_text.h"
+#include "vault/transfer_buffer.h"
+#include "vault/unlock_digest.h"
+
+namespace vault {
+namespace {
+
+using platform::Status;
+
+// Re-encrypts an entry's user name or password from `oldKey` to `newKey`:
+// the text up to its NUL, with the NUL, so the length stays.
+Status Reencrypt(const Key& oldKey, const Key& newKey, std::string* field) {
+    if (field->empty()) return Status::Ok();
+    std::string plain(field->size(), '\0');
+    if (!DecryptBuffer(oldKey, field->data(), field->size(), plain.data(), plain.size()))
+        return Status::Corruption("an entry's cipher text is not a multiple of 16 bytes");
+    size_t nul = plain.find('\0');
+    size_t len = nul == std::string::npos ? plain.size() : nul + 1;
+    std::string out(field->size(), '\0');
+    size_t out_len = out.size();
+    if (!EncryptBuffer(newKey, plain.data(), len, out.data(), &out_len))
+        return Status::Corruption("an entry's cipher text does not fit");
+    out.resize(out_len);
+    *field = std::move(out);
+    return Status::Ok();
+}
+
+// Everything the new vault file holds, built beside the Vault in memory so
+// that a failure leaves the Vault as it was.
+struct NewVault {
+    Key key{};
+    VaultHeader header;
+    FileSectionHeader section;
+    FileList files;
+    std::vector<std::pair<std::string, std::string>> secrets;  // per entry: user name, password
+};
+
+// Copies every stored file into `out`, decrypting with the old key and
+// encrypting with the new one, back to back from content offset 0.
+Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress& progress) {
+    TransferBuffer buffer;
+    if (!buffer.ok()) return Status::NoSpace("not enough memory for the transfer buffer");
+    const uint64_t start = platform::TickMs();
+    for (const FileEntry& old : vault.files()) {
+        if (old.status != kFileStored) continue;
+        if (old.size < 0 || old.storedSize != StoredSizeOf(old.size))
+            return Status::Corruption("the stored sizes of \"" + old.name + "\" do not agree");
+        FileEntry moved = old;
+        moved.contentOffset = nv->section.contentEndOffset;
+        int64_t remaining = old.storedSize;
+        int64_t plain_left = old.size;
+        int64_t from = old.contentOffset;
+        int64_t to = moved.contentOffset;
+        while (remaining > 0) {
+            size_t want = static_cast<size_t>(std::min(remaining, kTransferSize));
+            size_t got = 0;
+            Status s = vault.ReadContent(from, buffer.data(), want, &got);
+            if (!s.ok()) return s;
+            if (got < want) return Status::Corruption("the vault ends inside a stored file");
+            if (!DecryptBuffer(vault.key(), buffer.data(), got, buffer.data(), buffer.capacity()))
+                return Status::Corruption("a stored size is not a multiple of 16");
+            size_t plain =
+                static_cast<size_t>(std::min<int64_t>(plain_left, static_cast<int64_t>(got)));
+            size_t out_len = buffer.capacity();
+            if (!EncryptBuffer(nv->key, buffer.data(), plain, buffer.data(), &out_len))
+                return Status::IOError("encryption failed");
+            s = out->WriteAt(kContentAreaOffset + to, buffer.data(), out_len);
+            if (!s.ok()) return s;
+            for (size_t off = 0; off < out_len; off += kJobBlockSize) {
+                size_t block = std::min(out_len - off, static_cast<size_t>(kJobBlockSize));
+                nv->section.contentEndOffset += static_cast<int64_t>(block);
+                progress.BlockStep(static_cast<int64_t>(block),
+                                   static_cast<int32_t>(platform::TickMs() - start));
+                if (progress.cancelled()) return Status::Cancelled("cancelled");
+            }
+            from += static_cast<int64_t>(got);
+            to += static_cast<int64_t>(out_len);
+            remaining -= static_cast<int64_t>(got);
+            plain_left -= static_cast<int64_t>(plain);
+        }
+        std::string name;
+        if (!DecodeText(moved.name, &name).ok()) name.assign(1, '?');
+        nv->files.push_back(std::move(moved));
+        progress.FileStep(name);
+    }
+    return Status::Ok();
+}
+
+// Writes the complete new vault into the temporary file and makes it durable.
+Status WriteNewVault(Vault& vault, const std::string& temp, const VaultHeader& newHeader,
+                     NewVault* nv, JobProgress& progress) {
+    nv->header = vault.header();
+    nv->header.verifier = newHeader.verifier;
+    nv->header.unlockBlobLength = newHeader.unlockBlobLength;
+    nv->header.unlockBlob = newHeader.unlockBlob;
+    EntryList entries = vault.entries();
+    for (PasswordEntry& e : entries) {
+        Status s = Reencrypt(vault.key(), nv->key, &e.userName);
+        if (s.ok()) s = Reencrypt(vault.key(), nv->key, &e.password);
+        if (!s.ok()) return s;
+        nv->secrets.emplace_back(e.userName, e.password);
+    }
+
+    std::unique_ptr<platform::File> out;
+    Status s = vault.file_system()->Open(temp, platform::OpenMode::kReadWrite, &out);
+    if (!s.ok()) return s;
+    int32_t stored_files = progress.totalFiles.load();
+    nv->section = FileSectionHeader{};
+    if (stored_files > 0) {
+        s = CopyContents(vault, out.get(), nv, progress);
+        if (!s.ok()) return s;
+    }
+
+    std::string index;
+    s = BuildMainIndex(&nv->header, vault.groups(), entries, &index);
+    if (!s.ok()) return s;
+    s = out->WriteAt(0, index.data(), index.size());
+    if (!s.ok()) return s;
+    if (stored_files > 0) {
+        std::string section;
+        s = BuildFileSection(&nv->section, nv->files, &section);
+        if (!s.ok()) return s;
+        s = out->WriteAt(kFileSectionOffset, section.data(), section.size());
+        if (!s.ok()) return s;
+        s = out->Truncate(kContentAreaOffset + nv->section.contentEndOffset);
+    } else {
+        // No stored file: the new vault ends right after its main index.
+        s = out->Truncate(static_cast<int64_t>(index.size()));
+    }
+    if (s.ok()) s = out->Sync();
+    return s;
+}
+
+// Puts the new vault in place of the old one. On failure the old vault is
+// back under its name.
+Status SwapIn(platform::FileSystem* fs, const std::string& path, const std::string& temp) {
+    const std::string aside = RekeySetAsidePath(path);
+    Status s = fs->Rename(path, aside);
+    if (!s.ok()) return s;
+    s = fs->Rename(temp, path);
+    if (!s.ok()) {
+        fs->Rename(aside, path);
+        fs->SyncDirectory(platform::DirName(path));
+        return s;
+    }
+    return fs->SyncDirectory(platform::DirName(path));
+}
+
+// The Vault takes the new key, header, entries' secrets and file list.
+void Install(Vault& vault, NewVault* nv) {
+    vault.set_key(nv->key);
+    vault.mutable_header() = nv->header;
+    size_t i = 0;
+    for (PasswordEntry& e : vault.mutable_entries()) {
+        e.userName = nv->secrets[i].first;
+        e.password = nv->secrets[i].second;
+        ++i;
+    }
+    vault.mutable_files() = std::move(nv->files);
+    vault.mutable_section() = nv->section;
+}
+
+}  // namespace
+
+void RunRekeyJob(Vault& vault, JobProgress& progress, const VaultHeader& newHeader) {
+    platform::FileSystem* fs = vault.file_system();
+    const std::string path = vault.path();
+    const std::string temp = RekeyTempPath(path);
+    progress.cancelRequested.store(0);
+    progress.Post(JOB_BEGIN);
+
+    for (const FileEntry& f : vault.files()) {
+        if (f.status != kFileStored) continue;
+        progress.totalBytes.fetch_add(f.storedSize);
+        progress.totalChunks.fetch_add(BlockCount(f.size));
+        progress.totalFiles.fetch_add(1);
+    }
+
+    NewVault nv;
+    std::memcpy(nv.key.data(), progress.newKey, nv.key.size());
+    Status s = WriteNewVault(vault, temp, newHeader, &nv, progress);
+    if (s.ok()) s = SwapIn(fs, path, temp);
+    if (s.ok()) {
+        Install(vault, &nv);
+        Status reopen = vault.ReopenFile();
+        if (!reopen.ok()) progress.Fail(path, reopen);
+        fs->Remove(RekeySetAsidePath(path));
+        fs->SyncDirectory(platform::DirName(path));
+    } else {
+        fs->Remove(temp);
+        if (!s.IsCancelled()) progress.Fail(path, s);
+    }
+    vault.SetJobRunning(false);
+    progress.Post(JOB_END, s.ok() ? 1 : 0);
+}
+
+RekeyStart StartRekeyJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
+                         JobThread& slot, const std::string& newPassword,
+                         const std::string& unlockFilePath, Status* why) {
+    Status ignored;
+    if (!why) why = &ignored;
+    std::string bytes;
+    *why = EncodeText(newPassword, "password", &bytes);
+    if (!why->ok()) return RekeyStart::kRefused;
+    if (!bytes.empty()) bytes.pop_back();  // the NUL
+    if (bytes.size() < kMinPasswordBytes || bytes.size() > kMaxPasswordBytes) {
+        *why = Status::InvalidArgument("the password must have 6 to 30 bytes");
+        return RekeyStart::kRefused;
+    }
+    Key newKey = DeriveKey(bytes);
+    VaultHeader staged = vault.header();
+    staged.verifier = MakeVerifier(newKey);
+    bool unchanged = newKey == vault.key();
+    if (!unlockFilePath.empty()) {
+        Key digest;
+        *why = UnlockFileDigest(vault.file_system(), unlockFilePath, &digest);
+        if (why->ok()) *why = SetUnlockBlob(bytes, digest, &staged);
+        if (!why->ok()) return RekeyStart::kRefused;
+    } else if (!unchanged) {
+        staged.unlockBlobLength = 0;
+        staged.unlockBlob.fill(0);
+    }
+
+    if (unchanged) {
+        VaultHeader before = vault.header();
+        vault.mutable_header() = staged;
+        if (!vault.SaveIndex()) {
+            *why = vault.last_error();
+            vault.mutable_header() = before;
+            return RekeyStart::kRefused;
+        }
+        prompt.Inform(kRekeyUnchangedDone);
+        return RekeyStart::kSaved;
+    }
+
+    const FileSectionHeader& section = vault.section();
+    if (!vault.files().empty() && section.contentEndOffset > kLongRekeyBytes &&
+        !prompt.AskOkCancel(kAskLongRekey))
+        return RekeyStart::kDeclined;
+
+    // Room check: the whole size of the vault is reserved for real before
+    // any work starts, so the copy cannot run out of space half-way.
+    const std::string temp = RekeyTempPath(vault.path());
+    std::unique_ptr<platform::File> f;
+    *why = vault.file_system()->Open(temp, platform::OpenMode::kCreate, &f, /*private_file=*/true);
+    if (why->ok()) *why = f->Allocate(0, kContentAreaOffset + section.contentEndOffset);
+    f.reset();
+    if (!why->ok()) {
+        vault.file_system()->Remove(temp);
+        prompt.Inform(kRekeyNoRoom);
+        return RekeyStart::kNoRoom;
+    }
+
+    slot.Stop(progress);
+    progress.Clear();
+    progress.progressWindow = sink;
+    std::memcpy(progress.newKey, newKey.data(), newKey.size());
+    if (sink) sink->Show(JOB_REKEY);
+    vault.SetJobRunning(true);
+    slot.Start([&vault, &progress, staged] { RunRekeyJob(vault, progress, staged); });
+    return RekeyStart::kStarted;
+}
+
+}  // namespace vault
