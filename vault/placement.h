@@ -40,7 +40,10 @@ platform::Status PlaceRecord(FileList* files, FileSectionHeader* section,
 // free records at the top of the content area are dropped and
 // contentEndOffset moves down to the highest stored file. The file length
 // the content area then needs is kContentAreaOffset + contentEndOffset.
-void ReleaseRecord(FileList* files, FileSectionHeader* section, FileEntry* record);
+// Dropped records are moved to *dropped when it is given (so a caller can
+// put them back), else destroyed.
+void ReleaseRecord(FileList* files, FileSectionHeader* section, FileEntry* record,
+                   FileList* dropped = nullptr);
 
 // Sum of 64 + nameLength + extraLength over `files`.
 int64_t FileRecordBytes(const FileList& files);
