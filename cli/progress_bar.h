@@ -17,7 +17,7 @@ namespace cli {
 // flushed at once, so a script (or a person) knows what is done even when the
 // job is stopped.
 class ProgressBar : public vault::JobSink {
-public:
+  public:
     // `verb` starts each line on stdout ("stored", "exported", "re-encrypted").
     ProgressBar(const vault::JobProgress& progress, std::string verb, bool draw);
 
@@ -27,7 +27,7 @@ public:
     // The bar line for the record as it stands (without the leading '\r').
     static std::string Line(const vault::JobProgress& progress, int columns);
 
-private:
+  private:
     void Announce();
     void Draw(bool force);
     void ClearLine();

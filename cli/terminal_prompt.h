@@ -12,14 +12,14 @@ namespace cli {
 // when standard input is one; a script (no terminal) proceeds, and the
 // question and the answer taken are written to stderr. Messages go to stderr.
 class TerminalPrompt : public vault::Prompt {
-public:
+  public:
     explicit TerminalPrompt(bool yes_no_answer = false) : yes_no_answer_(yes_no_answer) {}
 
     bool AskYesNo(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
     void Inform(const std::string& text) override;
 
-private:
+  private:
     bool yes_no_answer_;
 };
 

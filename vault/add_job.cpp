@@ -24,7 +24,8 @@ bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b) {
 
 bool NameTaken(const FileList& files, int32_t groupId, const std::string& name) {
     for (const FileEntry& f : files) {
-        if (f.status == kFileStored && f.groupId == groupId && SameNameIgnoringAsciiCase(f.name, name))
+        if (f.status == kFileStored && f.groupId == groupId &&
+            SameNameIgnoringAsciiCase(f.name, name))
             return true;
     }
     return false;
@@ -68,7 +69,8 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     if (!s.ok()) return s;
     platform::FileInfo info;
     s = fs->Stat(sourcePath, &info);
-    if (s.ok() && !info.is_regular) s = Status::InvalidArgument(sourcePath + " is not a regular file");
+    if (s.ok() && !info.is_regular)
+        s = Status::InvalidArgument(sourcePath + " is not a regular file");
     if (!s.ok()) return s;
     int64_t size = 0;
     s = source->Size(&size);
@@ -76,6 +78,10 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     record.size = size;
     record.modified = MakeTimeStamp(platform::TimeStamp(info.modify_time.tv_sec));
 
+    if (size > 0) {
+        s = vault.EnsureFileSection();
+        if (!s.ok()) return s;
+    }
     Placement place = vault.ChoosePlace(size);
     TransferBuffer buffer;
     if (!buffer.ok()) return Status::NoSpace("not enough memory for the transfer buffer");
@@ -102,6 +108,7 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
         remaining -= static_cast<int64_t>(got);
     }
     record.storedSize = stored;
+    record.contentOffset = place.contentOffset;
 
     std::string utf8_name;
     if (!DecodeText(record.name, &utf8_name).ok()) utf8_name = platform::BaseName(sourcePath);
@@ -148,9 +155,11 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
         }
     }
 
-    if (progress.filesDone.load() > 0) {
+    // Saved once more (with no file left this also drops the empty section
+    // and any contents an abandoned file left behind).
+    if (progress.filesDone.load() > 0 || vault.files().empty()) {
         Status s = vault.WriteFileSection();
-        if (s.ok()) s = vault.SyncFile();
+        if (s.ok() && progress.filesDone.load() > 0) s = vault.SyncFile();
         if (!s.ok()) progress.Fail(vault.path(), s);
     }
     vault.SetJobRunning(false);
@@ -167,7 +176,8 @@ void StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt
     progress.deleteSources = prompt.AskYesNo(kAskDeleteSources) ? 1 : 0;
     if (sink) sink->Show(JOB_ADD);
     vault.SetJobRunning(true);
-    slot.Start([&vault, &progress, paths = std::move(paths)] { RunAddJob(vault, progress, paths); });
+    slot.Start(
+        [&vault, &progress, paths = std::move(paths)] { RunAddJob(vault, progress, paths); });
 }
 
 }  // namespace vault

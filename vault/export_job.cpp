@@ -18,8 +18,8 @@ using platform::Status;
 // The time a stamp names, read as local time; false for a malformed stamp.
 bool StampToTime(const TimeStamp& stamp, time_t* out) {
     std::tm tm{};
-    int n = std::sscanf(TimeStampText(stamp).c_str(), "%d-%d-%d %d:%d:%d", &tm.tm_year,
-                        &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec);
+    int n = std::sscanf(TimeStampText(stamp).c_str(), "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon,
+                        &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec);
     if (n != 6) return false;
     tm.tm_year -= 1900;
     tm.tm_mon -= 1;
@@ -50,7 +50,8 @@ Status CopyOut(Vault& vault, platform::File* out, const FileEntry& entry, JobPro
         if (got < want) return Status::Corruption("the vault ends inside the stored file");
         if (!DecryptBuffer(vault.key(), buffer.data(), got, buffer.data(), buffer.capacity()))
             return Status::Corruption("stored size of the file is not a multiple of 16");
-        size_t plain = static_cast<size_t>(std::min<int64_t>(plain_left, static_cast<int64_t>(got)));
+        size_t plain =
+            static_cast<size_t>(std::min<int64_t>(plain_left, static_cast<int64_t>(got)));
         s = out->Write(buffer.data(), plain);
         if (!s.ok()) return s;
         for (size_t off = 0; off < plain; off += kJobBlockSize) {
@@ -87,7 +88,9 @@ Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& en
     if (s.ok()) {
         time_t t;
         if (StampToTime(entry.modified, &t)) {
-            struct timespec ts{t, 0};
+            struct timespec ts {
+                t, 0
+            };
             s = out->SetTimes(ts, ts);
         }
     }

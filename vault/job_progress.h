@@ -49,12 +49,12 @@ struct JobProgress {
     std::atomic<int32_t> cancelRequested{0};
 
     // Parameters (written by the starter).
-    JobSink* progressWindow = nullptr;  // receives every event; may be null
-    int32_t preview = 0;                // export: 1 = a preview of one file
-    int32_t groupId = 0;                // add: the group that receives the files
-    std::string exportFolder;           // export: destination folder
-    int32_t deleteSources = 0;          // add: 1 = delete each source once it is stored
-    uint8_t newKey[16] = {};            // re-key: the key of the new password
+    JobSink* progressWindow = nullptr;     // receives every event; may be null
+    int32_t preview = 0;                   // export: 1 = a preview of one file
+    int32_t groupId = 0;                   // add: the group that receives the files
+    std::string exportFolder;              // export: destination folder
+    int32_t deleteSources = 0;             // add: 1 = delete each source once it is stored
+    uint8_t newKey[16] = {};               // re-key: the key of the new password
     std::vector<FileEntry> exportEntries;  // export: copies of the entries, in list order
 
     JobProgress() = default;
@@ -87,7 +87,7 @@ struct JobProgress {
     // The finished item with the given index; empty when there is none yet.
     std::string FinishedItem(size_t index) const;
 
-private:
+  private:
     mutable std::mutex report_mutex_;
     std::vector<std::string> finished_;
     std::vector<JobFailure> failures_;
@@ -100,12 +100,12 @@ namespace vault {
 // The time base of one file of an add or export job: working time counts
 // only while a file is being moved, so the time between files is left out.
 class FileClock {
-public:
+  public:
     explicit FileClock(const JobProgress& progress);
     // The job's working time now: the base plus the time since this file began.
     int32_t Elapsed() const;
 
-private:
+  private:
     int32_t base_;
     uint64_t start_;
 };
@@ -117,7 +117,9 @@ inline constexpr int64_t kBlocksPerTransfer = 64;
 inline constexpr int64_t kTransferSize = kJobBlockSize * kBlocksPerTransfer;
 
 // ceil(size / 16,384).
-inline int64_t BlockCount(int64_t size) { return size <= 0 ? 0 : (size + kJobBlockSize - 1) / kJobBlockSize; }
+inline int64_t BlockCount(int64_t size) {
+    return size <= 0 ? 0 : (size + kJobBlockSize - 1) / kJobBlockSize;
+}
 // The size rounded up to a multiple of 16.
 inline int64_t StoredSizeOf(int64_t size) { return size <= 0 ? 0 : (size + 15) / 16 * 16; }
 

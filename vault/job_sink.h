@@ -29,7 +29,7 @@ enum JobKind : int32_t {
 // job). An event carries no counters: the receiver reads them from the
 // JobProgress record when it handles the event.
 class JobSink {
-public:
+  public:
     virtual ~JobSink() = default;
 
     // Called by a starter on the starting thread, after the job's parameters

@@ -10,7 +10,7 @@ namespace vault {
 // The slot that holds a job's thread from its start until the user interface
 // has waited for it. One slot per job kind.
 class JobThread {
-public:
+  public:
     JobThread() = default;
     JobThread(const JobThread&) = delete;
     JobThread& operator=(const JobThread&) = delete;
@@ -36,7 +36,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-private:
+  private:
     std::thread thread_;
 };
 

@@ -8,7 +8,7 @@ namespace vault {
 // windows implement it with message boxes titled with the caption; the command
 // line implements it on the terminal. Texts are UTF-8.
 class Prompt {
-public:
+  public:
     virtual ~Prompt() = default;
 
     // A question with Yes and No buttons; true for Yes.
@@ -22,7 +22,8 @@ public:
 // The system's texts the starters use.
 inline constexpr char kAskDeleteSources[] = "需要同时删除源文件吗?";
 inline constexpr char kAskLongRekey[] = "修改密码需要较长时间，确定修改吗?";
-inline constexpr char kRekeyNoRoom[] = "修改密码需要和保险箱相同大小的临时磁盘空间\r\n 磁盘空间不足。";
+inline constexpr char kRekeyNoRoom[] =
+    "修改密码需要和保险箱相同大小的临时磁盘空间\r\n 磁盘空间不足。";
 inline constexpr char kRekeyUnchangedDone[] = "修改密码成功!";
 
 }  // namespace vault

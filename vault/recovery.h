@@ -9,7 +9,7 @@ namespace vault {
 
 // The names a password change uses beside the vault: the new vault while it
 // is written, and the old one while the two are swapped.
-std::string RekeyTempPath(const std::string& vaultPath);     // "%s_newtmp"
+std::string RekeyTempPath(const std::string& vaultPath);      // "%s_newtmp"
 std::string RekeySetAsidePath(const std::string& vaultPath);  // "%s_willdel"
 
 // Repairs what an interrupted password change left beside `vaultPath`, before

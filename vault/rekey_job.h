@@ -16,11 +16,11 @@ inline constexpr int64_t kLongRekeyBytes = 524288000;
 
 // What StartRekeyJob did.
 enum class RekeyStart {
-    kStarted,    // the re-key thread runs; its JOB_END carries the result
-    kSaved,      // the password is unchanged: the unlock-file fields were saved, done
-    kDeclined,   // the user answered Cancel to the question for large vaults
-    kNoRoom,     // the room check failed; the message was shown
-    kRefused,    // bad password or unlock file, or the save failed; see *why
+    kStarted,   // the re-key thread runs; its JOB_END carries the result
+    kSaved,     // the password is unchanged: the unlock-file fields were saved, done
+    kDeclined,  // the user answered Cancel to the question for large vaults
+    kNoRoom,    // the room check failed; the message was shown
+    kRefused,   // bad password or unlock file, or the save failed; see *why
 };
 
 // Changes the vault's password to `newPassword` (UTF-8, 6 to 30 stored

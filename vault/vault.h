@@ -190,6 +190,13 @@ class Vault {
     FileSectionHeader& mutable_section() { return section_; }
     VaultHeader& mutable_header() { return header_; }
 
+    // ---- For the add job (defined in vault/vault_job_support.cpp). ----
+
+    // Job: when the file has no file section yet (no file record), writes an
+    // empty one, so that contents written into the content area can never
+    // leave a file that is not a vault (zeros where the section belongs).
+    platform::Status EnsureFileSection();
+
   private:
     bool Fail(platform::Status status);
     bool Succeed();

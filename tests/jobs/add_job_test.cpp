@@ -1,7 +1,8 @@
+#include "vault/add_job.h"
+
 #include <gtest/gtest.h>
 
 #include "job_fixture.h"
-#include "vault/add_job.h"
 
 namespace jobs_test {
 namespace {
@@ -14,7 +15,7 @@ using vault::JOB_TOTALS;
 using vault::kFileRootId;
 
 class AddJobTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { CreateVault(v, dir / "v.kdx"); }
 
     std::string Source(const std::string& name, const std::string& data) {
@@ -66,8 +67,8 @@ TEST_F(AddJobTest, SizesRoundTrip) {
         size_t size;
         int64_t stored;
         int64_t blocks;
-    } cases[] = {{0, 0, 0}, {1, 16, 1}, {16, 16, 1}, {16384, 16384, 1}, {16385, 16400, 2},
-                 {3 * 1048576 + 5, 3 * 1048576 + 16, 193}};
+    } cases[] = {{0, 0, 0},         {1, 16, 1},        {16, 16, 1},
+                 {16384, 16384, 1}, {16385, 16400, 2}, {3 * 1048576 + 5, 3 * 1048576 + 16, 193}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         std::string data = Pattern(c.size, static_cast<unsigned>(c.size));
@@ -82,14 +83,15 @@ TEST_F(AddJobTest, SizesRoundTrip) {
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->size, static_cast<int64_t>(c.size));
         EXPECT_EQ(e->storedSize, c.stored);
-        EXPECT_EQ(Contents(v, *e, dir.path()), data);
+        EXPECT_SAME_BYTES(Contents(v, *e, dir.path()), data);
     }
     // Everything is on disk: a second program sees the same.
     v.Attach(dir / "none");  // lets go of the vault
     vault::Vault other;
     ASSERT_TRUE(OpenVault(other, dir / "v.kdx"));
     EXPECT_EQ(StoredNames(other, kFileRootId).size(), std::size(cases));
-    EXPECT_EQ(Contents(other, *FindStored(other, "f16385"), dir.path()), Pattern(16385, 16385));
+    EXPECT_SAME_BYTES(Contents(other, *FindStored(other, "f16385"), dir.path()),
+                      Pattern(16385, 16385));
 }
 
 TEST_F(AddJobTest, EventOrder) {
@@ -143,7 +145,7 @@ TEST_F(AddJobTest, CancelDuringThirdOfFive) {
     const FileEntry* third = FindStored(v, "s2");
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->contentOffset, 2 * 3 * 16384);
-    EXPECT_EQ(Contents(v, *third, dir.path()), Pattern(3 * 16384, 3));
+    EXPECT_SAME_BYTES(Contents(v, *third, dir.path()), Pattern(3 * 16384, 3));
 }
 
 TEST_F(AddJobTest, ReusesReleasedSpace) {
@@ -158,8 +160,8 @@ TEST_F(AddJobTest, ReusesReleasedSpace) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->contentOffset, b_offset);
     EXPECT_EQ(v.section().contentEndOffset, end);
-    EXPECT_EQ(Contents(v, *d, dir.path()), Pattern(30000, 9));
-    EXPECT_EQ(Contents(v, *FindStored(v, "c"), dir.path()), Pattern(10));
+    EXPECT_SAME_BYTES(Contents(v, *d, dir.path()), Pattern(30000, 9));
+    EXPECT_SAME_BYTES(Contents(v, *FindStored(v, "c"), dir.path()), Pattern(10));
 }
 
 TEST_F(AddJobTest, StarterAsksAndRunsOnItsThread) {

@@ -1,8 +1,9 @@
+#include "vault/export_job.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "job_fixture.h"
-#include "vault/export_job.h"
 
 namespace jobs_test {
 namespace {
@@ -15,7 +16,7 @@ using vault::JOB_TOTALS;
 using vault::kFileRootId;
 
 class ExportJobTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         CreateVault(v, dir / "v.kdx");
         ASSERT_TRUE(platform::FileSystem::Default()->MakeDirectory(out, 0700).ok());
@@ -54,7 +55,7 @@ TEST_F(ExportJobTest, ExportsContentsTimesAndEvents) {
     EXPECT_EQ(p.totalChunks.load(), 2);
     EXPECT_EQ(p.bytesDone.load(), 20000);
     EXPECT_EQ(ReadFile(out + "/f0"), "");
-    EXPECT_EQ(ReadFile(out + "/f1"), Pattern(20000, 2));
+    EXPECT_SAME_BYTES(ReadFile(out + "/f1"), Pattern(20000, 2));
     EXPECT_EQ(p.finished(), (std::vector<std::string>{out + "/f0", out + "/f1"}));
     platform::FileInfo info;
     ASSERT_TRUE(platform::FileSystem::Default()->Stat(out + "/f1", &info).ok());
@@ -69,7 +70,7 @@ TEST_F(ExportJobTest, CancelDuringSecondOfFive) {
     };
     RunExport(v, p, &sink, out, entries);
     EXPECT_EQ(p.filesDone.load(), 1);
-    EXPECT_EQ(ReadFile(out + "/f0"), Pattern(40000, 1));
+    EXPECT_SAME_BYTES(ReadFile(out + "/f0"), Pattern(40000, 1));
     std::vector<std::string> names;
     ASSERT_TRUE(platform::FileSystem::Default()->ListDirectory(out, &names).ok());
     EXPECT_EQ(names, std::vector<std::string>{"f0"});
@@ -104,7 +105,7 @@ TEST_F(ExportJobTest, ShortContentDeletesPartialOutputAndGoesOn) {
     ASSERT_EQ(p.failures().size(), 1u);
     EXPECT_EQ(p.failures()[0].item, "f0");
     EXPECT_FALSE(platform::FileSystem::Default()->Exists(out + "/f0"));
-    EXPECT_EQ(ReadFile(out + "/f1"), Pattern(100, 2));
+    EXPECT_SAME_BYTES(ReadFile(out + "/f1"), Pattern(100, 2));
 }
 
 TEST_F(ExportJobTest, PreviewWritesIntoAPrivateFolder) {
@@ -115,7 +116,7 @@ TEST_F(ExportJobTest, PreviewWritesIntoAPrivateFolder) {
     EXPECT_EQ(p.preview, 1);
     std::string path = vault::PreviewPath(p);
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(ReadFile(path), Pattern(5000, 1));
+    EXPECT_SAME_BYTES(ReadFile(path), Pattern(5000, 1));
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -12,7 +12,7 @@
 namespace jobs_test {
 
 class FaultyFileSystem : public platform::FileSystemWrapper {
-public:
+  public:
     enum class WriteFault { kFail, kShort, kNoSpace };
 
     FaultyFileSystem() : FileSystemWrapper(platform::FileSystem::Default()) {}
@@ -50,13 +50,11 @@ inline bool EndsWith(const std::string& s, const std::string& suffix) {
 }
 
 class FaultyFile : public platform::FileWrapper {
-public:
+  public:
     FaultyFile(std::unique_ptr<platform::File> f, FaultyFileSystem* fs, std::string path)
         : FileWrapper(std::move(f)), fs_(fs), path_(std::move(path)) {}
 
-    platform::Status Write(const void* buf, size_t n) override {
-        return FaultyWrite(-1, buf, n);
-    }
+    platform::Status Write(const void* buf, size_t n) override { return FaultyWrite(-1, buf, n); }
     platform::Status WriteAt(int64_t offset, const void* buf, size_t n) override {
         return FaultyWrite(offset, buf, n);
     }
@@ -73,7 +71,7 @@ public:
         return FileWrapper::Allocate(offset, length);
     }
 
-private:
+  private:
     bool ReadFails() {
         return fs_->fail_read > 0 && EndsWith(path_, fs_->read_suffix) &&
                ++fs_->reads == fs_->fail_read;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "vault/job_progress.h"
@@ -25,7 +26,7 @@ inline constexpr char kPassword[] = "secret-1";
 // Records every event; `on_event` (optional) runs after each is recorded, on
 // the job's thread, and may cancel the job.
 class RecordingSink : public vault::JobSink {
-public:
+  public:
     void Post(vault::JobEvent event, int64_t lparam) override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -45,14 +46,14 @@ public:
     }
     std::function<void(vault::JobEvent)> on_event;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::pair<vault::JobEvent, int64_t>> events_;
 };
 
 // A private folder that disappears with the test.
 class TempDir {
-public:
+  public:
     TempDir() {
         platform::Status s = platform::FileSystem::Default()->MakeTempDirectory(
             platform::TempDirectory(), "corvex-jobs-", &path_);
@@ -62,7 +63,7 @@ public:
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -176,3 +177,18 @@ inline std::string Contents(vault::Vault& v, const vault::FileEntry& entry,
 }
 
 }  // namespace jobs_test
+
+namespace jobs_test {
+
+// Compares two byte strings without printing them.
+inline ::testing::AssertionResult SameBytes(const std::string& a, const std::string& b) {
+    if (a == b) return ::testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return ::testing::AssertionFailure()
+           << "sizes " << a.size() << " and " << b.size() << ", first difference at byte " << i;
+}
+
+}  // namespace jobs_test
+
+#define EXPECT_SAME_BYTES(a, b) EXPECT_TRUE(::jobs_test::SameBytes((a), (b)))

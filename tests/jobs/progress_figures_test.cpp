@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "vault/progress_figures.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -8,9 +8,10 @@ TEST(ProgressFiguresTest, FormatProgressSize) {
     struct Case {
         int64_t bytes;
         const char* text;
-    } cases[] = {{-1, "-1 B"},          {0, "0 B"},           {1024, "1024 B"},
-                 {1025, "1 KB"},        {1048576, "1024 KB"}, {1048577, "1 MB"},
-                 {1073741824, "1024 MB"}, {1073741825, "1.00 GB"}, {165675008, "158 MB"}};
+    } cases[] = {
+        {-1, "-1 B"},         {0, "0 B"},        {1024, "1024 B"},        {1025, "1 KB"},
+        {1048576, "1024 KB"}, {1048577, "1 MB"}, {1073741824, "1024 MB"}, {1073741825, "1.00 GB"},
+        {165675008, "158 MB"}};
     for (const Case& c : cases) EXPECT_EQ(vault::FormatProgressSize(c.bytes), c.text) << c.bytes;
 }
 

@@ -1,8 +1,9 @@
+#include "vault/rekey_job.h"
+
 #include <gtest/gtest.h>
 
 #include "job_fixture.h"
 #include "vault/recovery.h"
-#include "vault/rekey_job.h"
 
 namespace jobs_test {
 namespace {
@@ -30,7 +31,7 @@ struct ScriptedPrompt : vault::Prompt {
 };
 
 class RekeyJobTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         CreateVault(v, path);
         ASSERT_NE(v.AddEntry(1, "mail", "user@example.org", "pw-123456", "", ""), nullptr);
@@ -102,9 +103,9 @@ TEST_F(RekeyJobTest, SqueezesOutFreeSpaceAndReencryptsEverything) {
         }
         EXPECT_EQ(v.section().contentEndOffset, 40000 + 16400);
         EXPECT_EQ(FileSize(path), vault::kContentAreaOffset + 40000 + 16400);
-        EXPECT_EQ(Contents(v, *FindStored(v, "a"), dir.path()), Pattern(40000, 40000));
-        EXPECT_EQ(Contents(v, *FindStored(v, "c"), dir.path()), Pattern(16385, 16385));
-        EXPECT_EQ(Contents(v, *FindStored(v, "e"), dir.path()), "");
+        EXPECT_SAME_BYTES(Contents(v, *FindStored(v, "a"), dir.path()), Pattern(40000, 40000));
+        EXPECT_SAME_BYTES(Contents(v, *FindStored(v, "c"), dir.path()), Pattern(16385, 16385));
+        EXPECT_SAME_BYTES(Contents(v, *FindStored(v, "e"), dir.path()), "");
         EXPECT_EQ(UserNameOfFirstAddedEntry(), "user@example.org");
         if (round == 0) {
             // Edits after the change are saved with the new key.
@@ -169,7 +170,7 @@ TEST_F(RekeyJobTest, CancelAfterFirstBlockLeavesTheOldVault) {
     // Memory is as before: saves still work with the old key.
     ASSERT_NE(v.AddEntry(1, "after", "u2", "p2", "", ""), nullptr);
     ASSERT_TRUE(Reopens(kPassword));
-    EXPECT_EQ(Contents(v, *FindStored(v, "big"), dir.path()), Pattern(100000, 100000));
+    EXPECT_SAME_BYTES(Contents(v, *FindStored(v, "big"), dir.path()), Pattern(100000, 100000));
     EXPECT_EQ(v.entries().back().title, std::string("after") + '\0');
 }
 
@@ -192,7 +193,9 @@ TEST_F(RekeyJobTest, RefusesBadPasswordsAndUnlockFiles) {
     WriteFile(empty, "");
     struct Case {
         std::string password, unlock;
-    } cases[] = {{"short", ""}, {std::string(31, 'x'), ""}, {kNewPassword, empty},
+    } cases[] = {{"short", ""},
+                 {std::string(31, 'x'), ""},
+                 {kNewPassword, empty},
                  {kNewPassword, dir / "missing"}};
     for (const Case& c : cases) {
         platform::Status why;

@@ -1,0 +1,21 @@
+// Vault operations only the jobs use.
+#include "vault/vault.h"
+
+namespace vault {
+
+platform::Status Vault::EnsureFileSection() {
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    platform::Status s = CheckWritable();
+    if (!s.ok() || !files_.empty()) return s;
+    int64_t size = 0;
+    if (!(s = file_->Size(&size)).ok()) return s;
+    if (size > kFileSectionOffset) return platform::Status::Ok();  // a section is there
+    FileSectionHeader section = section_;
+    std::string image;
+    if (!(s = BuildFileSection(&section, files_, &image)).ok()) return s;
+    if (!(s = file_->WriteAt(kFileSectionOffset, image.data(), image.size())).ok()) return s;
+    section_ = section;
+    return platform::Status::Ok();
+}
+
+}  // namespace vault
