@@ -4,7 +4,6 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <functional>
 
 #include "canvas.h"
 #include "icons.h"
@@ -12,19 +11,6 @@
 
 namespace skin {
 namespace {
-
-using Painter = std::function<void(QPainter&)>;
-
-void Make(const QString& dir, const QString& name, int w, int h, const Painter& paint,
-          QColor fill = Qt::transparent) {
-    QImage image = NewImage(w, h, fill);
-    {
-        QPainter p(&image);
-        Prepare(p);
-        paint(p);
-    }
-    Save(image, dir + QLatin1Char('/') + name);
-}
 
 // The product mark with its name; `mark` is the shield's height.
 void Wordmark(QPainter& p, QPointF origin, qreal mark, int namePx) {
@@ -103,10 +89,10 @@ void CreatePage(QPainter& p) {
     caption(204, QStringLiteral("设置密码"));
     caption(264, QStringLiteral("确认密码"));
     caption(324, QStringLiteral("解锁文件"));
-    caption(412, QStringLiteral("保存位置"));
+    caption(384, QStringLiteral("保存位置"));
     Text(p, QRectF(756, 310, 400, 28), QStringLiteral("可选：照片、歌曲或视频等文件均可用来解锁"),
          13, ink::muted, Qt::AlignLeft | Qt::AlignVCenter);
-    Text(p, QRectF(600, 438, 500, 24),
+    Text(p, QRectF(600, 408, 500, 24),
          QStringLiteral("保险箱是一个扩展名为 .kdx 的文件，密码至少 6 位，请牢记"), 13,
          ink::muted, Qt::AlignLeft | Qt::AlignVCenter);
 }
@@ -124,9 +110,9 @@ void LoginPage(QPainter& p) {
     p.setPen(QPen(QColor(0, 0x9c, 0xff, 40), 1.0, Qt::DashLine));
     p.drawEllipse(c, 88, 88);
     icon::Padlock(p, QRectF(c.x() - 40, c.y() - 42, 80, 80), ink::accent, false, 2.2);
-    Text(p, QRectF(290, 250, 600, 40), QStringLiteral("保险箱已锁定"), 26, ink::heading,
+    Text(p, QRectF(290, 232, 600, 40), QStringLiteral("保险箱已锁定"), 26, ink::heading,
          Qt::AlignCenter, true);
-    Text(p, QRectF(290, 286, 600, 24), QStringLiteral("请输入密码解锁保险箱"), 15, ink::muted);
+    Text(p, QRectF(290, 272, 600, 24), QStringLiteral("请输入密码解锁保险箱"), 15, ink::muted);
     p.fillRect(QRectF(382, 402, 170, 1), ink::line);
     p.fillRect(QRectF(628, 402, 170, 1), ink::line);
     Text(p, QRectF(552, 390, 76, 24), QStringLiteral("或者"), 14, ink::faint);
@@ -171,8 +157,9 @@ void IconButton(QPainter& p, void (*draw)(QPainter&, const QRectF&, const QColor
         p.setBrush(ink::tint);
         p.drawEllipse(QRectF(0, 0, size, size));
     }
-    const qreal inset = size * 0.2;
-    draw(p, QRectF(inset, inset, size - 2 * inset, size - 2 * inset), hot ? ink::accent : ink::muted);
+    const qreal inset = size * 0.1;
+    draw(p, QRectF(inset, inset, size - 2 * inset, size - 2 * inset),
+         hot ? ink::accent : QColor(0x80, 0x87, 0x8e));
 }
 
 // Filled accent button strip: normal, hot, pushed, each w×h, with a label.
@@ -318,8 +305,9 @@ void ScrollBars(QPainter& p) {
 }  // namespace
 
 void DrawAppImages(const QString& dir) {
-    auto make = [&](const QString& name, int w, int h, const Painter& paint) {
-        Make(dir, name, w, h, paint);
+    auto make = [&](const QString& name, int w, int h,
+                    const std::function<void(QPainter&)>& paint) {
+        MakeImage(dir, name, w, h, paint);
     };
     make("main_header.png", 1180, 107, MainHeader);
     make("main_body.png", 1180, 621, MainBody);

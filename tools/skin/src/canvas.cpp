@@ -54,6 +54,17 @@ void Box(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill,
     painter.restore();
 }
 
+void MakeImage(const QString& dir, const QString& name, int width, int height,
+               const std::function<void(QPainter&)>& paint, QColor fill) {
+    QImage image = NewImage(width, height, fill);
+    {
+        QPainter p(&image);
+        Prepare(p);
+        paint(p);
+    }
+    Save(image, dir + QLatin1Char('/') + name);
+}
+
 void Save(const QImage& image, const QString& path) {
     const bool bmp = path.endsWith(QStringLiteral(".bmp"));
     const QImage out = bmp ? image.convertToFormat(QImage::Format_RGB32)

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <functional>
 
 namespace skin {
 
@@ -52,6 +53,10 @@ qreal TextWidth(const QString& text, int pixelSize, bool bold = false);
 // sits on the pixel grid.
 void Box(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill,
          const QColor& outline = Qt::transparent);
+
+// Draws an image of the given size with `paint` and saves it as dir/name.
+void MakeImage(const QString& dir, const QString& name, int width, int height,
+               const std::function<void(QPainter&)>& paint, QColor fill = Qt::transparent);
 
 // Writes the image as PNG or BMP (by extension); exits the program on failure.
 void Save(const QImage& image, const QString& path);

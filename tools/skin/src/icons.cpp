@@ -27,7 +27,8 @@ private:
 
 }  // namespace
 
-void Shield(QPainter& p, const QRectF& box, const QColor& top, const QColor& bottom) {
+void Shield(QPainter& p, const QRectF& box, const QColor& top, const QColor& bottom,
+            const QColor& keyhole) {
     Grid g(p, box, Qt::transparent);
     QPainterPath path;
     path.moveTo(12, 0.5);
@@ -50,7 +51,7 @@ void Shield(QPainter& p, const QRectF& box, const QColor& top, const QColor& bot
     p.setBrush(QColor(255, 255, 255, 40));
     p.drawPath(left);
     // Keyhole.
-    p.setBrush(Qt::white);
+    p.setBrush(keyhole);
     p.drawEllipse(QPointF(12, 10), 2.8, 2.8);
     QPainterPath stem;
     stem.moveTo(10.6, 11.5);

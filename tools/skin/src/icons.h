@@ -9,7 +9,8 @@
 namespace skin::icon {
 
 // The product mark: a shield with a keyhole, filled with the accent.
-void Shield(QPainter& p, const QRectF& box, const QColor& top, const QColor& bottom);
+void Shield(QPainter& p, const QRectF& box, const QColor& top, const QColor& bottom,
+            const QColor& keyhole = Qt::white);
 void Padlock(QPainter& p, const QRectF& box, const QColor& colour, bool open = false,
              qreal stroke = 2.0);
 void Folder(QPainter& p, const QRectF& box, const QColor& colour, bool open = false,

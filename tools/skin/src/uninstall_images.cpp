@@ -12,18 +12,6 @@
 namespace skin {
 namespace {
 
-template <typename Paint>
-void Make(const QString& dir, const QString& name, int w, int h, Paint paint,
-          QColor fill = Qt::transparent) {
-    QImage image = NewImage(w, h, fill);
-    {
-        QPainter p(&image);
-        Prepare(p);
-        paint(p);
-    }
-    Save(image, dir + QLatin1Char('/') + name);
-}
-
 // 180×264 side panel shown left of every page.
 void SidePanel(QPainter& p) {
     QLinearGradient bg(0, 0, 0, 264);
@@ -35,7 +23,8 @@ void SidePanel(QPainter& p) {
     p.drawEllipse(QPointF(160, 20), 90, 90);
     p.setBrush(QColor(255, 255, 255, 12));
     p.drawEllipse(QPointF(10, 250), 80, 80);
-    icon::Shield(p, QRectF(62, 56, 56, 65), QColor(255, 255, 255), QColor(0xd6, 0xec, 0xff));
+    icon::Shield(p, QRectF(62, 56, 56, 65), QColor(255, 255, 255), QColor(0xd6, 0xec, 0xff),
+                 ink::accentDeep);
     Text(p, QRectF(0, 136, 180, 32), QStringLiteral("Corvex"), 24, ink::white, Qt::AlignCenter,
          true);
     Text(p, QRectF(0, 168, 180, 22), QStringLiteral("文件和密码保险箱"), 13,
@@ -92,14 +81,14 @@ void Progress(QPainter& p) {
 }  // namespace
 
 void DrawUninstallImages(const QString& dir) {
-    Make(dir, "logo.png", 180, 264, SidePanel);
-    Make(dir, "uninstall_note.bmp", 24, 24, HeadingBadge, ink::white);
-    Make(dir, "app_icon.png", 16, 16, [](QPainter& p) {
+    MakeImage(dir, "logo.png", 180, 264, SidePanel);
+    MakeImage(dir, "uninstall_note.bmp", 24, 24, HeadingBadge, ink::white);
+    MakeImage(dir, "app_icon.png", 16, 16, [](QPainter& p) {
         icon::Shield(p, QRectF(1, 0, 14, 16), QColor(0x3d, 0xb6, 0xff), ink::accentDeep);
     });
-    Make(dir, "sysbtn.png", 156, 26, CaptionButtons);
-    Make(dir, "button.png", 360, 52, CommandButtons);
-    Make(dir, "progress.png", 40, 36, Progress);
+    MakeImage(dir, "sysbtn.png", 156, 26, CaptionButtons);
+    MakeImage(dir, "button.png", 360, 52, CommandButtons);
+    MakeImage(dir, "progress.png", 40, 36, Progress);
 }
 
 }  // namespace skin
