@@ -93,8 +93,8 @@ void CreatePage(QPainter& p) {
     Text(p, QRectF(756, 310, 400, 28), QStringLiteral("可选：照片、歌曲或视频等文件均可用来解锁"),
          13, ink::muted, Qt::AlignLeft | Qt::AlignVCenter);
     Text(p, QRectF(600, 408, 500, 24),
-         QStringLiteral("保险箱是一个扩展名为 .kdx 的文件，密码至少 6 位，请牢记"), 13,
-         ink::muted, Qt::AlignLeft | Qt::AlignVCenter);
+         QStringLiteral("保险箱是一个扩展名为 .kdx 的文件，密码至少 6 位，请牢记"), 13, ink::muted,
+         Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void LoginPage(QPainter& p) {
@@ -116,8 +116,8 @@ void LoginPage(QPainter& p) {
     p.fillRect(QRectF(382, 402, 170, 1), ink::line);
     p.fillRect(QRectF(628, 402, 170, 1), ink::line);
     Text(p, QRectF(552, 390, 76, 24), QStringLiteral("或者"), 14, ink::faint);
-    Text(p, QRectF(290, 492, 600, 24),
-         QStringLiteral("提示：也可以把解锁文件直接拖拽到窗口中解锁"), 13, ink::muted);
+    Text(p, QRectF(290, 492, 600, 24), QStringLiteral("提示：也可以把解锁文件直接拖拽到窗口中解锁"),
+         13, ink::muted);
 }
 
 // Window buttons: close hot, close normal, minimise hot, minimise normal.
@@ -315,9 +315,8 @@ void DrawAppImages(const QString& dir) {
     make("loginkdx_body.png", 1180, 621, LoginPage);
     make("close_btn.png", 200, 50, WindowButtons);
     make("header_btn.png", 120, 34, TextButtonBacks);
-    make("locked.png", 20, 20, [](QPainter& p) {
-        icon::Padlock(p, QRectF(1, 1, 18, 18), ink::accent, false, 2.2);
-    });
+    make("locked.png", 20, 20,
+         [](QPainter& p) { icon::Padlock(p, QRectF(1, 1, 18, 18), ink::accent, false, 2.2); });
     for (bool hot : {false, true}) {
         const QString state = hot ? "hot" : "normal";
         make("fileLib_" + state + ".png", 87, 40,
@@ -362,8 +361,7 @@ void DrawAppImages(const QString& dir) {
     });
     make("group_no_child.png", 40, 17, [](QPainter& p) { GroupButton(p, false, false, false); });
     make("group_has_child.png", 40, 17, [](QPainter& p) { GroupButton(p, true, false, false); });
-    make("group_has_child_hot.png", 40, 17,
-         [](QPainter& p) { GroupButton(p, true, false, true); });
+    make("group_has_child_hot.png", 40, 17, [](QPainter& p) { GroupButton(p, true, false, true); });
     make("group_has_child_open.png", 40, 17,
          [](QPainter& p) { GroupButton(p, true, true, false); });
     make("group_has_child_open_hot.png", 40, 17,

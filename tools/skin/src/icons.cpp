@@ -8,7 +8,7 @@ namespace {
 
 // Maps the 24-unit grid onto the box for the painter's lifetime of the scope.
 class Grid {
-public:
+  public:
     Grid(QPainter& p, const QRectF& box, const QColor& colour, qreal stroke = 2.0) : p_(p) {
         p_.save();
         p_.translate(box.topLeft());
@@ -21,7 +21,7 @@ public:
     }
     ~Grid() { p_.restore(); }
 
-private:
+  private:
     QPainter& p_;
 };
 
@@ -160,8 +160,8 @@ void Dice(QPainter& p, const QRectF& box, const QColor& colour) {
     p.drawRoundedRect(QRectF(3, 3, 18, 18), 4, 4);
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    for (QPointF c : {QPointF(8, 8), QPointF(16, 8), QPointF(12, 12), QPointF(8, 16),
-                      QPointF(16, 16)}) {
+    for (QPointF c :
+         {QPointF(8, 8), QPointF(16, 8), QPointF(12, 12), QPointF(8, 16), QPointF(16, 16)}) {
         p.drawEllipse(c, 1.6, 1.6);
     }
 }

@@ -101,7 +101,8 @@ struct Reader {
 }  // namespace
 
 QMap<QString, QString> ParseAttributeList(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*\"([^\"]*)\""));
+    static const QRegularExpression re(
+        QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*\"([^\"]*)\""));
     QMap<QString, QString> out;
     for (auto m = re.globalMatch(text); m.hasNext();) {
         const auto match = m.next();

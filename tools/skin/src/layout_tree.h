@@ -29,10 +29,10 @@ struct FontSpec {
 };
 
 struct Layout {
-    QSize size;                   // window size; empty for a row template
-    QMap<int, FontSpec> fonts;    // by id
+    QSize size;                 // window size; empty for a row template
+    QMap<int, FontSpec> fonts;  // by id
     int defaultFont = 0;
-    Node root;                    // the window's one container, or the template's root
+    Node root;  // the window's one container, or the template's root
 };
 
 // Reads dir/file, following Include elements and applying Default values

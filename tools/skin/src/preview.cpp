@@ -19,7 +19,8 @@ namespace {
 QRectF Rect4(const QString& text) {
     const QStringList v = text.split(QLatin1Char(','));
     if (v.size() != 4) return {};
-    return QRectF(QPointF(v[0].toDouble(), v[1].toDouble()), QPointF(v[2].toDouble(), v[3].toDouble()));
+    return QRectF(QPointF(v[0].toDouble(), v[1].toDouble()),
+                  QPointF(v[2].toDouble(), v[3].toDouble()));
 }
 
 QColor Colour(const QString& text) {
@@ -41,15 +42,15 @@ struct Scene {
     QMap<QString, bool> visible;
     QMap<QString, bool> selected;
     QMap<QString, QString> text;
-    QMap<QString, QString> attrs;            // "name.attr" -> value
+    QMap<QString, QString> attrs;              // "name.attr" -> value
     QMap<QString, QVector<QStringList>> rows;  // list name -> cell texts per row
     QString rowTemplate;
-    QVector<QStringList> treeNodes;          // depth, text, image, selected
-    QString hotItem;                         // a menu element drawn hot
+    QVector<QStringList> treeNodes;  // depth, text, image, selected
+    QString hotItem;                 // a menu element drawn hot
 };
 
 class Previewer {
-public:
+  public:
     Previewer(QString dir, const Layout& layout, const Scene& scene)
         : dir_(std::move(dir)), layout_(layout), scene_(scene) {}
 
@@ -64,7 +65,7 @@ public:
         return image;
     }
 
-private:
+  private:
     void Apply(Node& node) {
         const QString name = node.Attr("name");
         if (!name.isEmpty()) {
@@ -76,7 +77,8 @@ private:
             }
             if (scene_.text.contains(name)) node.attrs["text"] = scene_.text[name];
             for (auto it = scene_.attrs.begin(); it != scene_.attrs.end(); ++it) {
-                if (it.key().startsWith(name + '.')) node.attrs[it.key().mid(name.size() + 1)] = it.value();
+                if (it.key().startsWith(name + '.'))
+                    node.attrs[it.key().mid(name.size() + 1)] = it.value();
             }
             if (name == scene_.hotItem) node.attrs["__hot"] = "true";
         }
@@ -233,13 +235,15 @@ private:
         const QString file = parts.isEmpty() ? spec : parts.value("file");
         const QImage& img = Image(file);
         QRectF src = parts.contains("source") ? Rect4(parts["source"]) : QRectF(img.rect());
-        QRectF dst = parts.contains("dest") ? Rect4(parts["dest"]).translated(rect.topLeft()) : rect;
+        QRectF dst =
+            parts.contains("dest") ? Rect4(parts["dest"]).translated(rect.topLeft()) : rect;
         if (!parts.contains("corner")) {
             p.drawImage(dst, img, src);
             return;
         }
         const QStringList c = parts["corner"].split(',');
-        const qreal l = c[0].toDouble(), t = c[1].toDouble(), r = c[2].toDouble(), b = c[3].toDouble();
+        const qreal l = c[0].toDouble(), t = c[1].toDouble(), r = c[2].toDouble(),
+                    b = c[3].toDouble();
         const qreal sx[] = {src.left(), src.left() + l, src.right() - r, src.right()};
         const qreal sy[] = {src.top(), src.top() + t, src.bottom() - b, src.bottom()};
         const qreal dx[] = {dst.left(), dst.left() + l, dst.right() - r, dst.right()};
@@ -269,12 +273,16 @@ private:
         if (align == "right") flags = Qt::AlignRight;
         if (align == "center") flags = Qt::AlignHCenter;
         const QString valign = n.Attr("valign", "center");
-        flags |= valign == "top" ? Qt::AlignTop : valign == "bottom" ? Qt::AlignBottom : Qt::AlignVCenter;
+        flags |= valign == "top"      ? Qt::AlignTop
+                 : valign == "bottom" ? Qt::AlignBottom
+                                      : Qt::AlignVCenter;
         const FontSpec f = Font(n);
         if (n.Flag("endellipsis", false)) {
-            text = QFontMetricsF(UiFont(f.pixelSize, f.bold)).elidedText(text, Qt::ElideRight, box.width());
+            text = QFontMetricsF(UiFont(f.pixelSize, f.bold))
+                       .elidedText(text, Qt::ElideRight, box.width());
         }
-        Text(p, box, text, f.pixelSize, colour.isValid() ? colour : QColor(Qt::black), flags, f.bold);
+        Text(p, box, text, f.pixelSize, colour.isValid() ? colour : QColor(Qt::black), flags,
+             f.bold);
     }
 
     void Paint(QPainter& p, const Node& n) {
@@ -289,11 +297,13 @@ private:
         DrawImage(p, n.Attr("bkimage"), n.rect);
         if (tag == "Button" || tag == "Option") {
             QString img = n.Attr("normalimage");
-            if (!n.Flag("enabled", true) && n.attrs.contains("disabledimage")) img = n.Attr("disabledimage");
+            if (!n.Flag("enabled", true) && n.attrs.contains("disabledimage"))
+                img = n.Attr("disabledimage");
             if (tag == "Option" && n.Flag("selected", false)) img = n.Attr("selectedimage", img);
             DrawImage(p, img, n.rect);
             QColor c = Colour(n.Attr("textcolor"));
-            if (!n.Flag("enabled", true) && n.attrs.contains("disabledtextcolor")) c = Colour(n.Attr("disabledtextcolor"));
+            if (!n.Flag("enabled", true) && n.attrs.contains("disabledtextcolor"))
+                c = Colour(n.Attr("disabledtextcolor"));
             DrawText(p, n, n.Attr("text"), c, Qt::AlignHCenter);
         } else if (tag == "Edit") {
             if (!bk.isValid()) p.fillRect(n.rect, Qt::white);
@@ -305,7 +315,8 @@ private:
                 DrawText(p, n, text, Colour(n.Attr("textcolor")), Qt::AlignLeft);
             }
         } else if (tag == "Progress") {
-            const qreal v = n.Attr("value", "0").toDouble() / std::max(1.0, n.Attr("max", "100").toDouble());
+            const qreal v =
+                n.Attr("value", "0").toDouble() / std::max(1.0, n.Attr("max", "100").toDouble());
             if (v > 0) {
                 QRectF fore = n.rect;
                 fore.setWidth(n.rect.width() * v);
@@ -318,12 +329,17 @@ private:
         } else if (tag == "ListHeaderItem") {
             DrawText(p, n, n.Attr("text"), Colour(n.Attr("textcolor")), Qt::AlignHCenter);
             const int sep = n.Attr("sepwidth", "0").toInt();
-            if (sep > 0) p.fillRect(QRectF(n.rect.right() - sep, n.rect.top() + 6, sep, n.rect.height() - 12), Colour(n.Attr("sepcolor")));
+            if (sep > 0)
+                p.fillRect(
+                    QRectF(n.rect.right() - sep, n.rect.top() + 6, sep, n.rect.height() - 12),
+                    Colour(n.Attr("sepcolor")));
         } else if (tag == "MenuElement") {
             Node t = n;
             t.attrs["textpadding"] = menuAttrs_.value("itemtextpadding");
             t.attrs["font"] = menuAttrs_.value("itemfont", "0");
-            DrawText(p, t, n.Attr("text"), Colour(menuAttrs_.value(hot ? "itemhottextcolor" : "itemtextcolor")), Qt::AlignLeft);
+            DrawText(p, t, n.Attr("text"),
+                     Colour(menuAttrs_.value(hot ? "itemhottextcolor" : "itemtextcolor")),
+                     Qt::AlignLeft);
         } else if (tag == "Label" || tag == "Text") {
             DrawText(p, n, n.Attr("text"), Colour(n.Attr("textcolor")), Qt::AlignLeft);
             DrawImage(p, n.Attr("foreimage"), n.rect);
@@ -343,23 +359,29 @@ private:
     // Column lines of a list follow the header items; a scroll bar thumb shows on the right.
     void PaintListLines(QPainter& p, const Node& list) {
         const Node* header = nullptr;
-        for (const Node& c : list.children) if (c.tag == "ListHeader") header = &c;
+        for (const Node& c : list.children)
+            if (c.tag == "ListHeader") header = &c;
         if (!header) return;
         const QColor line = Colour(list.Attr("itemlinecolor", "#FFEEF1F4"));
         qreal bottom = header->rect.bottom();
-        for (const Node& c : list.children) if (c.tag != "ListHeader") {
-            bottom = c.rect.bottom();
-            p.fillRect(QRectF(c.rect.left(), c.rect.bottom() - 1, c.rect.width(), 1), line);
-        }
+        for (const Node& c : list.children)
+            if (c.tag != "ListHeader") {
+                bottom = c.rect.bottom();
+                p.fillRect(QRectF(c.rect.left(), c.rect.bottom() - 1, c.rect.width(), 1), line);
+            }
         if (list.Flag("itemshowcolumnline", false)) {
             for (const Node& h : header->children) {
-                p.fillRect(QRectF(h.rect.right() - 1, header->rect.bottom(), 1, bottom - header->rect.bottom()), line);
+                p.fillRect(QRectF(h.rect.right() - 1, header->rect.bottom(), 1,
+                                  bottom - header->rect.bottom()),
+                           line);
             }
         }
         if (list.Flag("vscrollbar", false)) {
-            const QRectF rail(list.rect.right() - 10, header->rect.bottom() + 2, 10, list.rect.bottom() - header->rect.bottom() - 4);
+            const QRectF rail(list.rect.right() - 10, header->rect.bottom() + 2, 10,
+                              list.rect.bottom() - header->rect.bottom() - 4);
             DrawImage(p, "file='scrollbar.png' source='30,0,40,40' corner='0,5,0,5'", rail);
-            DrawImage(p, "file='scrollbar.png' source='0,0,10,40' corner='0,5,0,5'", QRectF(rail.left(), rail.top(), 10, rail.height() * 0.45));
+            DrawImage(p, "file='scrollbar.png' source='0,0,10,40' corner='0,5,0,5'",
+                      QRectF(rail.left(), rail.top(), 10, rail.height() * 0.45));
         }
     }
 
@@ -380,20 +402,28 @@ void Shoot(const QString& dir, const QString& file, const Scene& scene, const QS
 
 Scene MainScene(bool passwords) {
     Scene s;
-    s.visible = {{"mainBody", true}, {"createKDXBody", false}, {"loginKDXBody", false},
-                 {"layoutListItems", passwords}, {"layoutListFiles", !passwords},
-                 {"treeItem", passwords}, {"treeFile", !passwords}, {"editMovable", false}};
+    s.visible = {{"mainBody", true},
+                 {"createKDXBody", false},
+                 {"loginKDXBody", false},
+                 {"layoutListItems", passwords},
+                 {"layoutListFiles", !passwords},
+                 {"treeItem", passwords},
+                 {"treeFile", !passwords},
+                 {"editMovable", false}};
     s.selected = {{"optItemLib", passwords}, {"optFileLib", !passwords}};
     s.text = {{"labelKdxFile", "- D:\\MyCoffer.kdx*"},
               {"labelStatusBar", "共 12 条目, 36 个文件 (1.27 GB)"}};
     if (passwords) {
         s.rowTemplate = "listitem.xml";
-        s.rows["listItems"] = {{"网上银行", "zhang.wei", "********", "https://bank.example.com", "U盾"},
-                               {"公司邮箱", "zhangwei@corp.example", "********", "https://mail.corp.example", ""},
-                               {"家庭路由器", "admin", "********", "http://192.168.1.1", "客厅"},
-                               {"云盘", "zw1988", "", "https://pan.example.cn/login", ""}};
-        s.text.insert({{"editTitle", "公司邮箱"}, {"editUserName", "zhangwei@corp.example"},
-                       {"editPassword", "abcdefgh12"}, {"editAddress", "https://mail.corp.example"}});
+        s.rows["listItems"] = {
+            {"网上银行", "zhang.wei", "********", "https://bank.example.com", "U盾"},
+            {"公司邮箱", "zhangwei@corp.example", "********", "https://mail.corp.example", ""},
+            {"家庭路由器", "admin", "********", "http://192.168.1.1", "客厅"},
+            {"云盘", "zw1988", "", "https://pan.example.cn/login", ""}};
+        s.text.insert({{"editTitle", "公司邮箱"},
+                       {"editUserName", "zhangwei@corp.example"},
+                       {"editPassword", "abcdefgh12"},
+                       {"editAddress", "https://mail.corp.example"}});
     } else {
         s.rowTemplate = "listfile.xml";
         s.rows["listFiles"] = {{"2025年度报告.docx", "2026-03-02 09:30", "1.27 MB"},
@@ -413,14 +443,19 @@ Scene MainScene(bool passwords) {
 void DrawPreviews(const QString& appDir, const QString& uninstallDir, const QString& outDir) {
     const auto out = [&](const QString& name) { return outDir + '/' + name; };
     Scene create;
-    create.visible = {{"mainBody", false}, {"createKDXBody", true}, {"loginKDXBody", false},
+    create.visible = {{"mainBody", false},
+                      {"createKDXBody", true},
+                      {"loginKDXBody", false},
                       {"btnModifyPassword", false}};
     create.attrs = {{"btnCreateKDXFile.enabled", "false"}};
-    create.text = {{"editKDXFileCreate", "D:\\MyCoffer.kdx"}, {"editPasswordCreate", "secret12"},
+    create.text = {{"editKDXFileCreate", "D:\\MyCoffer.kdx"},
+                   {"editPasswordCreate", "secret12"},
                    {"labelKdxFile", "- 为您的文件和密码保驾护航"}};
     Shoot(appDir, "MainWnd.xml", create, out("MainWnd-create.png"));
     Scene unlock;
-    unlock.visible = {{"mainBody", false}, {"createKDXBody", false}, {"loginKDXBody", true},
+    unlock.visible = {{"mainBody", false},
+                      {"createKDXBody", false},
+                      {"loginKDXBody", true},
                       {"btnModifyPassword", false}};
     unlock.text = {{"labelKdxFile", "- D:\\MyCoffer.kdx*"}};
     Shoot(appDir, "MainWnd.xml", unlock, out("MainWnd-unlock.png"));
@@ -433,21 +468,36 @@ void DrawPreviews(const QString& appDir, const QString& uninstallDir, const QStr
     pwd.text = {{"editPassword", "newpass1"}, {"editPasswordRe", "newpass1"}};
     Shoot(appDir, "ModifyPwdWnd.xml", pwd, out("ModifyPwdWnd.png"));
     Scene progress;
-    progress.text = {{"labelTitle", "正在将 3 个文件存入保险箱"}, {"labelProgress", "37%"},
+    progress.text = {{"labelTitle", "正在将 3 个文件存入保险箱"},
+                     {"labelProgress", "37%"},
                      {"labelInfo", "1/3 个文件 120 MB/324 MB 速度: 58 MB/s"}};
-    progress.attrs = {{"labelProgress.foreimage", "file='process.png' source='0,0,151,24' dest='1,1,152,25'"}};
+    progress.attrs = {
+        {"labelProgress.foreimage", "file='process.png' source='0,0,151,24' dest='1,1,152,25'"}};
     Shoot(appDir, "ProcessWnd.xml", progress, out("ProcessWnd.png"));
     for (const char* menu : {"menuGroup.xml", "menu_item.xml", "menu_file.xml"}) {
         Scene m;
         m.hotItem = QString(menu) == "menuGroup.xml" ? "menuGroupModify" : "menuDelete";
         Shoot(appDir, menu, m, out(QString(menu).replace(".xml", ".png")));
     }
-    Scene row;
-    Shoot(appDir, "listitem.xml", row, out("listitem.png"), QSize(790, 32));
-    Shoot(appDir, "listfile.xml", row, out("listfile.png"), QSize(790, 32));
+    Scene itemRow;
+    itemRow.text = {{"item_title", "网上银行"},
+                    {"item_username", "zhang.wei"},
+                    {"item_password", "********"},
+                    {"item_address", "https://bank.example.com"},
+                    {"item_note", "U盾备用"}};
+    itemRow.attrs = {{"item_element.bkcolor", "#FFFFFFFF"}};
+    Shoot(appDir, "listitem.xml", itemRow, out("listitem.png"), QSize(790, 32));
+    Scene fileRow;
+    fileRow.text = {{"file_name", "2025年度报告.docx"},
+                    {"file_modifytime", "2026-03-02 09:30"},
+                    {"file_size", "1.27 MB"}};
+    fileRow.attrs = {{"file_element.bkcolor", "#FFFFFFFF"}};
+    Shoot(appDir, "listfile.xml", fileRow, out("listfile.png"), QSize(790, 32));
     for (int page = 0; page < 3; ++page) {
         Scene u;
-        u.visible = {{"ack_area", page == 0}, {"uninstall_area", page == 1}, {"done_area", page == 2},
+        u.visible = {{"ack_area", page == 0},
+                     {"uninstall_area", page == 1},
+                     {"done_area", page == 2},
                      {"next_btn", page == 0}};
         if (page == 1) {
             u.text = {{"uninstall_note", "正在删除程序文件……"}, {"uninstall_progress", "45%"}};
