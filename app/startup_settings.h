@@ -43,9 +43,9 @@ std::string ReadConfiguredVaultPath(const platform::SettingsFile& settings);
 
 // What the command line says about the vault to show.
 struct CommandLineVault {
-    bool given = false;   // a vault path was taken from the command line
-    std::string path;     // absolute path when given
-    std::string error;    // set when an argument was refused (the configured path stays)
+    bool given = false;  // a vault path was taken from the command line
+    std::string path;    // absolute path when given
+    std::string error;   // set when an argument was refused (the configured path stays)
 };
 
 // The vault named on the command line: when any argument contains ".kdx",

@@ -16,7 +16,7 @@ inline constexpr int kExitUsage = 2;    // the command line was wrong
 // A parsed command line: positional words, options with a value
 // ("--group 3" or "--group=3") and flags ("--json"). "--" ends the options.
 class Args {
-public:
+  public:
     // Parses `words` knowing which options take a value and which are flags.
     // False with *error set for an unknown option or a missing value.
     bool Parse(const std::vector<std::string>& words, const std::set<std::string>& value_options,
@@ -30,7 +30,7 @@ public:
     // The option's value as an integer; false (and *error) when present but not one.
     bool IntValue(const std::string& option, int default_value, int* out, std::string* error) const;
 
-private:
+  private:
     std::vector<std::string> positional_;
     std::map<std::string, std::string> values_;
     std::set<std::string> flags_;

@@ -32,6 +32,7 @@ Status PlaceRecord(FileList* files, FileSectionHeader* section, const Placement&
                                       [](const FileEntry& f) { return f.status == kFileFree; });
     if (full && !any_free) return Status::NoSpace("the vault's file list is full");
 
+    record.contentOffset = placement.contentOffset;
     // Account for the space the contents took.
     FileEntry* used = placement.free_record;
     const FileEntry used_before = used ? *used : FileEntry();

@@ -25,14 +25,13 @@ struct Placement {
 // difference (the first in list order on ties), else contentEndOffset.
 Placement ChoosePlace(FileList& files, const FileSectionHeader& section, int64_t size);
 
-// Records `record` (whose contents, record->storedSize bytes, have been
-// written at placement.contentOffset) in the list: the space is accounted for
-// (the free record shrinks, or contentEndOffset grows) and the record is
-// appended, or, when the section is full, takes the place of the free record
-// with the smallest size. NoSpace ("full") when the section has no room for
-// the record: the section would grow past kFileSectionRoom, or it is full and
-// has no free record; the list and section are then as they were.
-// On success *added points at the record in the list.
+// Records `record` (whose contents, record.storedSize bytes, have been
+// written at placement.contentOffset, which becomes its contentOffset) in the list: the space is
+// accounted for (the free record shrinks, or contentEndOffset grows) and the record is appended,
+// or, when the section is full, takes the place of the free record with the smallest size. NoSpace
+// ("full") when the section has no room for the record: the section would grow past
+// kFileSectionRoom, or it is full and has no free record; the list and section are then as they
+// were. On success *added points at the record in the list.
 platform::Status PlaceRecord(FileList* files, FileSectionHeader* section,
                              const Placement& placement, FileEntry record, FileEntry** added);
 

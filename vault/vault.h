@@ -109,25 +109,25 @@ class Vault {
     // Appends a group and saves the index. Refuses an id that is taken or a
     // root id, a parent that is neither a root nor an existing group, and a
     // name that cannot be stored. Returns the record, or nullptr.
-    GroupRecord* AddGroup(int32_t id, int32_t parentId, const std::string& name);
+    const GroupRecord* AddGroup(int32_t id, int32_t parentId, const std::string& name);
     // Replaces the group's name and saves the index.
-    bool RenameGroup(GroupRecord* group, const std::string& name);
+    bool RenameGroup(const GroupRecord* group, const std::string& name);
     // Deletes the group, its whole subtree, their entries and their files.
-    bool DeleteGroup(GroupRecord* group);
+    bool DeleteGroup(const GroupRecord* group);
 
     // Appends an entry and saves the index. User name and password are
     // encrypted with the vault key (each at most 255 stored bytes); empty
     // texts are stored with length 0. Returns the record, or nullptr.
-    PasswordEntry* AddEntry(int32_t groupId, const std::string& title, const std::string& userName,
-                            const std::string& password, const std::string& address,
-                            const std::string& note);
+    const PasswordEntry* AddEntry(int32_t groupId, const std::string& title,
+                                  const std::string& userName, const std::string& password,
+                                  const std::string& address, const std::string& note);
     // Replaces all five fields (an empty text clears one); group, creation
     // time and place in the list stay. Saves the index.
-    bool EditEntry(PasswordEntry* entry, const std::string& title, const std::string& userName,
-                   const std::string& password, const std::string& address,
-                   const std::string& note);
+    bool EditEntry(const PasswordEntry* entry, const std::string& title,
+                   const std::string& userName, const std::string& password,
+                   const std::string& address, const std::string& note);
     // Removes the entry and saves the index.
-    bool DeleteEntry(PasswordEntry* entry);
+    bool DeleteEntry(const PasswordEntry* entry);
 
     // Decrypts an entry's userName or password with the vault key into UTF-8
     // (the text ends at the first NUL). An empty field gives an empty text.
@@ -136,13 +136,13 @@ class Vault {
     // Releases a file record's space (free record; free records at the top of
     // the content area are dropped and the file is trimmed) and saves the
     // file section. Refused while a job runs.
-    bool RemoveFile(FileEntry* file);
+    bool RemoveFile(const FileEntry* file);
 
     // Sum of 64 + nameLength + extraLength over files().
     int32_t FileRecordBytes() const;
 
     // Lookups.
-    GroupRecord* FindGroup(int32_t id);
+    const GroupRecord* FindGroup(int32_t id) const;
     // The library root (kPasswordRootId or kFileRootId) above a group id, or
     // 0 when the chain of parents ends nowhere.
     int32_t RootOf(int32_t groupId) const;

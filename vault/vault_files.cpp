@@ -66,11 +66,12 @@ Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released) {
     return Status::Ok();
 }
 
-bool Vault::RemoveFile(FileEntry* file) {
+bool Vault::RemoveFile(const FileEntry* file) {
     if (job_running_) return Fail(Status::Busy("wait until the file operation has finished"));
-    if (std::none_of(files_.begin(), files_.end(), [&](const FileEntry& f) { return &f == file; }))
-        return Fail(Status::InvalidArgument("no such file"));
-    Status s = ReleaseFiles({file});
+    auto it =
+        std::find_if(files_.begin(), files_.end(), [&](const FileEntry& f) { return &f == file; });
+    if (it == files_.end()) return Fail(Status::InvalidArgument("no such file"));
+    Status s = ReleaseFiles({&*it});
     return s.ok() ? Succeed() : Fail(s);
 }
 

@@ -14,6 +14,7 @@ using platform::Status;
 
 namespace {
 
+// The list node holding `record`, or end() when the record is not in the list.
 template <typename List, typename T>
 typename List::iterator Find(List& list, const T* record) {
     return std::find_if(list.begin(), list.end(), [&](const T& r) { return &r == record; });
@@ -25,8 +26,8 @@ TimeStamp Now() { return MakeTimeStamp(platform::CurrentTimeStamp()); }
 
 int32_t Vault::NextGroupId() { return ++maxGroupId_; }
 
-GroupRecord* Vault::FindGroup(int32_t id) {
-    for (GroupRecord& g : groups_) {
+const GroupRecord* Vault::FindGroup(int32_t id) const {
+    for (const GroupRecord& g : groups_) {
         if (g.id == id) return &g;
     }
     return nullptr;
@@ -44,7 +45,7 @@ int32_t Vault::RootOf(int32_t groupId) const {
     return 0;
 }
 
-GroupRecord* Vault::AddGroup(int32_t id, int32_t parentId, const std::string& name) {
+const GroupRecord* Vault::AddGroup(int32_t id, int32_t parentId, const std::string& name) {
     if (id == kPasswordRootId || id == kFileRootId || FindGroup(id)) {
         Fail(Status::InvalidArgument("group id " + std::to_string(id) + " is taken"));
         return nullptr;
@@ -72,9 +73,10 @@ GroupRecord* Vault::AddGroup(int32_t id, int32_t parentId, const std::string& na
     return &groups_.back();
 }
 
-bool Vault::RenameGroup(GroupRecord* group, const std::string& name) {
-    if (Find(groups_, group) == groups_.end())
-        return Fail(Status::InvalidArgument("no such group"));
+bool Vault::RenameGroup(const GroupRecord* record, const std::string& name) {
+    auto it = Find(groups_, record);
+    if (it == groups_.end()) return Fail(Status::InvalidArgument("no such group"));
+    GroupRecord* group = &*it;
     std::string stored;
     Status s = EncodeText(name, "the group name", &stored);
     if (!s.ok()) return Fail(s);
@@ -86,9 +88,10 @@ bool Vault::RenameGroup(GroupRecord* group, const std::string& name) {
     return Succeed();
 }
 
-bool Vault::DeleteGroup(GroupRecord* group) {
-    if (Find(groups_, group) == groups_.end())
-        return Fail(Status::InvalidArgument("no such group"));
+bool Vault::DeleteGroup(const GroupRecord* record) {
+    auto it = Find(groups_, record);
+    if (it == groups_.end()) return Fail(Status::InvalidArgument("no such group"));
+    GroupRecord* group = &*it;
     if (job_running_ && RootOf(group->id) != kPasswordRootId)
         return Fail(Status::Busy("wait until the file operation has finished"));
 
@@ -191,9 +194,9 @@ Status Vault::EncodeEntry(const std::string& title, const std::string& userName,
     return Status::Ok();
 }
 
-PasswordEntry* Vault::AddEntry(int32_t groupId, const std::string& title,
-                               const std::string& userName, const std::string& password,
-                               const std::string& address, const std::string& note) {
+const PasswordEntry* Vault::AddEntry(int32_t groupId, const std::string& title,
+                                     const std::string& userName, const std::string& password,
+                                     const std::string& address, const std::string& note) {
     PasswordEntry entry;
     Status s = EncodeEntry(title, userName, password, address, note, &entry);
     if (!s.ok()) {
@@ -212,11 +215,12 @@ PasswordEntry* Vault::AddEntry(int32_t groupId, const std::string& title,
     return &entries_.back();
 }
 
-bool Vault::EditEntry(PasswordEntry* entry, const std::string& title, const std::string& userName,
-                      const std::string& password, const std::string& address,
-                      const std::string& note) {
-    if (Find(entries_, entry) == entries_.end())
-        return Fail(Status::InvalidArgument("no such entry"));
+bool Vault::EditEntry(const PasswordEntry* record, const std::string& title,
+                      const std::string& userName, const std::string& password,
+                      const std::string& address, const std::string& note) {
+    auto it = Find(entries_, record);
+    if (it == entries_.end()) return Fail(Status::InvalidArgument("no such entry"));
+    PasswordEntry* entry = &*it;
     PasswordEntry fields;
     Status s = EncodeEntry(title, userName, password, address, note, &fields);
     if (!s.ok()) return Fail(s);
@@ -235,7 +239,7 @@ bool Vault::EditEntry(PasswordEntry* entry, const std::string& title, const std:
     return Succeed();
 }
 
-bool Vault::DeleteEntry(PasswordEntry* entry) {
+bool Vault::DeleteEntry(const PasswordEntry* entry) {
     auto it = Find(entries_, entry);
     if (it == entries_.end()) return Fail(Status::InvalidArgument("no such entry"));
     auto next = std::next(it);

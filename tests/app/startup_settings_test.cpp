@@ -10,7 +10,7 @@ namespace app {
 namespace {
 
 class StartupSettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("startup_test_" + std::to_string(::getpid()) + "_" +
