@@ -32,6 +32,11 @@ int CmdEntries(const std::vector<std::string>& words);
 int CmdAddEntry(const std::vector<std::string>& words);
 int CmdEditEntry(const std::vector<std::string>& words);
 int CmdRmEntry(const std::vector<std::string>& words);
+int CmdFiles(const std::vector<std::string>& words);
+int CmdAdd(const std::vector<std::string>& words);
+int CmdExport(const std::vector<std::string>& words);
+int CmdRmFile(const std::vector<std::string>& words);
+int CmdPasswd(const std::vector<std::string>& words);
 
 // Prints a usage error with the command's usage line; returns kExitUsage.
 int UsageError(const char* name, const std::string& error);

@@ -25,6 +25,11 @@ const std::vector<Command>& Commands() {
         {"edit-entry", CmdEditEntry,
          "edit-entry VAULT INDEX [--title T] [--user U] [--password] [--address A] [--note N]"},
         {"rm-entry", CmdRmEntry, "rm-entry VAULT INDEX"},
+        {"files", CmdFiles, "files VAULT [--group ID] [--json]"},
+        {"add", CmdAdd, "add VAULT FILE... [--group ID] [--delete-sources]"},
+        {"export", CmdExport, "export VAULT --to DIR NAME... [--group ID]"},
+        {"rm-file", CmdRmFile, "rm-file VAULT NAME... [--group ID]"},
+        {"passwd", CmdPasswd, "passwd VAULT [--new-unlock-file FILE]"},
     };
     return commands;
 }

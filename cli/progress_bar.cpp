@@ -29,8 +29,9 @@ std::string ProgressBar::Line(const vault::JobProgress& progress, int columns) {
     return head + bar + info;
 }
 
-void ProgressBar::Post(vault::JobEvent event, int64_t) {
+void ProgressBar::Post(vault::JobEvent event, int64_t lparam) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (event == vault::JOB_END) end_result_ = lparam;
     if (event == vault::JOB_STEP) {
         Announce();
         Draw(false);

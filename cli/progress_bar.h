@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -24,6 +25,9 @@ class ProgressBar : public vault::JobSink {
     void Show(vault::JobKind kind) override;
     void Post(vault::JobEvent event, int64_t lparam) override;
 
+    // JOB_END's lparam (the re-key result); -1 before the end.
+    int64_t end_result() const { return end_result_.load(); }
+
     // The bar line for the record as it stands (without the leading '\r').
     static std::string Line(const vault::JobProgress& progress, int columns);
 
@@ -38,6 +42,7 @@ class ProgressBar : public vault::JobSink {
     size_t announced_ = 0;
     uint64_t last_draw_ = 0;
     bool drawn_ = false;
+    std::atomic<int64_t> end_result_{-1};
     std::mutex mutex_;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "vault/keys.h"
 #include "vault/reason.h"
+#include "vault/recovery.h"
 #include "vault/stored_text.h"
 #include "vault/unlock_digest.h"
 #include "vault/vault_reader.h"
@@ -106,6 +107,8 @@ bool Vault::ProbeFile(const std::string& path, Status* why, platform::FileSystem
 
 bool Vault::Attach(const std::string& path) {
     ReleaseAll();
+    // Leftovers of an interrupted password change are repaired first.
+    RecoverInterruptedRekey(fs_, path);
     std::unique_ptr<platform::File> file;
     bool writable = true;
     Status s = OpenAndLock(fs_, path, OpenMode::kReadWrite, &file);

@@ -1,0 +1,178 @@
+// files, add, export, rm-file: the file library.
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/job_run.h"
+#include "cli/json_out.h"
+#include "cli/session.h"
+#include "cli/terminal_prompt.h"
+#include "platform/file_system.h"
+#include "vault/add_job.h"
+#include "vault/export_job.h"
+#include "vault/format_size.h"
+#include "vault/stored_text.h"
+
+namespace cli {
+namespace {
+
+bool IsFileGroup(const vault::Vault& v, int group) {
+    return group == vault::kFileRootId ||
+           (v.FindGroup(group) && v.RootOf(group) == vault::kFileRootId);
+}
+
+// Opens the vault named by the first argument and parses --group (default:
+// the file-library root), which must be a group of the file library. Returns
+// an exit status; kExitOk when the vault is open and *group is set.
+int OpenInFileGroup(vault::Vault& v, const Args& args, const char* command, int* group) {
+    std::string error;
+    if (!args.IntValue("--group", vault::kFileRootId, group, &error))
+        return UsageError(command, error);
+    SecretSource secrets(args.Has("--password-stdin"));
+    if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
+    if (!IsFileGroup(v, *group)) {
+        Complain("group " + std::to_string(*group) + " is not a group of the file library");
+        return kExitRefused;
+    }
+    return kExitOk;
+}
+
+// The stored files of `group` by their UTF-8 names, as `files` shows them.
+std::vector<std::pair<std::string, const vault::FileEntry*>> StoredFiles(const vault::Vault& v,
+                                                                         int group) {
+    std::vector<std::pair<std::string, const vault::FileEntry*>> out;
+    for (const vault::FileEntry& f : v.files()) {
+        if (f.status != vault::kFileStored || f.groupId != group) continue;
+        std::string name;
+        if (!vault::DecodeText(f.name, &name).ok()) name = "?";
+        out.emplace_back(name, &f);
+    }
+    return out;
+}
+
+// The stored file named `name` in `group`, or nullptr (printed).
+const vault::FileEntry* FindFile(const vault::Vault& v, int group, const std::string& name) {
+    for (auto& [n, f] : StoredFiles(v, group)) {
+        if (n == name) return f;
+    }
+    Complain("no stored file \"" + name + "\" in group " + std::to_string(group));
+    return nullptr;
+}
+
+}  // namespace
+
+int CmdFiles(const std::vector<std::string>& words) {
+    Args args;
+    if (!ParseCommand("files", words, {"--group", "--unlock-file"}, {"--password-stdin", "--json"},
+                      1, 1, &args))
+        return kExitUsage;
+    vault::Vault v;
+    int group = 0;
+    if (int rc = OpenInFileGroup(v, args, "files", &group); rc != kExitOk) return rc;
+    Json::Value list(Json::arrayValue);
+    for (auto& [name, f] : StoredFiles(v, group)) {
+        if (args.Has("--json")) {
+            Json::Value j;
+            j["name"] = name;
+            j["group"] = f->groupId;
+            j["size"] = Json::Int64(f->size);
+            j["storedSize"] = Json::Int64(f->storedSize);
+            j["modified"] = vault::TimeStampText(f->modified);
+            list.append(j);
+        } else {
+            std::cout << name << "\t" << vault::FormatSize(f->size) << "\t"
+                      << vault::TimeStampText(f->modified) << "\n";
+        }
+    }
+    if (args.Has("--json")) PrintJson(list);
+    return kExitOk;
+}
+
+int CmdAdd(const std::vector<std::string>& words) {
+    Args args;
+    if (!ParseCommand("add", words, {"--group", "--unlock-file"},
+                      {"--password-stdin", "--delete-sources"}, 2, SIZE_MAX, &args))
+        return kExitUsage;
+    std::vector<std::string> paths(args.positional().begin() + 1, args.positional().end());
+    // A folder is refused before anything is stored: the add job takes files only.
+    for (const std::string& p : paths) {
+        platform::FileInfo info;
+        if (platform::FileSystem::Default()->Stat(p, &info).ok() && info.is_directory) {
+            Complain(p + " is a folder; only files can be added");
+            return kExitRefused;
+        }
+    }
+    vault::Vault v;
+    int group = 0;
+    if (int rc = OpenInFileGroup(v, args, "add", &group); rc != kExitOk) return rc;
+
+    vault::JobProgress progress;
+    vault::JobThread slot;
+    ProgressBar bar(progress, "stored", DrawProgress());
+    TerminalPrompt prompt(args.Has("--delete-sources"));
+    bool clean = RunJobToEnd(progress, slot, [&] {
+        vault::StartAddFilesJob(v, progress, &bar, prompt, slot, group, paths);
+    });
+    int done = progress.filesDone.load();
+    if (done > 0) std::cerr << "已将 " << done << " 个文件安全存入保险箱\n";
+    return clean && done == static_cast<int>(paths.size()) ? kExitOk : kExitRefused;
+}
+
+int CmdExport(const std::vector<std::string>& words) {
+    Args args;
+    if (!ParseCommand("export", words, {"--group", "--to", "--unlock-file"}, {"--password-stdin"},
+                      2, SIZE_MAX, &args))
+        return kExitUsage;
+    auto folder = args.Value("--to");
+    if (!folder) return UsageError("export", "--to DIR is required");
+    platform::FileInfo info;
+    if (!platform::FileSystem::Default()->Stat(*folder, &info).ok() || !info.is_directory) {
+        Complain(*folder + " is not a folder");
+        return kExitRefused;
+    }
+    vault::Vault v;
+    int group = 0;
+    if (int rc = OpenInFileGroup(v, args, "export", &group); rc != kExitOk) return rc;
+    std::vector<vault::FileEntry> entries;
+    for (size_t i = 1; i < args.positional().size(); ++i) {
+        const vault::FileEntry* f = FindFile(v, group, args.positional()[i]);
+        if (!f) return kExitRefused;
+        entries.push_back(*f);
+    }
+
+    vault::JobProgress progress;
+    vault::JobThread slot;
+    ProgressBar bar(progress, "exported", DrawProgress());
+    size_t asked = entries.size();
+    bool clean = RunJobToEnd(progress, slot, [&] {
+        vault::StartExportJob(v, progress, &bar, slot, *folder, std::move(entries), false);
+    });
+    int done = progress.filesDone.load();
+    if (done > 0)
+        std::cerr << "已成功导出 " << done << " 个文件到\n " << *folder << "，请妥善保管。\n";
+    return clean && done == static_cast<int>(asked) ? kExitOk : kExitRefused;
+}
+
+int CmdRmFile(const std::vector<std::string>& words) {
+    Args args;
+    if (!ParseCommand("rm-file", words, {"--group", "--unlock-file"}, {"--password-stdin"}, 2,
+                      SIZE_MAX, &args))
+        return kExitUsage;
+    vault::Vault v;
+    int group = 0;
+    if (int rc = OpenInFileGroup(v, args, "rm-file", &group); rc != kExitOk) return rc;
+    int rc = kExitOk;
+    for (size_t i = 1; i < args.positional().size(); ++i) {
+        const vault::FileEntry* f = FindFile(v, group, args.positional()[i]);
+        if (!f) {
+            rc = kExitRefused;
+            continue;
+        }
+        if (!v.RemoveFile(f)) {
+            Complain(args.positional()[i] + ": " + v.last_error().ToString());
+            rc = kExitRefused;
+        }
+    }
+    return rc;
+}
+
+}  // namespace cli

@@ -1,0 +1,63 @@
+// passwd: a new password (and optionally a new unlock file) for a vault.
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/job_run.h"
+#include "cli/messages.h"
+#include "cli/session.h"
+#include "cli/terminal_prompt.h"
+#include "platform/file_system.h"
+#include "vault/rekey_job.h"
+
+namespace cli {
+
+int CmdPasswd(const std::vector<std::string>& words) {
+    Args args;
+    if (!ParseCommand("passwd", words, {"--unlock-file", "--new-unlock-file"}, {"--password-stdin"},
+                      1, 1, &args))
+        return kExitUsage;
+    std::string unlock = args.Value("--new-unlock-file").value_or("");
+    if (!unlock.empty() && !platform::FileSystem::Default()->Exists(unlock)) {
+        Complain(msg::kUnlockFileMissing);
+        return kExitRefused;
+    }
+    vault::Vault v;
+    SecretSource secrets(args.Has("--password-stdin"));
+    if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
+    std::string password, error;
+    if (!secrets.ReadNew("New password: ", &password, &error)) {
+        Complain(error);
+        return kExitRefused;
+    }
+    if (password.size() < 6) {
+        Complain(msg::kPasswordTooShort);
+        return kExitRefused;
+    }
+
+    vault::JobProgress progress;
+    vault::JobThread slot;
+    ProgressBar bar(progress, "re-encrypted", DrawProgress());
+    TerminalPrompt prompt;
+    vault::RekeyStart started = vault::RekeyStart::kRefused;
+    platform::Status why;
+    bool clean = RunJobToEnd(progress, slot, [&] {
+        started = vault::StartRekeyJob(v, progress, &bar, prompt, slot, password, unlock, &why);
+    });
+    switch (started) {
+        case vault::RekeyStart::kSaved:
+            return kExitOk;
+        case vault::RekeyStart::kDeclined:
+        case vault::RekeyStart::kNoRoom:
+            return kExitRefused;
+        case vault::RekeyStart::kRefused:
+            Complain(why.ToString());
+            return kExitRefused;
+        case vault::RekeyStart::kStarted:
+            break;
+    }
+    bool ok = bar.end_result() == 1;
+    std::cerr << (ok ? "修改密码成功。" : "修改密码失败。") << "\n";
+    return ok && clean ? kExitOk : kExitRefused;
+}
+
+}  // namespace cli
