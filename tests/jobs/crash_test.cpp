@@ -1,0 +1,162 @@
+// Kills the real corvex-cli at random moments of `add` and `passwd` on one
+// vault, again and again. After every kill the vault must open with the old
+// or the new password (never neither) and every file the program reported
+// stored must export byte for byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "job_fixture.h"
+#include "vault/recovery.h"
+
+namespace jobs_test {
+namespace {
+
+struct RunResult {
+    bool killed = false;
+    int exit_status = -1;
+    std::string out;
+    int elapsed_ms = 0;
+};
+
+// Runs corvex-cli with `args`, standard input from `input`, and kills it
+// with SIGKILL after `kill_after_ms` unless it has ended by then.
+RunResult RunCli(const std::vector<std::string>& args, const std::string& input, int kill_after_ms,
+                 const TempDir& dir) {
+    std::string in_path = dir / "stdin", out_path = dir / "stdout";
+    WriteFile(in_path, input);
+    WriteFile(out_path, "");  // the child may be killed before it opens it
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(in_path.c_str(), O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        static std::string cli = CORVEX_CLI_PATH;
+        argv.push_back(cli.data());
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(cli.c_str(), argv.data());
+        _exit(127);
+    }
+    RunResult r;
+    int status = 0;
+    auto deadline = start + std::chrono::milliseconds(kill_after_ms);
+    while (true) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            r.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!r.killed && WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
+    r.elapsed_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+    r.out = ReadFile(out_path);
+    return r;
+}
+
+// Names the program reported with `verb` ("stored NAME" lines).
+std::vector<std::string> Reported(const std::string& out, const std::string& verb) {
+    std::vector<std::string> names;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(verb + " ", 0) == 0) names.push_back(line.substr(verb.size() + 1));
+    }
+    return names;
+}
+
+TEST(CrashTest, KilledAddAndPasswdNeverLoseAVault) {
+    TempDir dir;
+    const std::string path = dir / "crash.kdx";
+    std::string password = "first-pw-0";
+    {
+        vault::Vault v;
+        CreateVault(v, path, password);
+    }
+    std::mt19937 rng(20261216);
+    std::map<std::string, std::string> stored;  // name -> contents
+    int kills = 0, add_ms = 40, passwd_ms = 40;
+    int add_kills = 0, passwd_kills = 0, changed_when_killed = 0, partial_adds = 0;
+    for (int round = 0; kills < 100 && round < 600; ++round) {
+        SCOPED_TRACE(round);
+        bool add = round % 2 == 0;
+        std::string next = "pw-" + std::to_string(round) + "-xyz";
+        RunResult r;
+        if (add) {
+            std::vector<std::string> args = {"add", path, "--password-stdin"};
+            if (round % 4 == 0) args.push_back("--delete-sources");
+            std::map<std::string, std::string> sources;
+            for (int k = 0; k < 3; ++k) {
+                std::string name = "r" + std::to_string(round) + "_" + std::to_string(k);
+                sources[name] = Pattern(200000 + rng() % 1500000, rng());
+                WriteFile(dir / name, sources[name]);
+                args.push_back(dir / name);
+            }
+            r = RunCli(args, password + "\n", rng() % (add_ms + 1), dir);
+            for (const std::string& name : Reported(r.out, "stored")) {
+                ASSERT_TRUE(sources.count(name)) << "unexpected name " << name;
+                stored[name] = sources[name];
+            }
+            for (auto& [name, data] : sources) std::remove((dir / name).c_str());
+            if (!r.killed) add_ms = std::max(add_ms, r.elapsed_ms);
+        } else {
+            r = RunCli({"passwd", path, "--password-stdin"}, password + "\n" + next + "\n",
+                       rng() % (passwd_ms + 1), dir);
+            if (!r.killed) passwd_ms = std::max(passwd_ms, r.elapsed_ms);
+        }
+        if (!r.killed) {
+            ASSERT_EQ(r.exit_status, 0) << r.out;
+        }
+        kills += r.killed;
+        if (r.killed && add) {
+            ++add_kills;
+            size_t n = Reported(r.out, "stored").size();
+            partial_adds += n > 0 && n < 3;
+        }
+        passwd_kills += r.killed && !add;
+
+        // The vault opens with the old or the new password, never neither.
+        vault::Vault v;
+        bool old_opens = OpenVault(v, path, password);
+        if (!old_opens && !add) {
+            ASSERT_TRUE(OpenVault(v, path, next))
+                << "neither password opens the vault: " << v.last_error().ToString();
+            password = next;
+            changed_when_killed += r.killed;
+        }
+        ASSERT_TRUE(old_opens || !add) << v.last_error().ToString();
+        EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
+        for (auto& [name, data] : stored) {
+            const vault::FileEntry* e = FindStored(v, name);
+            ASSERT_NE(e, nullptr) << name << " was reported stored";
+            EXPECT_SAME_BYTES(Contents(v, *e, dir.path()), data) << name;
+        }
+    }
+    EXPECT_GE(kills, 50);
+    std::cout << "killed corvex-cli " << kills << " times (add " << add_kills << ", of which "
+              << partial_adds << " after some files were stored; passwd " << passwd_kills
+              << ", of which " << changed_when_killed << " after the swap); " << stored.size()
+              << " files reported stored, all intact\n";
+}
+
+}  // namespace
+}  // namespace jobs_test
