@@ -52,6 +52,15 @@ public:
     virtual Status Allocate(int64_t offset, int64_t length) = 0;
     // Makes everything written so far durable.
     virtual Status Sync() = 0;
+    // Starts writing [offset, offset+length) to the disk without waiting for
+    // it, so a long copy overlaps its disk writes with its work and the final
+    // Sync finds little left to do. Durability still needs Sync. A file
+    // system without the call does nothing here.
+    virtual Status StartWriteback(int64_t offset, int64_t length) {
+        (void)offset;
+        (void)length;
+        return Status::Ok();
+    }
     // Takes an advisory exclusive lock on the whole file without waiting;
     // Busy when another open file description holds it. Released on close.
     virtual Status LockExclusive() = 0;
@@ -151,6 +160,9 @@ public:
         return target_->Allocate(offset, length);
     }
     Status Sync() override { return target_->Sync(); }
+    Status StartWriteback(int64_t offset, int64_t length) override {
+        return target_->StartWriteback(offset, length);
+    }
     Status LockExclusive() override { return target_->LockExclusive(); }
     Status SetTimes(const struct timespec& a, const struct timespec& m) override {
         return target_->SetTimes(a, m);

@@ -113,6 +113,14 @@ public:
         return Status::Ok();
     }
 
+    Status StartWriteback(int64_t offset, int64_t length) override {
+        if (::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                              SYNC_FILE_RANGE_WRITE) != 0 &&
+            errno != ESPIPE && errno != EINVAL)
+            return Status::FromErrno("write back " + path_, errno);
+        return Status::Ok();
+    }
+
     Status LockExclusive() override {
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;

@@ -98,6 +98,7 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
             return Status::IOError("encryption failed");
         s = vault.WriteContent(place.contentOffset + stored, buffer.data(), out_len);
         if (!s.ok()) return s;
+        vault.StartContentWriteback(place.contentOffset + stored, static_cast<int64_t>(out_len));
         // One block step per 16,384-byte block of what was written.
         for (size_t off = 0; off < out_len; off += kJobBlockSize) {
             size_t block = std::min(out_len - off, static_cast<size_t>(kJobBlockSize));

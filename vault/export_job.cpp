@@ -54,6 +54,7 @@ Status CopyOut(Vault& vault, platform::File* out, const FileEntry& entry, JobPro
             static_cast<size_t>(std::min<int64_t>(plain_left, static_cast<int64_t>(got)));
         s = out->Write(buffer.data(), plain);
         if (!s.ok()) return s;
+        out->StartWriteback(entry.size - plain_left, static_cast<int64_t>(plain));
         for (size_t off = 0; off < plain; off += kJobBlockSize) {
             size_t block = std::min(plain - off, static_cast<size_t>(kJobBlockSize));
             progress.BlockStep(static_cast<int64_t>(block), clock.Elapsed());

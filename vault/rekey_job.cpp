@@ -76,6 +76,7 @@ Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress
                 return Status::IOError("encryption failed");
             s = out->WriteAt(kContentAreaOffset + to, buffer.data(), out_len);
             if (!s.ok()) return s;
+            out->StartWriteback(kContentAreaOffset + to, static_cast<int64_t>(out_len));
             for (size_t off = 0; off < out_len; off += kJobBlockSize) {
                 size_t block = std::min(out_len - off, static_cast<size_t>(kJobBlockSize));
                 nv->section.contentEndOffset += static_cast<int64_t>(block);

@@ -196,6 +196,9 @@ class Vault {
     // empty one, so that contents written into the content area can never
     // leave a file that is not a vault (zeros where the section belongs).
     platform::Status EnsureFileSection();
+    // Job: starts writing contents just written to the disk (see
+    // platform::File::StartWriteback), so copying and the disk overlap.
+    platform::Status StartContentWriteback(int64_t contentOffset, int64_t n);
 
   private:
     bool Fail(platform::Status status);

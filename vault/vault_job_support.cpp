@@ -18,4 +18,10 @@ platform::Status Vault::EnsureFileSection() {
     return platform::Status::Ok();
 }
 
+platform::Status Vault::StartContentWriteback(int64_t contentOffset, int64_t n) {
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!file_) return platform::Status::InvalidArgument("no vault is attached");
+    return file_->StartWriteback(kContentAreaOffset + contentOffset, n);
+}
+
 }  // namespace vault
