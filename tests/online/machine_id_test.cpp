@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "online/base64.h"
 #include "online/crc16.h"
 
@@ -119,7 +121,10 @@ TEST(MachineIdTest, WalksSmbiosStructures) {
 
 TEST(MachineIdTest, ReadsThisComputerWithoutFailing) {
     std::vector<std::string> adapters, uuids;
-    EXPECT_EQ(online::ReadAdapterAddresses(&adapters), 1);
+    int listed = online::ReadAdapterAddresses(&adapters);
+    if (std::filesystem::is_directory("/sys/class/net")) {
+        EXPECT_EQ(listed, 1);
+    }
     EXPECT_LE(adapters.size(), online::kIdentityCapacity);
     for (const std::string& a : adapters) EXPECT_EQ(a.size(), 17u);
     online::ReadSystemUuids(&uuids);

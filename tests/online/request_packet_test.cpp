@@ -90,6 +90,16 @@ TEST(BuildRequestUrlTest, RefusesPathsAndUrlsBeyondTheLimits) {
     EXPECT_EQ(online::BuildRequestUrl(long_base, 1, "1", "/p?" + std::string(500, 'a'), &url), 0);
 }
 
+TEST(NonceTest, IsTickThenRandomDigits) {
+    for (int i = 0; i < 20; ++i) {
+        std::string nonce = online::MakeNonce();
+        ASSERT_FALSE(nonce.empty());
+        EXPECT_LE(nonce.size(), 49u);
+        EXPECT_EQ(nonce.find_first_not_of("0123456789", nonce[0] == '-' ? 1 : 0), std::string::npos)
+            << nonce;
+    }
+}
+
 std::string Answer(uint32_t flags, const std::string& text) {
     return online::Base64Encode(online::LayoutPacket(
         flags, flags & 2 ? online::LittleEndian32(vault::Crc32(text.data(), text.size())) : "",
