@@ -19,6 +19,15 @@ const char kUsage[] =
     "  corvex-service reports --db FILE [--json]\n"
     "  corvex-service sign --key KEY FILE\n";
 
+// Text sent by clients, made safe for a terminal: control characters become "?".
+std::string Printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return out;
+}
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "corvex-service: %s\n", message.c_str());
     return 1;
@@ -126,7 +135,7 @@ int Reports(const std::vector<std::string>& args) {
     std::printf("id\ttime\tpeer\tuuid\tsoftid\tversion\ttype\tdetail\n");
     for (const service::Report& r : reports) {
         std::printf("%lld\t%s\t%s\t%s\t%lld\t%lld\t%lld\t%lld\n", static_cast<long long>(r.id),
-                    r.time.c_str(), r.peer.c_str(), r.uuid.c_str(),
+                    r.time.c_str(), r.peer.c_str(), Printable(r.uuid).c_str(),
                     static_cast<long long>(r.softid), static_cast<long long>(r.version),
                     static_cast<long long>(r.type), static_cast<long long>(r.detail));
     }
