@@ -120,7 +120,5 @@ inline constexpr int64_t kTransferSize = kJobBlockSize * kBlocksPerTransfer;
 inline int64_t BlockCount(int64_t size) {
     return size <= 0 ? 0 : (size + kJobBlockSize - 1) / kJobBlockSize;
 }
-// The size rounded up to a multiple of 16.
-inline int64_t StoredSizeOf(int64_t size) { return size <= 0 ? 0 : (size + 15) / 16 * 16; }
 
 }  // namespace vault
