@@ -164,6 +164,31 @@ TEST_F(AddJobTest, ReusesReleasedSpace) {
     EXPECT_SAME_BYTES(Contents(v, *FindStored(v, "c"), dir.path()), Pattern(10));
 }
 
+// Entries edited on the user-interface thread while an add job writes are
+// saved: the two take turns writing the vault file.
+TEST_F(AddJobTest, EntryEditsDuringAJobAreSaved) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i)
+        paths.push_back(Source("big" + std::to_string(i), Pattern(3 * 1048576, i + 1)));
+    struct Quiet : vault::Prompt {
+        bool AskYesNo(const std::string&) override { return false; }
+        bool AskOkCancel(const std::string&) override { return true; }
+        void Inform(const std::string&) override {}
+    } prompt;
+    vault::JobThread slot;
+    vault::StartAddFilesJob(v, p, &sink, prompt, slot, kFileRootId, paths);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_NE(v.AddEntry(1, "edit" + std::to_string(i), "u", "p", "", ""), nullptr)
+            << v.last_error().ToString();
+    slot.Join();
+    EXPECT_EQ(p.filesDone.load(), 4);
+    v.Attach(dir / "none");  // lets go of the vault
+    vault::Vault other;
+    ASSERT_TRUE(OpenVault(other, dir / "v.kdx"));
+    EXPECT_EQ(StoredNames(other, kFileRootId).size(), 4u);
+    EXPECT_EQ(other.entries().back().title, std::string("edit19") + '\0');
+}
+
 TEST_F(AddJobTest, StarterAsksAndRunsOnItsThread) {
     struct Answer : vault::Prompt {
         bool AskYesNo(const std::string& text) override {

@@ -30,6 +30,8 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
     // The n-th rename fails; Allocate always fails when set.
     int fail_rename = 0;
     bool fail_allocate = false;
+    // Sync of files whose path ends with `sync_suffix` fails.
+    std::string sync_suffix;
 
     std::atomic<int> writes{0}, reads{0}, renames{0};
 
@@ -65,6 +67,11 @@ class FaultyFile : public platform::FileWrapper {
     platform::Status ReadAt(int64_t offset, void* buf, size_t n, size_t* got) override {
         if (ReadFails()) return platform::Status::IOError("read " + path_ + ": injected failure");
         return FileWrapper::ReadAt(offset, buf, n, got);
+    }
+    platform::Status Sync() override {
+        if (EndsWith(path_, fs_->sync_suffix))
+            return platform::Status::IOError("sync " + path_ + ": injected failure");
+        return FileWrapper::Sync();
     }
     platform::Status Allocate(int64_t offset, int64_t length) override {
         if (fs_->fail_allocate) return platform::Status::NoSpace("no space left on device");

@@ -132,6 +132,21 @@ TEST_F(JobFaultsTest, SourceReadErrorKeepsTheSource) {
     for (const std::string& s : sources) EXPECT_TRUE(platform::FileSystem::Default()->Exists(s));
 }
 
+// With "delete sources", a source goes only once the vault is synced: when
+// the sync fails the file stays recorded, its source stays, and the job stops.
+TEST_F(JobFaultsTest, SourceIsKeptWhenTheVaultCannotBeSynced) {
+    MakeSources();
+    FaultyFileSystem fs;
+    vault::Vault v(&fs);
+    CreateVault(v, path);
+    fs.sync_suffix = ".kdx";
+    vault::JobProgress p;
+    RunAdd(v, p, nullptr, kFileRootId, sources, /*deleteSources=*/true);
+    EXPECT_EQ(p.filesDone.load(), 1);
+    EXPECT_FALSE(p.failures().empty());
+    for (const std::string& s : sources) EXPECT_TRUE(platform::FileSystem::Default()->Exists(s));
+}
+
 // Export: a read error inside the vault deletes that partial output, does not
 // count it, and the job goes on.
 TEST_F(JobFaultsTest, VaultReadErrorDeletesPartialExport) {

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# corvex-cli's file commands end to end: files, add, export, rm-file, passwd.
+set -euo pipefail
+cli=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# expect STATUS COMMAND...: runs the command and checks its exit status.
+expect() {
+    local want=$1; shift
+    set +e; "$@" > out.txt 2> err.txt; local got=$?; set -e
+    [ "$got" = "$want" ] || { cat out.txt err.txt >&2; fail "exit $got, wanted $want: $*"; }
+}
+pw() { printf '%s\n' "$@"; }
+
+pw old-pass-1 old-pass-1 | "$cli" create v.kdx > /dev/null
+head -c 100000 /dev/urandom > a.txt
+: > empty.bin
+mkdir folder
+
+pw old-pass-1 | expect 0 "$cli" add v.kdx a.txt a.txt empty.bin --password-stdin
+grep -qx "stored a.txt(1)" out.txt || fail "second a.txt is not a.txt(1)"
+pw old-pass-1 | expect 1 "$cli" add v.kdx a.txt folder --password-stdin
+grep -q "folder is a folder" err.txt || fail "folder not named"
+pw old-pass-1 | expect 1 "$cli" add v.kdx missing.txt --password-stdin
+pw old-pass-1 | expect 1 "$cli" add v.kdx a.txt --group 10 --password-stdin
+pw old-pass-1 | expect 0 "$cli" files v.kdx --json --password-stdin
+[ "$(grep -c '"name"' out.txt)" = 3 ] || fail "files lists $(grep -c '"name"' out.txt), wanted 3"
+
+mkdir out
+pw old-pass-1 | expect 0 "$cli" export v.kdx --to out 'a.txt(1)' empty.bin --password-stdin
+cmp -s a.txt 'out/a.txt(1)' || fail "export differs"
+[ -f out/empty.bin ] && [ ! -s out/empty.bin ] || fail "empty file not exported empty"
+pw old-pass-1 | expect 1 "$cli" export v.kdx --to out nope --password-stdin
+pw old-pass-1 | expect 2 "$cli" export v.kdx a.txt --password-stdin
+
+pw old-pass-1 | expect 0 "$cli" rm-file v.kdx a.txt --password-stdin
+pw old-pass-1 | expect 1 "$cli" rm-file v.kdx a.txt --password-stdin
+
+head -c 5000 /dev/urandom > photo.jpg
+pw old-pass-1 new-pass-2 | expect 0 "$cli" passwd v.kdx --new-unlock-file photo.jpg --password-stdin
+pw old-pass-1 | expect 1 "$cli" files v.kdx --password-stdin
+pw new-pass-2 | expect 0 "$cli" files v.kdx --password-stdin
+expect 0 "$cli" export v.kdx --to out 'a.txt(1)' --unlock-file photo.jpg
+cmp -s a.txt 'out/a.txt(1)' || fail "export after passwd differs"
+[ ! -e v.kdx_newtmp ] && [ ! -e v.kdx_willdel ] || fail "password change left files behind"
+pw new-pass-2 short | expect 1 "$cli" passwd v.kdx --password-stdin
+echo "cli file commands: ok"
