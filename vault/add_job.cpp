@@ -4,8 +4,8 @@
 
 #include "platform/clock.h"
 #include "vault/cipher.h"
+#include "vault/read_ahead.h"
 #include "vault/stored_text.h"
-#include "vault/transfer_buffer.h"
 
 namespace vault {
 namespace {
@@ -83,28 +83,25 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
         if (!s.ok()) return s;
     }
     Placement place = vault.ChoosePlace(size);
-    TransferBuffer buffer;
-    if (!buffer.ok()) return Status::NoSpace("not enough memory for the transfer buffer");
-    int64_t remaining = size;
+    ReadAhead source_data(size, [&source](uint8_t* buf, size_t want, size_t* got) {
+        return source->Read(buf, want, got);
+    });
     int64_t stored = 0;
-    while (remaining > 0) {
-        size_t want = static_cast<size_t>(std::min(remaining, kTransferSize));
-        size_t got = 0;
-        s = source->Read(buffer.data(), want, &got);
+    for (int64_t remaining = size; remaining > 0;) {
+        uint8_t* data;
+        size_t want, got;
+        s = source_data.Next(&data, &want, &got);
         if (!s.ok()) return s;
         if (got < want) return Status::IOError(sourcePath + " became shorter while it was read");
-        size_t out_len = buffer.capacity();
-        if (!EncryptBuffer(vault.key(), buffer.data(), got, buffer.data(), &out_len))
+        size_t out_len = static_cast<size_t>(kTransferSize);
+        if (!EncryptBuffer(vault.key(), data, got, data, &out_len))
             return Status::IOError("encryption failed");
-        s = vault.WriteContent(place.contentOffset + stored, buffer.data(), out_len);
+        s = vault.WriteContent(place.contentOffset + stored, data, out_len);
         if (!s.ok()) return s;
         vault.StartContentWriteback(place.contentOffset + stored, static_cast<int64_t>(out_len));
-        // One block step per 16,384-byte block of what was written.
-        for (size_t off = 0; off < out_len; off += kJobBlockSize) {
-            size_t block = std::min(out_len - off, static_cast<size_t>(kJobBlockSize));
-            progress.BlockStep(static_cast<int64_t>(block), clock.Elapsed());
-            if (progress.cancelled()) return Status::Cancelled("cancelled");
-        }
+        source_data.Done();
+        if (!progress.BlockSteps(static_cast<int64_t>(out_len), clock))
+            return Status::Cancelled("cancelled");
         stored += static_cast<int64_t>(out_len);
         remaining -= static_cast<int64_t>(got);
     }

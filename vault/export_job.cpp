@@ -7,8 +7,8 @@
 #include "platform/directory.h"
 #include "platform/paths.h"
 #include "vault/cipher.h"
+#include "vault/read_ahead.h"
 #include "vault/stored_text.h"
-#include "vault/transfer_buffer.h"
 
 namespace vault {
 namespace {
@@ -37,30 +37,29 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 Status CopyOut(Vault& vault, platform::File* out, const FileEntry& entry, JobProgress& progress,
                const FileClock& clock) {
-    TransferBuffer buffer;
-    if (!buffer.ok()) return Status::NoSpace("not enough memory for the transfer buffer");
-    int64_t remaining = entry.storedSize;
-    int64_t plain_left = entry.size;
     int64_t offset = entry.contentOffset;
-    while (remaining > 0) {
-        size_t want = static_cast<size_t>(std::min(remaining, kTransferSize));
-        size_t got = 0;
-        Status s = vault.ReadContent(offset, buffer.data(), want, &got);
+    ReadAhead stored(entry.storedSize, [&vault, &offset](uint8_t* buf, size_t want, size_t* got) {
+        Status s = vault.ReadContent(offset, buf, want, got);
+        offset += static_cast<int64_t>(*got);
+        return s;
+    });
+    int64_t plain_left = entry.size;
+    for (int64_t remaining = entry.storedSize; remaining > 0;) {
+        uint8_t* data;
+        size_t want, got;
+        Status s = stored.Next(&data, &want, &got);
         if (!s.ok()) return s;
         if (got < want) return Status::Corruption("the vault ends inside the stored file");
-        if (!DecryptBuffer(vault.key(), buffer.data(), got, buffer.data(), buffer.capacity()))
+        if (!DecryptBuffer(vault.key(), data, got, data, static_cast<size_t>(kTransferSize)))
             return Status::Corruption("stored size of the file is not a multiple of 16");
         size_t plain =
             static_cast<size_t>(std::min<int64_t>(plain_left, static_cast<int64_t>(got)));
-        s = out->Write(buffer.data(), plain);
+        s = out->Write(data, plain);
         if (!s.ok()) return s;
         out->StartWriteback(entry.size - plain_left, static_cast<int64_t>(plain));
-        for (size_t off = 0; off < plain; off += kJobBlockSize) {
-            size_t block = std::min(plain - off, static_cast<size_t>(kJobBlockSize));
-            progress.BlockStep(static_cast<int64_t>(block), clock.Elapsed());
-            if (progress.cancelled()) return Status::Cancelled("cancelled");
-        }
-        offset += static_cast<int64_t>(got);
+        stored.Done();
+        if (!progress.BlockSteps(static_cast<int64_t>(plain), clock))
+            return Status::Cancelled("cancelled");
         remaining -= static_cast<int64_t>(got);
         plain_left -= static_cast<int64_t>(plain);
     }

@@ -1,5 +1,6 @@
 #include "vault/job_progress.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -36,6 +37,14 @@ void JobProgress::BlockStep(int64_t bytes, int32_t elapsed) {
     chunksDone.fetch_add(1, std::memory_order_relaxed);
     elapsedMs.store(elapsed, std::memory_order_relaxed);
     Post(JOB_STEP);
+}
+
+bool JobProgress::BlockSteps(int64_t bytes, const FileClock& clock) {
+    for (int64_t off = 0; off < bytes; off += kJobBlockSize) {
+        BlockStep(std::min(bytes - off, kJobBlockSize), clock.Elapsed());
+        if (cancelled()) return false;
+    }
+    return true;
 }
 
 void JobProgress::FileStep(const std::string& item) {

@@ -72,6 +72,10 @@ struct JobProgress {
 
     // The block step: a block of `bytes` bytes was written.
     void BlockStep(int64_t bytes, int32_t elapsed);
+    // The block steps of `bytes` bytes written in one go: one per 16,384
+    // bytes (the last may be shorter), each polling the cancel flag. False as
+    // soon as a cancel is seen.
+    bool BlockSteps(int64_t bytes, const class FileClock& clock);
     // The file step: `item` (the stored name of an added file, the path of an
     // exported one, the name of a re-keyed one) is finished. The item is
     // recorded before filesDone grows, so a reader that sees filesDone == n

@@ -7,9 +7,9 @@
 #include "platform/clock.h"
 #include "vault/cipher.h"
 #include "vault/keys.h"
+#include "vault/read_ahead.h"
 #include "vault/recovery.h"
 #include "vault/stored_text.h"
-#include "vault/transfer_buffer.h"
 #include "vault/unlock_digest.h"
 
 namespace vault {
@@ -48,43 +48,41 @@ struct NewVault {
 // Copies every stored file into `out`, decrypting with the old key and
 // encrypting with the new one, back to back from content offset 0.
 Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress& progress) {
-    TransferBuffer buffer;
-    if (!buffer.ok()) return Status::NoSpace("not enough memory for the transfer buffer");
-    const uint64_t start = platform::TickMs();
+    const FileClock clock(progress);
     for (const FileEntry& old : vault.files()) {
         if (old.status != kFileStored) continue;
         if (old.size < 0 || old.storedSize != StoredSizeOf(old.size))
             return Status::Corruption("the stored sizes of \"" + old.name + "\" do not agree");
         FileEntry moved = old;
         moved.contentOffset = nv->section.contentEndOffset;
-        int64_t remaining = old.storedSize;
-        int64_t plain_left = old.size;
         int64_t from = old.contentOffset;
+        ReadAhead stored(old.storedSize, [&vault, &from](uint8_t* buf, size_t want, size_t* got) {
+            Status s = vault.ReadContent(from, buf, want, got);
+            from += static_cast<int64_t>(*got);
+            return s;
+        });
+        int64_t plain_left = old.size;
         int64_t to = moved.contentOffset;
-        while (remaining > 0) {
-            size_t want = static_cast<size_t>(std::min(remaining, kTransferSize));
-            size_t got = 0;
-            Status s = vault.ReadContent(from, buffer.data(), want, &got);
+        for (int64_t remaining = old.storedSize; remaining > 0;) {
+            uint8_t* data;
+            size_t want, got;
+            Status s = stored.Next(&data, &want, &got);
             if (!s.ok()) return s;
             if (got < want) return Status::Corruption("the vault ends inside a stored file");
-            if (!DecryptBuffer(vault.key(), buffer.data(), got, buffer.data(), buffer.capacity()))
+            if (!DecryptBuffer(vault.key(), data, got, data, static_cast<size_t>(kTransferSize)))
                 return Status::Corruption("a stored size is not a multiple of 16");
             size_t plain =
                 static_cast<size_t>(std::min<int64_t>(plain_left, static_cast<int64_t>(got)));
-            size_t out_len = buffer.capacity();
-            if (!EncryptBuffer(nv->key, buffer.data(), plain, buffer.data(), &out_len))
+            size_t out_len = static_cast<size_t>(kTransferSize);
+            if (!EncryptBuffer(nv->key, data, plain, data, &out_len))
                 return Status::IOError("encryption failed");
-            s = out->WriteAt(kContentAreaOffset + to, buffer.data(), out_len);
+            s = out->WriteAt(kContentAreaOffset + to, data, out_len);
             if (!s.ok()) return s;
             out->StartWriteback(kContentAreaOffset + to, static_cast<int64_t>(out_len));
-            for (size_t off = 0; off < out_len; off += kJobBlockSize) {
-                size_t block = std::min(out_len - off, static_cast<size_t>(kJobBlockSize));
-                nv->section.contentEndOffset += static_cast<int64_t>(block);
-                progress.BlockStep(static_cast<int64_t>(block),
-                                   static_cast<int32_t>(platform::TickMs() - start));
-                if (progress.cancelled()) return Status::Cancelled("cancelled");
-            }
-            from += static_cast<int64_t>(got);
+            stored.Done();
+            nv->section.contentEndOffset += static_cast<int64_t>(out_len);
+            if (!progress.BlockSteps(static_cast<int64_t>(out_len), clock))
+                return Status::Cancelled("cancelled");
             to += static_cast<int64_t>(out_len);
             remaining -= static_cast<int64_t>(got);
             plain_left -= static_cast<int64_t>(plain);

@@ -24,7 +24,7 @@ namespace {
 struct RunResult {
     bool killed = false;
     int exit_status = -1;
-    std::string out;
+    std::string out, err;
     int elapsed_ms = 0;
 };
 
@@ -32,18 +32,19 @@ struct RunResult {
 // with SIGKILL after `kill_after_ms` unless it has ended by then.
 RunResult RunCli(const std::vector<std::string>& args, const std::string& input, int kill_after_ms,
                  const TempDir& dir) {
-    std::string in_path = dir / "stdin", out_path = dir / "stdout";
+    std::string in_path = dir / "stdin", out_path = dir / "stdout", err_path = dir / "stderr";
     WriteFile(in_path, input);
     WriteFile(out_path, "");  // the child may be killed before it opens it
+    WriteFile(err_path, "");
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(in_path.c_str(), O_RDONLY);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int null = open("/dev/null", O_WRONLY);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
         dup2(out, 1);
-        dup2(null, 2);
+        dup2(err, 2);
         std::vector<char*> argv;
         static std::string cli = CORVEX_CLI_PATH;
         argv.push_back(cli.data());
@@ -71,6 +72,7 @@ RunResult RunCli(const std::vector<std::string>& args, const std::string& input,
                                         std::chrono::steady_clock::now() - start)
                                         .count());
     r.out = ReadFile(out_path);
+    r.err = ReadFile(err_path);
     return r;
 }
 
@@ -97,7 +99,7 @@ TEST(CrashTest, KilledAddAndPasswdNeverLoseAVault) {
     int kills = 0, add_ms = 40, passwd_ms = 40;
     int add_kills = 0, passwd_kills = 0, changed_when_killed = 0, partial_adds = 0;
     for (int round = 0; kills < 100 && round < 600; ++round) {
-        SCOPED_TRACE(round);
+        SCOPED_TRACE(testing::Message() << "round " << round);
         bool add = round % 2 == 0;
         std::string next = "pw-" + std::to_string(round) + "-xyz";
         RunResult r;
@@ -124,7 +126,7 @@ TEST(CrashTest, KilledAddAndPasswdNeverLoseAVault) {
             if (!r.killed) passwd_ms = std::max(passwd_ms, r.elapsed_ms);
         }
         if (!r.killed) {
-            ASSERT_EQ(r.exit_status, 0) << r.out;
+            ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
         }
         kills += r.killed;
         if (r.killed && add) {
@@ -139,11 +141,12 @@ TEST(CrashTest, KilledAddAndPasswdNeverLoseAVault) {
         bool old_opens = OpenVault(v, path, password);
         if (!old_opens && !add) {
             ASSERT_TRUE(OpenVault(v, path, next))
-                << "neither password opens the vault: " << v.last_error().ToString();
+                << "neither password opens the vault: " << v.last_error().ToString() << "\n"
+                << r.out << r.err;
             password = next;
             changed_when_killed += r.killed;
         }
-        ASSERT_TRUE(old_opens || !add) << v.last_error().ToString();
+        ASSERT_TRUE(old_opens || !add) << v.last_error().ToString() << "\n" << r.out << r.err;
         EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
         for (auto& [name, data] : stored) {
             const vault::FileEntry* e = FindStored(v, name);
