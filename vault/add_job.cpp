@@ -6,6 +6,7 @@
 #include "vault/cipher.h"
 #include "vault/read_ahead.h"
 #include "vault/stored_text.h"
+#include "vault/write_behind.h"
 
 namespace vault {
 namespace {
@@ -86,6 +87,9 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     ReadAhead source_data(size, [&source](uint8_t* buf, size_t want, size_t* got) {
         return source->Read(buf, want, got);
     });
+    WriteBehind write_behind(place.contentOffset, [&vault](int64_t offset, int64_t length) {
+        vault.StartContentWriteback(offset, length);
+    });
     int64_t stored = 0;
     for (int64_t remaining = size; remaining > 0;) {
         uint8_t* data;
@@ -98,7 +102,7 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
             return Status::IOError("encryption failed");
         s = vault.WriteContent(place.contentOffset + stored, data, out_len);
         if (!s.ok()) return s;
-        vault.StartContentWriteback(place.contentOffset + stored, static_cast<int64_t>(out_len));
+        write_behind.Wrote(static_cast<int64_t>(out_len));
         source_data.Done();
         if (!progress.BlockSteps(static_cast<int64_t>(out_len), clock))
             return Status::Cancelled("cancelled");

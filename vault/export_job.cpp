@@ -9,6 +9,7 @@
 #include "vault/cipher.h"
 #include "vault/read_ahead.h"
 #include "vault/stored_text.h"
+#include "vault/write_behind.h"
 
 namespace vault {
 namespace {
@@ -43,6 +44,8 @@ Status CopyOut(Vault& vault, platform::File* out, const FileEntry& entry, JobPro
         offset += static_cast<int64_t>(*got);
         return s;
     });
+    WriteBehind write_behind(
+        0, [out](int64_t offset, int64_t length) { out->StartWriteback(offset, length); });
     int64_t plain_left = entry.size;
     for (int64_t remaining = entry.storedSize; remaining > 0;) {
         uint8_t* data;
@@ -56,7 +59,7 @@ Status CopyOut(Vault& vault, platform::File* out, const FileEntry& entry, JobPro
             static_cast<size_t>(std::min<int64_t>(plain_left, static_cast<int64_t>(got)));
         s = out->Write(data, plain);
         if (!s.ok()) return s;
-        out->StartWriteback(entry.size - plain_left, static_cast<int64_t>(plain));
+        write_behind.Wrote(static_cast<int64_t>(plain));
         stored.Done();
         if (!progress.BlockSteps(static_cast<int64_t>(plain), clock))
             return Status::Cancelled("cancelled");

@@ -22,7 +22,7 @@ namespace vault {
 // `want` bytes (fewer only at the end of the data). It runs on the helper
 // thread, so it may only touch what the job's thread leaves alone meanwhile.
 class ReadAhead {
-public:
+  public:
     using Reader = std::function<platform::Status(uint8_t* buf, size_t want, size_t* got)>;
 
     ReadAhead(int64_t total, Reader read);
@@ -38,7 +38,7 @@ public:
     // The caller is finished with the transfer Next gave.
     void Done();
 
-private:
+  private:
     struct Slot {
         TransferBuffer buffer;
         bool full = false;

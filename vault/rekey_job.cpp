@@ -11,6 +11,7 @@
 #include "vault/recovery.h"
 #include "vault/stored_text.h"
 #include "vault/unlock_digest.h"
+#include "vault/write_behind.h"
 
 namespace vault {
 namespace {
@@ -49,6 +50,9 @@ struct NewVault {
 // encrypting with the new one, back to back from content offset 0.
 Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress& progress) {
     const FileClock clock(progress);
+    WriteBehind write_behind(kContentAreaOffset, [out](int64_t offset, int64_t length) {
+        out->StartWriteback(offset, length);
+    });
     for (const FileEntry& old : vault.files()) {
         if (old.status != kFileStored) continue;
         if (old.size < 0 || old.storedSize != StoredSizeOf(old.size))
@@ -78,7 +82,7 @@ Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress
                 return Status::IOError("encryption failed");
             s = out->WriteAt(kContentAreaOffset + to, data, out_len);
             if (!s.ok()) return s;
-            out->StartWriteback(kContentAreaOffset + to, static_cast<int64_t>(out_len));
+            write_behind.Wrote(static_cast<int64_t>(out_len));
             stored.Done();
             nv->section.contentEndOffset += static_cast<int64_t>(out_len);
             if (!progress.BlockSteps(static_cast<int64_t>(out_len), clock))
