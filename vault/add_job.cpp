@@ -40,6 +40,16 @@ Status StoredNameOf(const std::string& path, std::string* stored) {
     return EncodeText(base, "file name", stored);
 }
 
+// Refuses what is not a regular file before it is opened (opening a pipe
+// would wait for a writer); a folder is named as such.
+Status CheckSource(platform::FileSystem* fs, const std::string& path, platform::FileInfo* info) {
+    Status s = fs->Stat(path, info);
+    if (!s.ok()) return s;
+    if (info->is_directory) return Status::InvalidArgument(path + " is a folder");
+    if (!info->is_regular) return Status::InvalidArgument(path + " is not a regular file");
+    return Status::Ok();
+}
+
 }  // namespace
 
 std::string UniqueStoredName(const FileList& files, int32_t groupId, std::string name) {
@@ -65,13 +75,11 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     if (!s.ok()) return s;
     record.name = UniqueStoredName(vault.files(), groupId, std::move(name));
 
+    platform::FileInfo info;
+    s = CheckSource(fs, sourcePath, &info);
+    if (!s.ok()) return s;
     std::unique_ptr<platform::File> source;
     s = fs->Open(sourcePath, platform::OpenMode::kRead, &source);
-    if (!s.ok()) return s;
-    platform::FileInfo info;
-    s = fs->Stat(sourcePath, &info);
-    if (s.ok() && !info.is_regular)
-        s = Status::InvalidArgument(sourcePath + " is not a regular file");
     if (!s.ok()) return s;
     int64_t size = 0;
     s = source->Size(&size);
@@ -128,12 +136,13 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
 
     platform::FileSystem* fs = vault.file_system();
     for (const std::string& path : paths) {
+        platform::FileInfo info;
         std::unique_ptr<platform::File> f;
-        if (!fs->Open(path, platform::OpenMode::kRead, &f).ok()) continue;
-        int64_t size = 0;
-        if (!f->Size(&size).ok()) continue;
-        progress.totalBytes.fetch_add(StoredSizeOf(size));
-        progress.totalChunks.fetch_add(BlockCount(size));
+        if (!CheckSource(fs, path, &info).ok() ||
+            !fs->Open(path, platform::OpenMode::kRead, &f).ok())
+            continue;
+        progress.totalBytes.fetch_add(StoredSizeOf(info.size));
+        progress.totalChunks.fetch_add(BlockCount(info.size));
         progress.totalFiles.fetch_add(1);
     }
     progress.Post(JOB_TOTALS);
