@@ -114,10 +114,11 @@ class FileClock {
     uint64_t start_;
 };
 
-// Blocks moved per read and write. Contents are encrypted per 16,384-byte
-// block and every block but a file's last is full, so moving several blocks
-// per call gives the same bytes with fewer system calls.
-inline constexpr int64_t kBlocksPerTransfer = 64;
+// Blocks moved per read and write (4 MiB). Contents are encrypted per
+// 16,384-byte block and every block but a file's last is full, so moving
+// many blocks per call gives the same bytes with fewer system calls and lets
+// the disk work in large pieces. A cancel is seen within one transfer.
+inline constexpr int64_t kBlocksPerTransfer = 256;
 inline constexpr int64_t kTransferSize = kJobBlockSize * kBlocksPerTransfer;
 
 // ceil(size / 16,384).
