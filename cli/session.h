@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "cli/args.h"
+#include "cli/secrets.h"
+#include "vault/vault.h"
+
+namespace cli {
+
+// Options every command that opens a vault accepts.
+inline const std::set<std::string> kOpenValueOptions = {"--unlock-file"};
+inline const std::set<std::string> kOpenFlagOptions = {"--password-stdin"};
+
+// Prints "corvex-cli: <text>" on stderr.
+void Complain(const std::string& text);
+
+// Attaches the vault at `path` and prints why when it is not one. Returns an
+// exit status: kExitOk when attached (state Locked).
+int AttachVault(vault::Vault& v, const std::string& path);
+
+// Attaches, unlocks (password from `secrets`, or --unlock-file) and loads the
+// vault at `path`. Returns an exit status; on kExitOk the vault is Open.
+int OpenVault(vault::Vault& v, const std::string& path, const Args& args, SecretSource& secrets);
+
+}  // namespace cli

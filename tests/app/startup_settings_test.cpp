@@ -1,0 +1,87 @@
+#include "app/startup_settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace app {
+namespace {
+
+class StartupSettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("startup_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / kSettingsFileName).string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void Put(const std::string& text) { std::ofstream(path_) << text; }
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+TEST_F(StartupSettingsTest, ProductIdAndVersionAreRepaired) {
+    struct Case {
+        const char* file;  // nullptr: no settings file
+        int softid, version;
+        const char* id_after;
+        const char* version_after;
+    } cases[] = {
+        {nullptr, 105, 100, "105", "100"},
+        {"[soft]\nid=0\nversion=-4\n", 105, 100, "105", "100"},
+        {"[soft]\nid=7\nversion=230\n", 7, 230, "7", "230"},
+        {"[soft]\nid=x\n", 105, 100, "105", "100"},
+        {"[SOFT]\nID=12abc\nversion=1\n", 12, 1, "12abc", "1"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(path_);
+        if (c.file) Put(c.file);
+        platform::SettingsFile settings(path_);
+        ProductSettings p = ReadProductSettings(settings);
+        EXPECT_EQ(p.softid, c.softid) << (c.file ? c.file : "(none)");
+        EXPECT_EQ(p.version, c.version) << (c.file ? c.file : "(none)");
+        EXPECT_EQ(settings.GetString("soft", "id"), c.id_after);
+        EXPECT_EQ(settings.GetString("soft", "version"), c.version_after);
+    }
+}
+
+TEST_F(StartupSettingsTest, ConfiguredVaultPathAndMachineId) {
+    Put("[config]\nkdxfile=/home/u/MyCoffer.kdx\nuuid=ABCDEFGHIJKLMNOPQRSTUV\n");
+    platform::SettingsFile settings(path_);
+    EXPECT_EQ(ReadConfiguredVaultPath(settings), "/home/u/MyCoffer.kdx");
+    EXPECT_EQ(ReadStoredMachineId(settings), "ABCDEFGHIJKLMNOPQRS");
+    Put("[config]\nkdxfile=/" + std::string(255, 'a') + "\n");
+    EXPECT_EQ(ReadConfiguredVaultPath(settings), "");
+}
+
+TEST(CommandLineVaultTest, Rules) {
+    const std::string long_name = std::string(250, 'x') + ".kdx";
+    struct Case {
+        std::vector<std::string> args;
+        bool given;
+        const char* path;
+        bool error;
+    } cases[] = {
+        {{}, false, "", false},
+        {{"--verbose"}, false, "", false},
+        {{"/srv/my safe/my.kdx"}, true, "/srv/my safe/my.kdx", false},
+        {{"my.kdx"}, true, "/home/u/my.kdx", false},
+        {{"/a/b.kdx", "/c/d.kdx"}, true, "/c/d.kdx", false},
+        {{"/a/b.kdx", ""}, false, "", false},
+        {{long_name}, false, "", true},
+    };
+    for (const auto& c : cases) {
+        CommandLineVault v = VaultPathFromCommandLine(c.args, "/home/u");
+        std::string label = c.args.empty() ? "(none)" : c.args.back();
+        EXPECT_EQ(v.given, c.given) << label;
+        EXPECT_EQ(v.path, c.path) << label;
+        EXPECT_EQ(!v.error.empty(), c.error) << label;
+    }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,166 @@
+// Recognition and loading of vault files built by hand from the layout.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fixture_vault.h"
+#include "temp_dir.h"
+#include "vault/stored_text.h"
+#include "vault/vault.h"
+
+namespace vault {
+namespace {
+
+using vault_test::FixtureVault;
+using vault_test::MakeFixture;
+
+class RecognitionTest : public vault_test::TempDirTest {};
+
+void Put32(std::string* s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*s)[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+TEST_F(RecognitionTest, HandBuiltVaultIsRecognisedAndLoaded) {
+    vault_test::WriteFile(P("v.kdx"), MakeFixture().Finish());
+    platform::Status why;
+    EXPECT_TRUE(Vault::ProbeFile(P("v.kdx"), &why)) << why.ToString();
+
+    Vault v;
+    ASSERT_TRUE(v.Attach(P("v.kdx"))) << v.last_error().ToString();
+    EXPECT_EQ(v.state(), VaultState::Locked);
+    EXPECT_FALSE(v.HasUnlockFile());
+    EXPECT_FALSE(v.VerifyPassword("wrong-pass"));
+    ASSERT_TRUE(v.VerifyPassword(vault_test::kFixturePassword));
+    ASSERT_TRUE(v.Load()) << v.last_error().ToString();
+    EXPECT_EQ(v.state(), VaultState::Open);
+
+    ASSERT_EQ(v.groups().size(), 2u);
+    const GroupRecord& web = v.groups().front();
+    EXPECT_EQ(web.id, 10);
+    EXPECT_EQ(web.parentId, 1);
+    EXPECT_EQ(TimeStampText(web.created), "2024-01-02 03:04:05");
+    std::string name;
+    ASSERT_TRUE(DecodeText(web.name, &name).ok());
+    EXPECT_EQ(name, "网站");
+    EXPECT_EQ(v.groups().back().reserved1, 7);  // kept as read
+
+    ASSERT_EQ(v.entries().size(), 1u);
+    const PasswordEntry& e = v.entries().front();
+    std::string user;
+    ASSERT_TRUE(v.DecryptField(e.userName, &user));
+    EXPECT_EQ(user, "alice");
+    EXPECT_TRUE(e.password.empty());
+    ASSERT_TRUE(DecodeText(e.address, &name).ok());
+    EXPECT_EQ(name, "https://x.test");
+
+    ASSERT_EQ(v.files().size(), 2u);  // the free record is kept
+    EXPECT_EQ(v.files().front().status, kFileStored);
+    EXPECT_EQ(v.files().back().status, kFileFree);
+    EXPECT_EQ(v.files().back().reserved, 99);
+    EXPECT_EQ(v.section().contentEndOffset, 64);
+    EXPECT_EQ(v.maxGroupId(), 500);
+    EXPECT_EQ(v.NextGroupId(), 501);
+
+    // Attaching a vault with smaller ids does not lower maxGroupId.
+    FixtureVault small;
+    small.main_index = MakeFixture().main_index;
+    Put32(&small.main_index, 80 + 45 + 0, 30);  // second group's id 500 -> 30
+    vault_test::WriteFile(P("w.kdx"), small.Finish());
+    ASSERT_TRUE(v.Attach(P("w.kdx"))) << v.last_error().ToString();
+    ASSERT_TRUE(v.Load());
+    EXPECT_EQ(v.groups().back().id, 30);
+    EXPECT_EQ(v.NextGroupId(), 502);
+}
+
+TEST_F(RecognitionTest, VaultWithoutFileSectionIsRecognised) {
+    FixtureVault f = MakeFixture();
+    f.section.clear();
+    vault_test::WriteFile(P("v.kdx"), f.Finish());
+    Vault v;
+    ASSERT_TRUE(v.Attach(P("v.kdx")));
+    ASSERT_TRUE(v.Load());
+    EXPECT_TRUE(v.files().empty());
+}
+
+// Every way a file can fail to be a vault, applied to the hand-built images.
+struct Damage {
+    const char* name;
+    std::function<void(FixtureVault*)> plain;  // change to the plain images
+    bool fix_crc;                              // checksums made to match after it
+    std::function<void(std::string*)> file;    // change to the finished file
+};
+
+TEST_F(RecognitionTest, DamagedFilesAreRefused) {
+    const size_t group0 = vault_test::kFirstGroupAt;
+    const Damage cases[] = {
+        {"fourth magic byte not zero", [](FixtureVault* f) { f->main_index[7] = 1; }, true,
+         nullptr},
+        {"main index checksum one bit off", nullptr, true, [](std::string* s) { (*s)[0] ^= 0x10; }},
+        {"file section checksum one bit off", nullptr, true,
+         [](std::string* s) { (*s)[1024000] ^= 0x01; }},
+        {"record byte changed, checksum not", [](FixtureVault* f) { f->main_index[100] ^= 1; },
+         false, nullptr},
+        {"truncated inside the header", nullptr, true, [](std::string* s) { s->resize(79); }},
+        {"truncated inside the main index", nullptr, true, [](std::string* s) { s->resize(120); }},
+        {"truncated inside the file section", nullptr, true,
+         [](std::string* s) { s->resize(1024000 + 40); }},
+        {"group count lies", [](FixtureVault* f) { Put32(&f->main_index, 64, 3); }, true, nullptr},
+        {"entry count lies", [](FixtureVault* f) { Put32(&f->main_index, 68, 2); }, true, nullptr},
+        {"group byte total lies", [](FixtureVault* f) { Put32(&f->main_index, 72, 40); }, true,
+         nullptr},
+        {"negative group byte total",
+         [](FixtureVault* f) { Put32(&f->main_index, 72, 0xFFFFFFF0u); }, true, nullptr},
+        {"huge entry byte total", [](FixtureVault* f) { Put32(&f->main_index, 76, 0x7FFFFFF0); },
+         true, nullptr},
+        {"negative name length",
+         [=](FixtureVault* f) { Put32(&f->main_index, group0 + 36, 0xFFFFFFFFu); }, true, nullptr},
+        {"name length past the image",
+         [=](FixtureVault* f) { Put32(&f->main_index, group0 + 36, 100000); }, true, nullptr},
+        {"name lacks its NUL", [=](FixtureVault* f) { f->main_index[group0 + 44] = 'x'; }, true,
+         nullptr},
+        {"user name cipher not a multiple of 16",
+         [](FixtureVault* f) {
+             // Move one byte from the address's length to the user name's.
+             size_t entry = 80 + 45 + 45;
+             Put32(&f->main_index, entry + 8, 17);
+             Put32(&f->main_index, entry + 16, 14);
+         },
+         true, nullptr},
+        {"file record count lies", [](FixtureVault* f) { Put32(&f->section, 4, 3); }, true,
+         nullptr},
+        {"file record bytes past the room", [](FixtureVault* f) { Put32(&f->section, 8, 4096000); },
+         true, nullptr},
+        {"stored file past the content end",
+         [](FixtureVault* f) {
+             for (int i = 0; i < 8; ++i) f->section[16 + i] = i == 0 ? 16 : 0;
+         },
+         true, nullptr},
+        {"file name lacks its NUL", [](FixtureVault* f) { f->section[24 + 64 + 5] = 'x'; }, true,
+         nullptr},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        FixtureVault f = MakeFixture();
+        if (d.plain) d.plain(&f);
+        std::string bytes = f.Finish(d.fix_crc, d.fix_crc);
+        if (d.file) d.file(&bytes);
+        vault_test::WriteFile(P("bad.kdx"), bytes);
+
+        platform::Status why;
+        EXPECT_FALSE(Vault::ProbeFile(P("bad.kdx"), &why));
+        EXPECT_TRUE(why.IsCorruption()) << why.ToString();
+        Vault v;
+        EXPECT_FALSE(v.Attach(P("bad.kdx")));
+        EXPECT_EQ(v.state(), VaultState::None);
+        EXPECT_FALSE(v.Load());
+    }
+}
+
+TEST_F(RecognitionTest, MissingFileIsNotAVault) {
+    platform::Status why;
+    EXPECT_FALSE(Vault::ProbeFile(P("none.kdx"), &why));
+    EXPECT_TRUE(why.IsNotFound());
+}
+
+}  // namespace
+}  // namespace vault

@@ -1,0 +1,380 @@
+// The Vault model: creating, unlocking, editing and persisting, with the
+// refusals and the undo of failed saves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fixture_vault.h"
+#include "temp_dir.h"
+#include "vault/keys.h"
+#include "vault/stored_text.h"
+#include "vault/vault.h"
+
+namespace vault {
+namespace {
+
+using platform::Status;
+
+// Fails every write and truncate while `fail` is set.
+class FaultFs : public platform::FileSystemWrapper {
+  public:
+    FaultFs() : FileSystemWrapper(platform::FileSystem::Default()) {}
+    bool fail = false;
+
+    Status Open(const std::string& path, platform::OpenMode mode,
+                std::unique_ptr<platform::File>* file, bool private_file) override {
+        Status s = target()->Open(path, mode, file, private_file);
+        if (s.ok()) *file = std::make_unique<FaultFile>(std::move(*file), this);
+        return s;
+    }
+
+  private:
+    class FaultFile : public platform::FileWrapper {
+      public:
+        FaultFile(std::unique_ptr<platform::File> f, FaultFs* fs)
+            : FileWrapper(std::move(f)), fs_(fs) {}
+        Status WriteAt(int64_t offset, const void* buf, size_t n) override {
+            if (fs_->fail) return Status::IOError("injected write failure");
+            return FileWrapper::WriteAt(offset, buf, n);
+        }
+        Status Truncate(int64_t length) override {
+            if (fs_->fail) return Status::IOError("injected truncate failure");
+            return FileWrapper::Truncate(length);
+        }
+
+      private:
+        FaultFs* fs_;
+    };
+};
+
+std::string Utf8(const std::string& stored) {
+    std::string out;
+    EXPECT_TRUE(DecodeText(stored, &out).ok());
+    return out;
+}
+
+int64_t SizeOf(const std::string& path) {
+    return static_cast<int64_t>(std::filesystem::file_size(path));
+}
+
+// Stores `data` as the add job does: place, encrypt chunk by chunk, write,
+// record.
+FileEntry* StoreFile(Vault* v, int32_t group, const std::string& name, const std::string& data) {
+    Placement place = v->ChoosePlace(static_cast<int64_t>(data.size()));
+    FileEntry record;
+    record.groupId = group;
+    record.status = kFileStored;
+    record.size = static_cast<int64_t>(data.size());
+    record.modified = MakeTimeStamp("2024-02-03 04:05:06");
+    EXPECT_TRUE(EncodeText(name, "name", &record.name).ok());
+    for (size_t at = 0; at < data.size(); at += kChunkSize) {
+        std::string chunk = data.substr(at, kChunkSize);
+        std::string out(kChunkSize, '\0');
+        size_t n = out.size();
+        EXPECT_TRUE(EncryptBuffer(v->key(), chunk.data(), chunk.size(), out.data(), &n));
+        EXPECT_TRUE(v->WriteContent(place.contentOffset + record.storedSize, out.data(), n).ok());
+        record.storedSize += static_cast<int64_t>(n);
+    }
+    FileEntry* added = nullptr;
+    Status s = v->RecordNewFile(place, std::move(record), &added);
+    EXPECT_TRUE(s.ok()) << s.ToString();
+    return added;
+}
+
+std::string ReadBack(Vault* v, const FileEntry& f) {
+    std::string stored(static_cast<size_t>(f.storedSize), '\0');
+    size_t got = 0;
+    EXPECT_TRUE(v->ReadContent(f.contentOffset, stored.data(), stored.size(), &got).ok());
+    std::string plain(stored.size(), '\0');
+    EXPECT_TRUE(DecryptBuffer(v->key(), stored.data(), got, plain.data(), plain.size()));
+    plain.resize(static_cast<size_t>(f.size));
+    return plain;
+}
+
+class VaultModelTest : public vault_test::TempDirTest {
+  protected:
+    // A new vault at P("v.kdx") with the defaults, loaded.
+    void CreateDefault(Vault* v, const std::string& password = "password1") {
+        ASSERT_TRUE(v->Create(P("v.kdx"), password)) << v->last_error().ToString();
+        ASSERT_TRUE(v->AddDefaults()) << v->last_error().ToString();
+        ASSERT_TRUE(v->Load()) << v->last_error().ToString();
+    }
+    // Attaches and loads the vault file again, as a later run would.
+    void Reopen(Vault* v, const std::string& password = "password1") {
+        ASSERT_TRUE(v->Attach(P("v.kdx"))) << v->last_error().ToString();
+        ASSERT_TRUE(v->VerifyPassword(password));
+        ASSERT_TRUE(v->Load()) << v->last_error().ToString();
+    }
+};
+
+TEST_F(VaultModelTest, NewVaultIs80BytesThenHoldsTheDefaults) {
+    Vault v;
+    ASSERT_TRUE(v.Create(P("v.kdx"), "password1"));
+    EXPECT_EQ(SizeOf(P("v.kdx")), 80);
+    EXPECT_EQ(v.state(), VaultState::None);  // Create leaves the state to its caller
+    EXPECT_TRUE(Vault::ProbeFile(P("v.kdx")));
+    EXPECT_EQ(
+        std::filesystem::status(P("v.kdx")).permissions() & std::filesystem::perms::others_read,
+        std::filesystem::perms::none);
+
+    ASSERT_TRUE(v.AddDefaults());
+    Reopen(&v);
+    const std::vector<std::pair<int, int>> ids = {{10, 1}, {11, 1}, {12, 1},
+                                                  {20, 2}, {21, 2}, {22, 2}};
+    ASSERT_EQ(v.groups().size(), ids.size());
+    auto g = v.groups().begin();
+    for (auto [id, parent] : ids) {
+        EXPECT_EQ(g->id, id);
+        EXPECT_EQ(g->parentId, parent);
+        ++g;
+    }
+    EXPECT_EQ(Utf8(v.groups().front().name), "网站");
+    EXPECT_EQ(Utf8(std::next(v.groups().begin(), 2)->name), "APP程序");
+    ASSERT_EQ(v.entries().size(), 2u);
+    for (const PasswordEntry& e : v.entries()) {
+        EXPECT_EQ(e.groupId, 1);
+        EXPECT_TRUE(e.note.empty());
+        std::string pw;
+        ASSERT_TRUE(v.DecryptField(e.password, &pw));
+        EXPECT_GE(pw.size(), 6u);
+    }
+    EXPECT_EQ(v.NextGroupId(), 101);
+    EXPECT_EQ(SizeOf(P("v.kdx")), 80 + v.header().groupBytes + v.header().entryBytes);
+}
+
+TEST_F(VaultModelTest, PasswordsAndTextsThatCannotBeStoredAreRefused) {
+    Vault v;
+    EXPECT_FALSE(v.Create(P("v.kdx"), std::string(31, 'x')));
+    EXPECT_FALSE(v.Create(P("v.kdx"), "12345"));
+    EXPECT_FALSE(v.Create(P("v.kdx"), "bad\xff\xfeutf8"));
+    EXPECT_EQ(v.last_error().code(), Status::Code::kInvalidArgument);
+    EXPECT_FALSE(std::filesystem::exists(P("v.kdx")));
+    // 15 Chinese characters are 30 stored bytes; 16 would be 32.
+    EXPECT_FALSE(v.Create(P("v.kdx"), "密码密码密码密码密码密码密码密码"));
+    ASSERT_TRUE(v.Create(P("v.kdx"), "密码密码密码密码密码密码密码密"));
+    ASSERT_TRUE(v.Load());
+    EXPECT_TRUE(v.VerifyPassword("密码密码密码密码密码密码密码密"));
+    EXPECT_FALSE(v.VerifyPassword("password1"));
+
+    EXPECT_EQ(v.AddGroup(v.NextGroupId(), 1, "bad\xff"), nullptr);
+    EXPECT_EQ(v.last_error().code(), Status::Code::kInvalidArgument);
+    EXPECT_EQ(v.AddEntry(1, std::string("a\0b", 3), "", "", "", ""), nullptr);
+    EXPECT_EQ(v.AddGroup(101, 999, "orphan"), nullptr);  // no such parent
+    ASSERT_NE(v.AddGroup(101, 1, "ok"), nullptr);
+    EXPECT_EQ(v.AddGroup(101, 1, "again"), nullptr);  // id taken
+    EXPECT_EQ(v.groups().size(), 1u);
+}
+
+TEST_F(VaultModelTest, EntryFieldsAndCipherLimits) {
+    Vault v;
+    CreateDefault(&v);
+    const PasswordEntry* e = v.AddEntry(10, "t", "", "", "", "");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->userName.size(), 0u);
+    EXPECT_EQ(e->password.size(), 0u);
+
+    ASSERT_TRUE(v.EditEntry(e, "title", std::string(255, 'u'), "pw", "addr", "note"));
+    EXPECT_EQ(e->userName.size(), 256u);
+    EXPECT_EQ(e->password.size(), 16u);
+    EXPECT_FALSE(v.EditEntry(e, "title", std::string(256, 'u'), "pw", "", ""));
+    EXPECT_EQ(e->userName.size(), 256u);  // unchanged
+
+    Reopen(&v);
+    const PasswordEntry& back = v.entries().back();
+    std::string user, pw;
+    ASSERT_TRUE(v.DecryptField(back.userName, &user));
+    ASSERT_TRUE(v.DecryptField(back.password, &pw));
+    EXPECT_EQ(user, std::string(255, 'u'));
+    EXPECT_EQ(pw, "pw");
+    EXPECT_EQ(Utf8(back.note), "note");
+    EXPECT_EQ(back.groupId, 10);
+}
+
+TEST_F(VaultModelTest, IndexOf1023999BytesIsWrittenOf1024000Refused) {
+    Vault v;
+    ASSERT_TRUE(v.Create(P("v.kdx"), "password1"));
+    ASSERT_TRUE(v.Load());
+    // 80 header + 44 entry + note with its NUL = 1,023,999.
+    const PasswordEntry* e = v.AddEntry(1, "", "", "", "", std::string(1023999 - 124 - 1, 'n'));
+    ASSERT_NE(e, nullptr) << v.last_error().ToString();
+    EXPECT_EQ(SizeOf(P("v.kdx")), 1023999);
+
+    EXPECT_FALSE(v.EditEntry(e, "", "", "", "", std::string(1023999 - 124, 'n')));
+    EXPECT_TRUE(v.last_error().IsNoSpace());
+    EXPECT_EQ(e->note.size(), 1023999u - 124);
+    EXPECT_EQ(v.AddEntry(1, "", "", "", "", ""), nullptr);
+    EXPECT_EQ(v.entries().size(), 1u);
+    EXPECT_EQ(v.header().entryCount, 1);
+
+    Reopen(&v);
+    ASSERT_EQ(v.entries().size(), 1u);
+    EXPECT_EQ(v.entries().front().note.size(), 1023999u - 124);
+}
+
+TEST_F(VaultModelTest, FailedSavesLeaveMemoryAsTheDiskIs) {
+    FaultFs fs;
+    Vault v(&fs);
+    CreateDefault(&v);
+    const GroupRecord* web = v.FindGroup(10);
+    const PasswordEntry* first = &v.entries().front();
+    fs.fail = true;
+
+    EXPECT_EQ(v.AddEntry(10, "t", "u", "p", "", ""), nullptr);
+    EXPECT_EQ(v.last_error().code(), Status::Code::kIOError);
+    EXPECT_EQ(v.AddGroup(v.NextGroupId(), 1, "g"), nullptr);
+    EXPECT_FALSE(v.RenameGroup(web, "renamed"));
+    EXPECT_EQ(Utf8(web->name), "网站");
+    EXPECT_FALSE(v.EditEntry(first, "x", "", "", "", ""));
+    EXPECT_FALSE(v.DeleteEntry(first));
+    EXPECT_EQ(&v.entries().front(), first);  // same node, same place
+    EXPECT_FALSE(v.DeleteGroup(web));
+    EXPECT_EQ(v.groups().size(), 6u);
+    EXPECT_EQ(&v.groups().front(), web);
+    EXPECT_EQ(v.entries().size(), 2u);
+
+    fs.fail = false;
+    const std::string first_title = Utf8(first->title);
+    Reopen(&v);
+    EXPECT_EQ(v.groups().size(), 6u);
+    ASSERT_EQ(v.entries().size(), 2u);
+    EXPECT_EQ(Utf8(v.entries().front().title), first_title);
+}
+
+TEST_F(VaultModelTest, DeleteGroupRemovesTwoLevelsWithEntriesAndFiles) {
+    Vault v;
+    CreateDefault(&v);
+    const GroupRecord* top = v.AddGroup(v.NextGroupId(), 2, "top");        // 101
+    const GroupRecord* mid = v.AddGroup(v.NextGroupId(), top->id, "mid");  // 102
+    const GroupRecord* low = v.AddGroup(v.NextGroupId(), mid->id, "low");  // 103
+    ASSERT_NE(v.AddGroup(v.NextGroupId(), top->id, "mid2"), nullptr);      // 104
+    ASSERT_NE(low, nullptr);
+    ASSERT_NE(v.AddEntry(low->id, "in low", "", "", "", ""), nullptr);
+    ASSERT_NE(v.AddEntry(11, "kept", "", "", "", ""), nullptr);
+    StoreFile(&v, 21, "kept.jpg", std::string(100, 'k'));
+    StoreFile(&v, low->id, "low.txt", std::string(5000, 'l'));
+    StoreFile(&v, mid->id, "mid.txt", std::string(40000, 'm'));
+
+    ASSERT_TRUE(v.DeleteGroup(top)) << v.last_error().ToString();
+    std::vector<int32_t> left;
+    for (const GroupRecord& g : v.groups()) left.push_back(g.id);
+    EXPECT_EQ(left, (std::vector<int32_t>{10, 11, 12, 20, 21, 22}));
+    EXPECT_EQ(v.entries().size(), 3u);
+    ASSERT_EQ(v.files().size(), 1u);
+    EXPECT_EQ(v.section().contentEndOffset, 112);
+    EXPECT_EQ(SizeOf(P("v.kdx")), kContentAreaOffset + 112);
+
+    Reopen(&v);
+    EXPECT_EQ(v.groups().size(), 6u);
+    EXPECT_EQ(Utf8(v.entries().back().title), "kept");
+    ASSERT_EQ(v.files().size(), 1u);
+    EXPECT_EQ(ReadBack(&v, v.files().front()), std::string(100, 'k'));
+}
+
+TEST_F(VaultModelTest, SpaceIsReusedAndTheFileTrimmed) {
+    Vault v;
+    CreateDefault(&v);
+    const int64_t index_end = SizeOf(P("v.kdx"));
+    FileEntry* a = StoreFile(&v, 20, "a", std::string(100, 'a'));  // 0..112
+    FileEntry* b = StoreFile(&v, 20, "b", std::string(50, 'b'));   // 112..176
+    FileEntry* c = StoreFile(&v, 20, "c", std::string(17, 'c'));   // 176..208
+    EXPECT_EQ(c->contentOffset, 176);
+    EXPECT_EQ(SizeOf(P("v.kdx")), kContentAreaOffset + 208);
+
+    ASSERT_TRUE(v.RemoveFile(b));  // middle: becomes free space, nothing trimmed
+    EXPECT_EQ(v.files().size(), 3u);
+    EXPECT_EQ(SizeOf(P("v.kdx")), kContentAreaOffset + 208);
+
+    FileEntry* d = StoreFile(&v, 20, "d", std::string(20, 'd'));  // reuses b's space
+    EXPECT_EQ(d->contentOffset, 112);
+    const FileEntry& free_rest = *std::next(v.files().begin());
+    EXPECT_EQ(free_rest.status, kFileFree);
+    EXPECT_EQ(free_rest.contentOffset, 144);
+    EXPECT_EQ(free_rest.size, 50 - 32);
+
+    ASSERT_TRUE(v.RemoveFile(c));  // top: c and the free rest below it are trimmed off
+    EXPECT_EQ(v.section().contentEndOffset, 144);
+    EXPECT_EQ(SizeOf(P("v.kdx")), kContentAreaOffset + 144);
+
+    Reopen(&v);
+    ASSERT_EQ(v.files().size(), 2u);
+    EXPECT_EQ(ReadBack(&v, v.files().front()), std::string(100, 'a'));
+    EXPECT_EQ(ReadBack(&v, v.files().back()), std::string(20, 'd'));
+
+    ASSERT_TRUE(v.RemoveFile(&v.files().front()));
+    ASSERT_TRUE(v.RemoveFile(&v.files().back()));
+    EXPECT_TRUE(v.files().empty());
+    EXPECT_EQ(SizeOf(P("v.kdx")), index_end);  // cut right after the main index
+    EXPECT_EQ(StoreFile(&v, 20, "e", "eee")->contentOffset, 0);
+    (void)a;
+}
+
+TEST_F(VaultModelTest, FailedFileSectionSaveKeepsTheRecords) {
+    FaultFs fs;
+    Vault v(&fs);
+    CreateDefault(&v);
+    FileEntry* a = StoreFile(&v, 20, "a", std::string(100, 'a'));
+    FileEntry* b = StoreFile(&v, 20, "b", std::string(100, 'b'));
+    fs.fail = true;
+    EXPECT_FALSE(v.RemoveFile(b));
+    EXPECT_FALSE(v.RemoveFile(a));
+    ASSERT_EQ(v.files().size(), 2u);
+    EXPECT_EQ(&v.files().front(), a);
+    EXPECT_EQ(b->status, kFileStored);
+    EXPECT_EQ(v.section().contentEndOffset, 224);
+
+    v.SetJobRunning(true);
+    fs.fail = false;
+    EXPECT_FALSE(v.RemoveFile(b));
+    EXPECT_TRUE(v.last_error().IsBusy());
+    v.SetJobRunning(false);
+    EXPECT_TRUE(v.RemoveFile(b));
+}
+
+TEST_F(VaultModelTest, UnlockFile) {
+    vault_test::WriteFile(P("photo.jpg"), std::string(20000, 'p'));
+    vault_test::WriteFile(P("other.jpg"), std::string(20000, 'o'));
+    vault_test::WriteFile(P("empty"), "");
+    Vault v;
+    ASSERT_TRUE(v.Create(P("v.kdx"), "fifteen-chars-x", P("photo.jpg")));
+    EXPECT_EQ(v.header().unlockBlobLength, 16);
+    ASSERT_TRUE(v.Create(P("v.kdx"), "sixteen-chars-xx", P("photo.jpg")));
+    EXPECT_EQ(v.header().unlockBlobLength, 32);
+    ASSERT_TRUE(v.AddDefaults());
+
+    ASSERT_TRUE(v.Attach(P("v.kdx")));
+    EXPECT_TRUE(v.HasUnlockFile());
+    EXPECT_FALSE(v.VerifyUnlockFile(P("other.jpg")));
+    EXPECT_FALSE(v.VerifyUnlockFile(P("empty")));
+    const Status empty_on_unlock = v.last_error();
+    EXPECT_TRUE(v.VerifyUnlockFile(P("photo.jpg")));
+    EXPECT_EQ(v.key(), DeriveKey("sixteen-chars-xx"));
+    ASSERT_TRUE(v.Load());
+    EXPECT_EQ(v.entries().size(), 2u);
+
+    // An empty unlock file is refused the same way when creating.
+    EXPECT_FALSE(v.Create(P("w.kdx"), "password1", P("empty")));
+    EXPECT_EQ(v.last_error().code(), empty_on_unlock.code());
+    EXPECT_NE(v.last_error().message().find("empty"), std::string::npos);
+    EXPECT_NE(empty_on_unlock.message().find("empty"), std::string::npos);
+
+    ASSERT_TRUE(v.Create(P("w.kdx"), "password1"));
+    EXPECT_FALSE(v.HasUnlockFile());
+    EXPECT_FALSE(v.VerifyUnlockFile(P("photo.jpg")));
+}
+
+TEST_F(VaultModelTest, ASecondProgramIsKeptOut) {
+    Vault first;
+    CreateDefault(&first);
+    Vault second;
+    EXPECT_FALSE(second.Attach(P("v.kdx")));
+    EXPECT_TRUE(second.last_error().IsBusy());
+    EXPECT_NE(second.last_error().message().find("in use"), std::string::npos);
+    EXPECT_FALSE(second.Create(P("v.kdx"), "password2"));
+    EXPECT_TRUE(Vault::ProbeFile(P("v.kdx")));  // the file is intact
+
+    EXPECT_FALSE(first.Attach(P("elsewhere.kdx")));  // fails, and lets go of v.kdx
+    EXPECT_TRUE(second.Attach(P("v.kdx")));
+}
+
+}  // namespace
+}  // namespace vault

@@ -1,0 +1,78 @@
+#include "canvas.h"
+
+#include <QFontMetricsF>
+#include <cstdio>
+#include <cstdlib>
+
+namespace skin {
+
+QImage NewImage(int width, int height, QColor fill) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(fill);
+    return image;
+}
+
+void Prepare(QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+QFont UiFont(int pixelSize, bool bold) {
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+void Text(QPainter& painter, const QRectF& box, const QString& text, int pixelSize,
+          const QColor& colour, int flags, bool bold) {
+    painter.save();
+    painter.setFont(UiFont(pixelSize, bold));
+    painter.setPen(colour);
+    painter.drawText(box, flags | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
+qreal TextWidth(const QString& text, int pixelSize, bool bold) {
+    return QFontMetricsF(UiFont(pixelSize, bold)).horizontalAdvance(text);
+}
+
+void Box(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill,
+         const QColor& outline) {
+    painter.save();
+    painter.setBrush(fill);
+    if (outline.alpha() == 0) {
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(box, radius, radius);
+    } else {
+        painter.setPen(QPen(outline, 1.0));
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+    painter.restore();
+}
+
+void MakeImage(const QString& dir, const QString& name, int width, int height,
+               const std::function<void(QPainter&)>& paint, QColor fill) {
+    QImage image = NewImage(width, height, fill);
+    {
+        QPainter p(&image);
+        Prepare(p);
+        paint(p);
+    }
+    Save(image, dir + QLatin1Char('/') + name);
+}
+
+void Save(const QImage& image, const QString& path) {
+    const bool bmp = path.endsWith(QStringLiteral(".bmp"));
+    const QImage out = bmp ? image.convertToFormat(QImage::Format_RGB32)
+                           : image.convertToFormat(QImage::Format_ARGB32);
+    if (!out.save(path, bmp ? "BMP" : "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+}  // namespace skin

@@ -1,0 +1,226 @@
+#pragma once
+
+// The in-memory vault: the one .kdx file the program works on, its state, key,
+// region headers and the ordered lists of groups, password entries and file
+// records. Every change is written to the vault file at once.
+//
+// Results: operations answer true/false (or a record / nullptr); on failure
+// last_error() says why, in words a window or the CLI can show. A change whose
+// write fails or is refused is undone, so memory always matches the disk.
+//
+// Texts: operations take and give UTF-8; records hold the stored GB18030
+// bytes with their NUL (DecodeText in vault/stored_text.h turns them back).
+// Byte limits count stored bytes.
+//
+// Records keep their address while others are added or removed, so windows
+// may keep pointers to them until the record is deleted or another vault is
+// attached, created or loaded.
+//
+// The vault file: while a vault is attached (Attach or Create succeeded) the
+// Vault keeps one descriptor on it, opened read-write when the file allows,
+// and holds an advisory exclusive lock on it, so a second program gets an "in
+// use" refusal. Every read and write of the file goes through that descriptor
+// under one mutex, so the UI thread's saves and a job's writes take turns.
+//
+// Threads: the UI thread calls everything except the calls marked "job".
+// While a job runs (SetJobRunning(true)), one job thread works on files(),
+// section() and the content area and the UI thread leaves them alone:
+// RemoveFile and DeleteGroup of a file-library group are refused (Busy).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/status.h"
+#include "vault/cipher.h"
+#include "vault/file_layout.h"
+#include "vault/placement.h"
+
+namespace vault {
+
+enum class VaultState : int32_t { None = 0, Locked = 1, Open = 2 };
+
+// Group ids handed out by NextGroupId start above this.
+inline constexpr int32_t kFirstMaxGroupId = 100;
+
+class Vault {
+  public:
+    explicit Vault(platform::FileSystem* fs = platform::FileSystem::Default());
+    ~Vault();
+    Vault(const Vault&) = delete;
+    Vault& operator=(const Vault&) = delete;
+
+    // The recognition test: true when `path` holds a vault (main index with the
+    // right magic and checksum, and a file section, if present, whose checksum
+    // matches and whose records are well formed). Reads only; takes no lock.
+    // *why (optional) receives the reason a file is not a vault.
+    static bool ProbeFile(const std::string& path, platform::Status* why = nullptr,
+                          platform::FileSystem* fs = platform::FileSystem::Default());
+
+    // Releases every record and the file held so far, clears the headers and
+    // sets state None; then opens, locks and recognises `path`. True (state
+    // Locked, path() = path) when it is a vault; the file stays locked. A file
+    // locked by another program is refused (Busy, "in use").
+    bool Attach(const std::string& path);
+
+    // Writes a new 80-byte vault at `path` (replacing a file of that name
+    // unless another program has it locked) with the key of `password` (6 to
+    // 30 stored bytes) and, when `unlock_file_path` is not empty, the unlock
+    // blob for that file (a file that gives no digest, an empty one included,
+    // refuses the create). Sets key, header and path and keeps the file
+    // locked; the state is not changed (callers go on with AddDefaults and Load).
+    bool Create(const std::string& path, const std::string& password,
+                const std::string& unlock_file_path = std::string());
+
+    // Adds the six default groups and the two sample entries to a new vault.
+    bool AddDefaults();
+
+    // Checks a password against the header's verifier. On success the key of
+    // that password becomes the vault key; a failed check leaves the key as it was.
+    bool VerifyPassword(const std::string& password);
+    // Recovers the password from the header's unlock blob with the digest of
+    // the file at `unlock_file_path` and checks it as VerifyPassword does.
+    bool VerifyUnlockFile(const std::string& unlock_file_path);
+    bool HasUnlockFile() const { return header_.unlockBlobLength > 0; }
+
+    // Reads every record of the attached vault (checksums and every count and
+    // length checked again); state Open. On failure the lists are empty and
+    // the state is unchanged. The caller records the path in the settings.
+    bool Load();
+
+    // Writes the main index (header, groups, entries) at offset 0. Refused
+    // (NoSpace) when the image would reach 1,024,000 bytes; then nothing is
+    // written and the header keeps the counts of the disk.
+    bool SaveIndex();
+    // Writes the file section at 1,024,000, or, when no file record is left,
+    // cuts the file right after the main index. Job and UI thread.
+    bool SaveFileSection();
+
+    // maxGroupId + 1, which becomes the new maxGroupId.
+    int32_t NextGroupId();
+    // 100 at start; raised by Load to the largest id read and by NextGroupId;
+    // never lowered, not even when another vault is attached.
+    int32_t maxGroupId() const { return maxGroupId_; }
+
+    // Appends a group and saves the index. Refuses an id that is taken or a
+    // root id, a parent that is neither a root nor an existing group, and a
+    // name that cannot be stored. Returns the record, or nullptr.
+    const GroupRecord* AddGroup(int32_t id, int32_t parentId, const std::string& name);
+    // Replaces the group's name and saves the index.
+    bool RenameGroup(const GroupRecord* group, const std::string& name);
+    // Deletes the group, its whole subtree, their entries and their files.
+    bool DeleteGroup(const GroupRecord* group);
+
+    // Appends an entry and saves the index. User name and password are
+    // encrypted with the vault key (each at most 255 stored bytes); empty
+    // texts are stored with length 0. Returns the record, or nullptr.
+    const PasswordEntry* AddEntry(int32_t groupId, const std::string& title,
+                                  const std::string& userName, const std::string& password,
+                                  const std::string& address, const std::string& note);
+    // Replaces all five fields (an empty text clears one); group, creation
+    // time and place in the list stay. Saves the index.
+    bool EditEntry(const PasswordEntry* entry, const std::string& title,
+                   const std::string& userName, const std::string& password,
+                   const std::string& address, const std::string& note);
+    // Removes the entry and saves the index.
+    bool DeleteEntry(const PasswordEntry* entry);
+
+    // Decrypts an entry's userName or password with the vault key into UTF-8
+    // (the text ends at the first NUL). An empty field gives an empty text.
+    bool DecryptField(const std::string& cipher, std::string* utf8);
+
+    // Releases a file record's space (free record; free records at the top of
+    // the content area are dropped and the file is trimmed) and saves the
+    // file section. Refused while a job runs.
+    bool RemoveFile(const FileEntry* file);
+
+    // Sum of 64 + nameLength + extraLength over files().
+    int32_t FileRecordBytes() const;
+
+    // Lookups.
+    const GroupRecord* FindGroup(int32_t id) const;
+    // The library root (kPasswordRootId or kFileRootId) above a group id, or
+    // 0 when the chain of parents ends nowhere.
+    int32_t RootOf(int32_t groupId) const;
+    const GroupList& groups() const { return groups_; }
+    const EntryList& entries() const { return entries_; }
+    const FileList& files() const { return files_; }
+    const VaultHeader& header() const { return header_; }
+    const FileSectionHeader& section() const { return section_; }
+    const std::string& path() const { return path_; }
+    VaultState state() const { return state_; }
+    // The main window sets the state itself around its create page.
+    void set_state(VaultState state) { state_ = state; }
+    // Why the last operation that answered false failed.
+    platform::Status last_error() const;
+    platform::FileSystem* file_system() const { return fs_; }
+
+    // ---- For the jobs (add, export, re-key). ----
+
+    const Key& key() const { return key_; }
+    void set_key(const Key& key) { key_ = key; }
+    // Marks a job as running; the UI thread then leaves files alone.
+    void SetJobRunning(bool running) { job_running_ = running; }
+    bool job_running() const { return job_running_; }
+
+    // Job: where new contents of plain size `size` go.
+    Placement ChoosePlace(int64_t size);
+    // Job: records a new file whose contents are written at placement, and
+    // saves the file section. On failure (section full, write failed) the
+    // list and section are as before.
+    platform::Status RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added);
+    // Job: writes / reads stored bytes at kContentAreaOffset + contentOffset.
+    platform::Status WriteContent(int64_t contentOffset, const void* data, size_t n);
+    platform::Status ReadContent(int64_t contentOffset, void* buf, size_t n, size_t* got);
+    // Status forms of SaveFileSection and SaveIndex (they do not touch last_error()).
+    platform::Status WriteFileSection();
+    platform::Status WriteMainIndex();
+    // Makes everything written to the vault file durable.
+    platform::Status SyncFile();
+    // Re-key: after a new file has been renamed to path(), drops the
+    // descriptor of the old one and opens and locks the new one.
+    platform::Status ReopenFile();
+    // Re-key: direct access for re-encrypting and rebuilding the lists.
+    FileList& mutable_files() { return files_; }
+    EntryList& mutable_entries() { return entries_; }
+    FileSectionHeader& mutable_section() { return section_; }
+    VaultHeader& mutable_header() { return header_; }
+
+  private:
+    bool Fail(platform::Status status);
+    bool Succeed();
+    void ReleaseAll();
+    platform::Status OpenLocked(const std::string& path, platform::OpenMode mode);
+    platform::Status CheckWritable() const;
+    bool VerifyPasswordBytes(const std::string& password_bytes);
+    platform::Status EncodeEntry(const std::string& title, const std::string& userName,
+                                 const std::string& password, const std::string& address,
+                                 const std::string& note, PasswordEntry* out);
+    platform::Status ReleaseFiles(const std::vector<FileEntry*>& released);
+
+    platform::FileSystem* fs_;
+    VaultState state_ = VaultState::None;
+    std::string path_;
+    Key key_{};
+    VaultHeader header_;
+    FileSectionHeader section_;
+    GroupList groups_;
+    EntryList entries_;
+    FileList files_;
+    int32_t maxGroupId_ = kFirstMaxGroupId;
+    std::atomic<bool> job_running_{false};
+
+    // The attached file; every use of it, and header_'s byte totals, under io_mutex_.
+    std::unique_ptr<platform::File> file_;
+    bool file_writable_ = false;
+    mutable std::mutex io_mutex_;
+
+    mutable std::mutex error_mutex_;
+    platform::Status last_error_;
+};
+
+}  // namespace vault

@@ -1,0 +1,92 @@
+// The Vault's file records: releasing space and recording new files, each
+// change saved at once and undone in memory when the save fails.
+#include <algorithm>
+#include <unordered_map>
+
+#include "vault/vault.h"
+
+namespace vault {
+
+using platform::Status;
+
+namespace {
+
+// The file list and section as they were, to put back after a failed save:
+// the same nodes (windows point at them) in the same order with the same values.
+class FilesSnapshot {
+  public:
+    FilesSnapshot(FileList& files, const FileSectionHeader& section) : section_(section) {
+        for (FileEntry& f : files) {
+            order_.push_back(&f);
+            values_.push_back(f);
+        }
+    }
+
+    // `dropped` holds nodes taken out of `files` since the snapshot; nodes
+    // added since are removed.
+    void Restore(FileList* files, FileSectionHeader* section, FileList* dropped) const {
+        std::unordered_map<const FileEntry*, size_t> place;
+        for (size_t i = 0; i < order_.size(); ++i) place[order_[i]] = i;
+        files->splice(files->end(), *dropped);
+        files->remove_if([&](const FileEntry& f) { return !place.count(&f); });
+        files->sort([&](const FileEntry& a, const FileEntry& b) { return place[&a] < place[&b]; });
+        for (size_t i = 0; i < order_.size(); ++i) *order_[i] = values_[i];
+        *section = section_;
+    }
+
+  private:
+    FileSectionHeader section_;
+    std::vector<FileEntry*> order_;
+    std::vector<FileEntry> values_;
+};
+
+}  // namespace
+
+int32_t Vault::FileRecordBytes() const {
+    return static_cast<int32_t>(vault::FileRecordBytes(files_));
+}
+
+Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released) {
+    FilesSnapshot before(files_, section_);
+    const int64_t end_before = section_.contentEndOffset;
+    for (FileEntry* f : released) f->status = kFileFree;
+    FileList dropped;
+    ReleaseRecord(&files_, &section_, released.back(), &dropped);
+    Status s = WriteFileSection();
+    if (!s.ok()) {
+        before.Restore(&files_, &section_, &dropped);
+        return s;
+    }
+    // The section no longer refers to the space above contentEndOffset; cut
+    // it off. A failed cut only leaves unused bytes at the end of the file.
+    if (!files_.empty() && section_.contentEndOffset < end_before) {
+        std::lock_guard<std::mutex> lock(io_mutex_);
+        if (file_) file_->Truncate(kContentAreaOffset + section_.contentEndOffset);
+    }
+    return Status::Ok();
+}
+
+bool Vault::RemoveFile(const FileEntry* file) {
+    if (job_running_) return Fail(Status::Busy("wait until the file operation has finished"));
+    auto it =
+        std::find_if(files_.begin(), files_.end(), [&](const FileEntry& f) { return &f == file; });
+    if (it == files_.end()) return Fail(Status::InvalidArgument("no such file"));
+    Status s = ReleaseFiles({&*it});
+    return s.ok() ? Succeed() : Fail(s);
+}
+
+Placement Vault::ChoosePlace(int64_t size) { return vault::ChoosePlace(files_, section_, size); }
+
+Status Vault::RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added) {
+    FilesSnapshot before(files_, section_);
+    Status s = PlaceRecord(&files_, &section_, placement, std::move(record), added);
+    if (!s.ok()) return s;
+    if (!(s = WriteFileSection()).ok()) {
+        FileList none;
+        before.Restore(&files_, &section_, &none);
+        *added = nullptr;
+    }
+    return s;
+}
+
+}  // namespace vault

@@ -1,0 +1,88 @@
+#include "vault/vault_reader.h"
+
+#include <vector>
+
+#include "vault/checksum.h"
+
+namespace vault {
+
+using platform::Status;
+
+namespace {
+
+// Reads exactly `n` bytes at `offset` into *buf; a short read is Corruption.
+Status ReadExactly(platform::File* file, int64_t offset, size_t n, std::vector<uint8_t>* buf,
+                   const char* what) {
+    buf->resize(n);
+    size_t got = 0;
+    Status s = file->ReadAt(offset, buf->data(), n, &got);
+    if (!s.ok()) return s;
+    if (got != n)
+        return Status::Corruption(std::string("not a vault: the file ends inside ") + what);
+    return Status::Ok();
+}
+
+Status CheckCrc(const std::vector<uint8_t>& image, uint32_t crc, const char* what) {
+    if (Crc32(image.data() + 4, image.size() - 4) != crc)
+        return Status::Corruption(std::string("not a vault: the ") + what +
+                                  " checksum does not match");
+    return Status::Ok();
+}
+
+Status ReadMainIndex(platform::File* file, VaultImage* out) {
+    std::vector<uint8_t> image;
+    Status s = ReadExactly(file, 0, kHeaderSize, &image, "the vault header");
+    if (!s.ok()) return s;
+    ScrambleBytes(image.data(), image.size());
+    out->header = DecodeHeader(image.data());
+    const VaultHeader& h = out->header;
+    if (h.magic != kMagic) return Status::Corruption("not a vault: wrong magic");
+    if (h.groupBytes < 0 || h.entryBytes < 0 ||
+        static_cast<int64_t>(kHeaderSize) + h.groupBytes + h.entryBytes >= kMainIndexLimit) {
+        return Status::Corruption("not a vault: impossible size of the main index");
+    }
+    size_t size =
+        kHeaderSize + static_cast<size_t>(h.groupBytes) + static_cast<size_t>(h.entryBytes);
+    if (!(s = ReadExactly(file, 0, size, &image, "the main index")).ok()) return s;
+    ScrambleBytes(image.data(), image.size());
+    if (!(s = CheckCrc(image, h.crc, "main index")).ok()) return s;
+    s = ParseMainIndex(image.data(), image.size(), h, &out->groups, &out->entries);
+    if (!s.ok()) return Status::Corruption("not a vault: " + s.message());
+    return Status::Ok();
+}
+
+Status ReadFileSection(platform::File* file, VaultImage* out) {
+    std::vector<uint8_t> image(kSectionHeaderSize);
+    size_t got = 0;
+    Status s = file->ReadAt(kFileSectionOffset, image.data(), image.size(), &got);
+    if (!s.ok()) return s;
+    if (got < kSectionHeaderSize) return Status::Ok();  // no file section
+    out->has_section = true;
+    ScrambleBytes(image.data(), image.size());
+    out->section = DecodeSectionHeader(image.data());
+    const FileSectionHeader& sec = out->section;
+    if (sec.recordBytes < 0 ||
+        static_cast<int64_t>(kSectionHeaderSize) + sec.recordBytes > kFileSectionRoom) {
+        return Status::Corruption("not a vault: impossible size of the file section");
+    }
+    size_t size = kSectionHeaderSize + static_cast<size_t>(sec.recordBytes);
+    if (!(s = ReadExactly(file, kFileSectionOffset, size, &image, "the file section")).ok())
+        return s;
+    ScrambleBytes(image.data(), image.size());
+    if (!(s = CheckCrc(image, sec.crc, "file section")).ok()) return s;
+    s = ParseFileSection(image.data(), image.size(), sec, &out->files);
+    if (!s.ok()) return Status::Corruption("not a vault: " + s.message());
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadVault(platform::File* file, VaultImage* out, bool* main_index_ok) {
+    if (main_index_ok) *main_index_ok = false;
+    Status s = ReadMainIndex(file, out);
+    if (!s.ok()) return s;
+    if (main_index_ok) *main_index_ok = true;
+    return ReadFileSection(file, out);
+}
+
+}  // namespace vault

@@ -1,0 +1,29 @@
+#pragma once
+
+// Recognises a vault file and reads its index regions.
+
+#include "platform/file_system.h"
+#include "platform/status.h"
+#include "vault/file_layout.h"
+
+namespace vault {
+
+// Everything the two index regions of a vault file hold.
+struct VaultImage {
+    VaultHeader header;
+    FileSectionHeader section;
+    bool has_section = false;
+    GroupList groups;
+    EntryList entries;
+    FileList files;
+};
+
+// Reads the main index at 0 and, when the file reaches that far, the file
+// section at 1,024,000 of an open file; checks magic and both checksums and
+// parses every record, checking each count and length against the bytes
+// read. Corruption (the file is not a vault, with the reason) or IOError.
+// out->header and out->section keep the header bytes read even on failure;
+// *main_index_ok (optional) tells whether the main index passed.
+platform::Status ReadVault(platform::File* file, VaultImage* out, bool* main_index_ok = nullptr);
+
+}  // namespace vault
