@@ -376,7 +376,12 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
     long content = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
         CControlUI* c = m_items[i];
-        if (!c->IsVisible()) continue;
+        if (!c->IsVisible()) {
+            // Hidden children keep their place in the order (zero height), so
+            // painting and hit testing can bisect the children by position.
+            if (!c->IsFloat()) c->CControlUI::SetPos(RECT{inner.left, y, inner.left, y}, false);
+            continue;
+        }
         if (c->IsFloat()) {
             PlaceFloat(c);
             continue;

@@ -104,7 +104,7 @@ CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* callback, CPaintManag
         // The first control element is the root.
         for (const Node& child : top->children) {
             if (IEquals(child.tag, "Font") || IEquals(child.tag, "Default") ||
-                IEquals(child.tag, "Image"))
+                IEquals(child.tag, "Image") || IEquals(child.tag, "Include"))
                 continue;
             if (result) {
                 if (check) Report(child, "", "a second root control is ignored");
@@ -146,6 +146,28 @@ void CDialogBuilder::ApplyWindow(const Node& node, CPaintManagerUI* manager, boo
                 }
             }
             if (manager) manager->AddFont(id, font, isDefault);
+        } else if (IEquals(child.tag, "Include")) {
+            // At window level an include contributes its fonts and defaults.
+            std::string source;
+            for (const auto& [n, v] : child.attributes) {
+                if (n == "source")
+                    source = v;
+                else if (n != "count" && check)
+                    Report(child, n, "unknown attribute");
+            }
+            CDialogBuilder inner;
+            inner.m_includeDepth = m_includeDepth + 1;
+            if (m_includeDepth > 8 || !inner.Load(source)) {
+                if (check)
+                    Report(child, "source",
+                           m_includeDepth > 8 ? "includes nest too deep" : inner.Error());
+                continue;
+            }
+            if (IEquals(inner.m_root->tag, "Window"))
+                inner.ApplyWindow(*inner.m_root, manager, check);
+            if (check)
+                m_problems.insert(m_problems.end(), inner.Problems().begin(),
+                                  inner.Problems().end());
         } else if (IEquals(child.tag, "Default")) {
             std::string name, value;
             for (const auto& [n, v] : child.attributes) {
