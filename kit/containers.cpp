@@ -164,6 +164,8 @@ void CContainerUI::PlaceFloat(CControlUI* child) {
 void CContainerUI::SetPos(RECT rc, bool needInvalidate) {
     CControlUI::SetPos(rc, needInvalidate);
     RECT inner = InnerRect();
+    m_iFloatCount = static_cast<int>(
+        std::count_if(m_items.begin(), m_items.end(), [](CControlUI* c) { return c->IsFloat(); }));
     for (CControlUI* c : m_items) {
         if (!c->IsVisible()) continue;
         if (c->IsFloat()) {
@@ -341,45 +343,61 @@ CControlUI* CContainerUI::FindSubControl(std::string_view name) {
         nullptr, UIFIND_ALL);
 }
 
-std::string_view CVerticalLayoutUI::GetClass() const { return "VerticalLayout"; }
-void* CVerticalLayoutUI::GetInterface(std::string_view name) {
-    if (name == "VerticalLayout") return this;
-    return CContainerUI::GetInterface(name);
-}
-
-void CVerticalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
-    CControlUI::SetPos(rc, needInvalidate);
+long CContainerUI::StackChildren(bool vertical) {
     RECT inner = InnerRect();
-    long width = RectWidth(inner);
-    long height = RectHeight(inner);
+    // "main" runs along the stacking direction, "cross" across it.
+    auto main = [vertical](SIZE s) { return vertical ? s.cy : s.cx; };
+    auto before = [vertical](RECT p) { return vertical ? p.top : p.left; };
+    auto after = [vertical](RECT p) { return vertical ? p.bottom : p.right; };
+    auto crossBefore = [vertical](RECT p) { return vertical ? p.left : p.top; };
+    auto crossAfter = [vertical](RECT p) { return vertical ? p.right : p.bottom; };
+    auto minMain = [vertical](CControlUI* c) {
+        return vertical ? c->GetMinHeight() : c->GetMinWidth();
+    };
+    auto maxMain = [vertical](CControlUI* c) {
+        return vertical ? c->GetMaxHeight() : c->GetMaxWidth();
+    };
+    auto minCross = [vertical](CControlUI* c) {
+        return vertical ? c->GetMinWidth() : c->GetMinHeight();
+    };
+    auto maxCross = [vertical](CControlUI* c) {
+        return vertical ? c->GetMaxWidth() : c->GetMaxHeight();
+    };
+    auto place = [vertical](long m, long mLen, long x, long xLen) {
+        return vertical ? RECT{x, m, x + xLen, m + mLen} : RECT{m, x, m + mLen, x + xLen};
+    };
+    long mainLen = vertical ? RectHeight(inner) : RectWidth(inner);
+    long crossLen = vertical ? RectWidth(inner) : RectHeight(inner);
+    long mainStart = vertical ? inner.top - m_szScrollPos.cy : inner.left;
+    long crossStart = vertical ? inner.left : inner.top;
+
     long fixed = 0;
     int adjustable = 0;
     int visible = 0;
+    m_iFloatCount = 0;
     std::vector<SIZE> sizes(m_items.size());
     for (size_t i = 0; i < m_items.size(); ++i) {
         CControlUI* c = m_items[i];
+        if (c->IsFloat()) ++m_iFloatCount;
         if (!c->IsVisible() || c->IsFloat()) continue;
         ++visible;
         RECT pad = c->GetPadding();
-        SIZE sz = c->EstimateSize(SIZE{width, height});
-        if (sz.cy == 0) {
-            ++adjustable;
-        } else {
-            sz.cy = std::clamp<long>(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
-        }
+        SIZE sz = c->EstimateSize(SIZE{RectWidth(inner), RectHeight(inner)});
+        if (main(sz) == 0) ++adjustable;
         sizes[i] = sz;
-        fixed += sz.cy + pad.top + pad.bottom;
+        long m = main(sz) == 0 ? 0 : std::clamp<long>(main(sz), minMain(c), maxMain(c));
+        fixed += m + before(pad) + after(pad);
     }
     if (visible > 1) fixed += static_cast<long>(visible - 1) * m_iChildPadding;
-    long expand = adjustable > 0 ? std::max(0L, (height - fixed) / adjustable) : 0;
-    long y = inner.top - m_szScrollPos.cy;
+    long expand = adjustable > 0 ? std::max(0L, (mainLen - fixed) / adjustable) : 0;
+    long pos = mainStart;
     long content = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
         CControlUI* c = m_items[i];
         if (!c->IsVisible()) {
-            // Hidden children keep their place in the order (zero height), so
+            // Hidden children keep their place in the order (zero size), so
             // painting and hit testing can bisect the children by position.
-            if (!c->IsFloat()) c->CControlUI::SetPos(RECT{inner.left, y, inner.left, y}, false);
+            if (!c->IsFloat()) c->CControlUI::SetPos(place(pos, 0, crossStart, 0), false);
             continue;
         }
         if (c->IsFloat()) {
@@ -388,16 +406,27 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
         }
         RECT pad = c->GetPadding();
         SIZE sz = sizes[i];
-        long h =
-            sz.cy == 0 ? std::clamp<long>(expand, c->GetMinHeight(), c->GetMaxHeight()) : sz.cy;
-        long w = sz.cx == 0 ? width - pad.left - pad.right : sz.cx;
-        w = std::clamp<long>(w, c->GetMinWidth(), c->GetMaxWidth());
-        long top = y + pad.top;
-        c->SetPos(RECT{inner.left + pad.left, top, inner.left + pad.left + w, top + h}, false);
-        y = top + h + pad.bottom + m_iChildPadding;
-        content = y - m_iChildPadding - (inner.top - m_szScrollPos.cy);
+        long m = std::clamp<long>(main(sz) == 0 ? expand : main(sz), minMain(c), maxMain(c));
+        long cross = (vertical ? sz.cx : sz.cy);
+        if (cross == 0) cross = crossLen - crossBefore(pad) - crossAfter(pad);
+        cross = std::clamp<long>(cross, minCross(c), maxCross(c));
+        long start = pos + before(pad);
+        c->SetPos(place(start, m, crossStart + crossBefore(pad), cross), false);
+        pos = start + m + after(pad) + m_iChildPadding;
+        content = pos - m_iChildPadding - mainStart;
     }
-    UpdateScrollRange(content);
+    return content;
+}
+
+std::string_view CVerticalLayoutUI::GetClass() const { return "VerticalLayout"; }
+void* CVerticalLayoutUI::GetInterface(std::string_view name) {
+    if (name == "VerticalLayout") return this;
+    return CContainerUI::GetInterface(name);
+}
+
+void CVerticalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
+    CControlUI::SetPos(rc, needInvalidate);
+    UpdateScrollRange(StackChildren(true));
 }
 
 std::string_view CHorizontalLayoutUI::GetClass() const { return "HorizontalLayout"; }
@@ -408,46 +437,7 @@ void* CHorizontalLayoutUI::GetInterface(std::string_view name) {
 
 void CHorizontalLayoutUI::SetPos(RECT rc, bool needInvalidate) {
     CControlUI::SetPos(rc, needInvalidate);
-    RECT inner = InnerRect();
-    long width = RectWidth(inner);
-    long height = RectHeight(inner);
-    long fixed = 0;
-    int adjustable = 0;
-    int visible = 0;
-    std::vector<SIZE> sizes(m_items.size());
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        CControlUI* c = m_items[i];
-        if (!c->IsVisible() || c->IsFloat()) continue;
-        ++visible;
-        RECT pad = c->GetPadding();
-        SIZE sz = c->EstimateSize(SIZE{width, height});
-        if (sz.cx == 0) {
-            ++adjustable;
-        } else {
-            sz.cx = std::clamp<long>(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
-        }
-        sizes[i] = sz;
-        fixed += sz.cx + pad.left + pad.right;
-    }
-    if (visible > 1) fixed += static_cast<long>(visible - 1) * m_iChildPadding;
-    long expand = adjustable > 0 ? std::max(0L, (width - fixed) / adjustable) : 0;
-    long x = inner.left;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        CControlUI* c = m_items[i];
-        if (!c->IsVisible()) continue;
-        if (c->IsFloat()) {
-            PlaceFloat(c);
-            continue;
-        }
-        RECT pad = c->GetPadding();
-        SIZE sz = sizes[i];
-        long w = sz.cx == 0 ? std::clamp<long>(expand, c->GetMinWidth(), c->GetMaxWidth()) : sz.cx;
-        long h = sz.cy == 0 ? height - pad.top - pad.bottom : sz.cy;
-        h = std::clamp<long>(h, c->GetMinHeight(), c->GetMaxHeight());
-        long left = x + pad.left;
-        c->SetPos(RECT{left, inner.top + pad.top, left + w, inner.top + pad.top + h}, false);
-        x = left + w + pad.right + m_iChildPadding;
-    }
+    StackChildren(false);
 }
 
 }  // namespace DuiLib

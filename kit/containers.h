@@ -84,6 +84,9 @@ class CContainerUI : public CControlUI, public IContainerUI {
     // After a layout: the content extent decides the scroll range.
     void UpdateScrollRange(long contentHeight);
     void PaintScrollBar(IRenderTarget& rt);
+    // Places the children one after another along y (vertical) or x; those
+    // without a size there share what is left. Answers the content length.
+    long StackChildren(bool vertical);
     // Children laid out top to bottom in order, so painting can find the
     // visible ones by bisection.
     bool m_bOrderedVertically = false;

@@ -184,7 +184,16 @@ void* CListUI::GetInterface(std::string_view name) {
     return CVerticalLayoutUI::GetInterface(name);
 }
 
-TListInfoUI* CListUI::GetListInfo() { return &m_ListInfo; }
+TListInfoUI* CListUI::GetListInfo() {
+    // Columns are read from the header as it stands; the header is laid out
+    // before the body, so rows placed in the same pass see the new columns.
+    m_ListInfo.nColumns = std::min(m_pHeader->GetCount(), 32);
+    for (int i = 0; i < m_ListInfo.nColumns; ++i) {
+        CControlUI* h = m_pHeader->GetItemAt(i);
+        m_ListInfo.rcColumn[i] = h->IsVisible() ? h->GetPos() : RECT{};
+    }
+    return &m_ListInfo;
+}
 
 bool CListUI::Add(CControlUI* control) { return AddAt(control, GetCount()); }
 
@@ -424,18 +433,6 @@ bool CListUI::SortItems(CListBodyUI::CompareFunc compare, UINT_PTR data) {
     m_iAnchor = remap(m_iAnchor);
     ReindexFrom(0);
     return true;
-}
-
-void CListUI::SetPos(RECT rc, bool needInvalidate) {
-    // Columns come from the header's items, laid out first.
-    CVerticalLayoutUI::SetPos(rc, needInvalidate);
-    m_ListInfo.nColumns = std::min(m_pHeader->GetCount(), 32);
-    for (int i = 0; i < m_ListInfo.nColumns; ++i) {
-        CControlUI* h = m_pHeader->GetItemAt(i);
-        m_ListInfo.rcColumn[i] = h->IsVisible() ? h->GetPos() : RECT{};
-    }
-    // Rows were placed before the columns were known when the header changed.
-    m_pList->SetPos(m_pList->GetPos(), false);
 }
 
 void CListUI::DoEvent(TEventUI& event) {

@@ -174,7 +174,6 @@ class CListUI : public CVerticalLayoutUI, public IListUI {
 
     bool SortItems(CListBodyUI::CompareFunc compare, UINT_PTR data);
 
-    void SetPos(RECT rc, bool needInvalidate = true) override;
     void DoEvent(TEventUI& event) override;
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;
 
