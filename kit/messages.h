@@ -30,6 +30,7 @@ enum : UINT {
     WM_KEYDOWN = 0x0100,
     WM_KEYUP = 0x0101,
     WM_CHAR = 0x0102,
+    WM_SYSCHAR = 0x0106,  // Alt + character: activates the control with that shortcut
     WM_SYSCOMMAND = 0x0112,
     WM_TIMER = 0x0113,
     WM_MOUSEMOVE = 0x0200,

@@ -1,6 +1,7 @@
 #include "kit/paint_manager.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "kit/backend.h"
 #include "kit/window.h"
@@ -76,6 +77,18 @@ void CPaintManagerUI::ReapObjects(CControlUI* control) {
 void CPaintManagerUI::SetInitSize(int cx, int cy) {
     m_szInitWindowSize = SIZE{cx, cy};
     if (m_pWindow && m_pWindow->IsWindow()) m_pWindow->ResizeClient(cx, cy);
+}
+
+void CPaintManagerUI::SetMinInfo(int cx, int cy) {
+    m_szMinWindow = SIZE{cx, cy};
+    if (m_pWindow && m_pWindow->IsWindow())
+        m_pWindow->Native()->SetMinMaxSize(m_szMinWindow, m_szMaxWindow);
+}
+
+void CPaintManagerUI::SetMaxInfo(int cx, int cy) {
+    m_szMaxWindow = SIZE{cx, cy};
+    if (m_pWindow && m_pWindow->IsWindow())
+        m_pWindow->Native()->SetMinMaxSize(m_szMinWindow, m_szMaxWindow);
 }
 
 RECT CPaintManagerUI::GetClientRect() const {
@@ -259,6 +272,18 @@ CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, std::strin
         nullptr, UIFIND_ALL);
 }
 
+CControlUI* CPaintManagerUI::FindShortcut(char key) const {
+    if (!m_pRoot || !key) return nullptr;
+    char want = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    return m_pRoot->FindControl(
+        [want](CControlUI* c, const void*) -> CControlUI* {
+            char have =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(c->GetShortcut())));
+            return have == want ? c : nullptr;
+        },
+        nullptr, UIFIND_VISIBLE | UIFIND_ENABLED);
+}
+
 void CPaintManagerUI::Invalidate(const RECT& rc) {
     if (m_pWindow && m_pWindow->IsWindow()) m_pWindow->Native()->Invalidate(rc);
 }
@@ -427,6 +452,12 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
                 TEventUI e = MakeEvent(type, m_pFocus, wParam, lParam);
                 e.chKey = static_cast<char>(wParam);
                 m_pFocus->Event(e);
+            }
+            return false;
+        case WM_SYSCHAR:
+            if (CControlUI* c = FindShortcut(static_cast<char>(wParam))) {
+                c->Activate();
+                return true;
             }
             return false;
         case WM_KILLFOCUS:

@@ -54,9 +54,9 @@ class CPaintManagerUI {
     SIZE GetInitSize() const { return m_szInitWindowSize; }
     void SetInitSize(int cx, int cy);
     SIZE GetMinInfo() const { return m_szMinWindow; }
-    void SetMinInfo(int cx, int cy) { m_szMinWindow = SIZE{cx, cy}; }
+    void SetMinInfo(int cx, int cy);
     SIZE GetMaxInfo() const { return m_szMaxWindow; }
-    void SetMaxInfo(int cx, int cy) { m_szMaxWindow = SIZE{cx, cy}; }
+    void SetMaxInfo(int cx, int cy);
     // Insets of the band that moves the window (right and bottom measured
     // from the top-left, as the layouts write them: "0,0,0,80" is the top 80 pixels).
     RECT GetCaptionRect() const { return m_rcCaption; }
@@ -108,6 +108,8 @@ class CPaintManagerUI {
     CControlUI* FindControl(std::string_view name) const;
     CControlUI* FindControl(POINT pt) const;
     CControlUI* FindSubControlByName(CControlUI* parent, std::string_view name) const;
+    // The visible, enabled control whose shortcut is `key` (any case), or nullptr.
+    CControlUI* FindShortcut(char key) const;
 
     // Layout and drawing.
     void Invalidate(const RECT& rc);

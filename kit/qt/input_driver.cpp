@@ -22,6 +22,7 @@ Qt::KeyboardModifiers Mods(unsigned m) {
     Qt::KeyboardModifiers mods;
     if (m & kCtrl) mods |= Qt::ControlModifier;
     if (m & kShift) mods |= Qt::ShiftModifier;
+    if (m & kAlt) mods |= Qt::AltModifier;
     return mods;
 }
 
@@ -101,7 +102,8 @@ void Key(HWND window, int vk, unsigned modifiers) {
     QWidget* w = WidgetOf(window);
     if (!w) return;
     auto* native = static_cast<QtNativeWindow*>(window->Native());
-    QWidget* target = native->lineEdit() ? static_cast<QWidget*>(native->lineEdit()) : w;
+    QWidget* target =
+        native->lineEdit() && !(modifiers & kAlt) ? static_cast<QWidget*>(native->lineEdit()) : w;
     int key = 0;
     QString text;
     switch (vk) {

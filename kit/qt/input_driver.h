@@ -11,7 +11,7 @@
 // offscreen platform.
 namespace DuiLib::input {
 
-enum : unsigned { kNone = 0, kCtrl = 1, kShift = 2 };
+enum : unsigned { kNone = 0, kCtrl = 1, kShift = 2, kAlt = 4 };
 
 void Press(HWND window, POINT client, unsigned modifiers = kNone);
 void Move(HWND window, POINT client, unsigned modifiers = kNone);

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QWindow>
 
 #include "kit/controls/edit.h"
@@ -137,6 +138,10 @@ void KitWidget::wheelEvent(QWheelEvent* e) {
 
 void KitWidget::keyPressEvent(QKeyEvent* e) {
     int vk = VirtualKey(e->key());
+    if ((e->modifiers() & Qt::AltModifier) && vk >= 'A' && vk <= 'Z') {
+        Send(WM_SYSCHAR, static_cast<WPARAM>(vk), 0);
+        return;
+    }
     if (vk) Send(WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
     QString text = e->text();
     if (!text.isEmpty() && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F)
@@ -289,7 +294,20 @@ void QtNativeWindow::SetIcon(const std::vector<uint8_t>& image) {
 void QtNativeWindow::SetAcceptDrops(bool accept) { widget_->setAcceptDrops(accept); }
 
 void QtNativeWindow::Invalidate(const RECT& rc) {
-    widget_->update(QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top));
+    QRect r(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    if (QThread::currentThread() == widget_->thread()) {
+        widget_->update(r);
+        return;
+    }
+    // A control changed from another thread: repaint on the UI thread (the
+    // call is dropped if the widget goes first).
+    QPointer<QWidget> w(widget_);
+    QMetaObject::invokeMethod(
+        widget_,
+        [w, r] {
+            if (w) w->update(r);
+        },
+        Qt::QueuedConnection);
 }
 
 void QtNativeWindow::SetTimer(UINT_PTR id, UINT elapseMs) {

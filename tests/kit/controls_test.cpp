@@ -44,6 +44,18 @@ TEST(ControlsTest, ButtonClicksOnReleaseInsideAndKeepsTheMouseWhilePressed) {
     EXPECT_TRUE(w.problems.empty());
 }
 
+TEST(ControlsTest, AltAndTheShortcutKeyClickTheButton) {
+    kittest::Setup();
+    TestWindow w("demo.xml");
+    ASSERT_TRUE(w.Open());
+    in::Key(w, 'C', in::kAlt);
+    in::Key(w, 'X', in::kAlt);  // no control has X
+    EXPECT_EQ(Types(w), (std::vector<std::string>{"click:closebtn"}));
+    w.Find<CControlUI>("closebtn")->SetEnabled(false);
+    in::Key(w, 'C', in::kAlt);
+    EXPECT_EQ(w.NotesOf("click").size(), 1u);
+}
+
 TEST(ControlsTest, OptionGroupNotifiesClickThenChangesAndExcludes) {
     kittest::Setup();
     TestWindow w("demo.xml");
