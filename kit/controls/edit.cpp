@@ -52,8 +52,7 @@ void CEditUI::Sync() {
 }
 
 void CEditUI::SetText(std::string text) {
-    if (m_iMaxChar > 0 && Utf8Length(text) > static_cast<size_t>(m_iMaxChar))
-        text = Utf8Prefix(text, m_iMaxChar);
+    // The limit is for typing only: text the program sets (a chosen path) is kept whole.
     if (text == m_sText) return;
     m_sText = std::move(text);
     Invalidate();
@@ -95,8 +94,6 @@ void CEditUI::SetPasswordMode(bool password) {
 
 void CEditUI::SetMaxChar(int max) {
     m_iMaxChar = max < 0 ? 0 : max;
-    if (m_iMaxChar > 0 && Utf8Length(m_sText) > static_cast<size_t>(m_iMaxChar))
-        m_sText = Utf8Prefix(m_sText, m_iMaxChar);
     Sync();
 }
 

@@ -27,7 +27,8 @@ class CEditUI : public CLabelUI {
     bool IsPasswordMode() const { return m_bPasswordMode; }
     void SetPasswordMode(bool password);
     char GetPasswordChar() const { return m_cPasswordChar; }
-    // Maximum number of characters (not bytes); 0 = no limit.
+    // Maximum number of characters (not bytes) the user can type; 0 = no
+    // limit. Text set by the program is not cut.
     int GetMaxChar() const { return m_iMaxChar; }
     void SetMaxChar(int max);
     bool IsReadOnly() const { return m_bReadOnly; }

@@ -313,7 +313,11 @@ bool CListUI::SelectItem(int index, bool takeFocus, bool triggerEvent) {
         if (IListItemUI* item = AsListItem(GetItemAt(i))) item->Select(false, false);
         RemoveFromSelection(i);
     }
-    if (index < 0) return false;
+    if (index < 0) {
+        // Nothing selected any more, so no current row either.
+        m_iCurSel = -1;
+        return false;
+    }
     if (IsSelectedIndex(index)) return true;
     CControlUI* row = GetItemAt(index);
     IListItemUI* item = AsListItem(row);

@@ -155,18 +155,21 @@ LRESULT CMenuWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CMenuWnd::Choose(const std::string& name) {
-    CControlUI* c = m_pm.FindControl(name);
-    if (!c || !c->GetInterface("MenuElement") || !c->IsEnabled() || m_chosen) return false;
+    if (name.empty()) return false;
+    return Pick(m_pm.FindControl(name));
+}
+
+bool CMenuWnd::Pick(CControlUI* element) {
+    if (!element || !element->GetInterface("MenuElement") || !element->IsEnabled() || m_chosen)
+        return false;
     m_chosen = true;
-    if (m_owner) PostMessageWithText(m_owner, WM_MENU_COMMAND, name, 0);
+    if (m_owner) PostMessageWithText(m_owner, WM_MENU_COMMAND, element->GetName(), 0);
     Close(IDOK);
     return true;
 }
 
 void CMenuWnd::Notify(TNotifyUI& msg) {
-    if (msg.sType == DUI_MSGTYPE_ITEMCLICK && msg.pSender &&
-        msg.pSender->GetInterface("MenuElement"))
-        Choose(msg.pSender->GetName());
+    if (msg.sType == DUI_MSGTYPE_ITEMCLICK) Pick(msg.pSender);
 }
 
 void CMenuWnd::OnFinalMessage(HWND) { delete this; }

@@ -57,6 +57,7 @@ class CMenuWnd : public CWindowWnd, public INotifyUI {
 
   private:
     CMenuWnd() = default;
+    bool Pick(CControlUI* element);
     CPaintManagerUI m_pm;
     std::string m_xmlFile;
     POINT m_point{};

@@ -360,9 +360,11 @@ void QtNativeWindow::SyncEdit(CEditUI* edit) {
                            std::max(1L, rc.right - rc.left - pad.left - pad.right - 2 * border),
                            std::max(1L, rc.bottom - rc.top - 2 * border));
     QString text = QString::fromStdString(edit->GetText());
-    if (lineEdit_->text() != text) lineEdit_->setText(text);
     lineEdit_->setEchoMode(edit->IsPasswordMode() ? QLineEdit::Password : QLineEdit::Normal);
-    lineEdit_->setMaxLength(edit->GetMaxChar() > 0 ? edit->GetMaxChar() : 32767);
+    // QLineEdit would cut longer text to its limit; the limit only holds typing back.
+    int limit = edit->GetMaxChar() > 0 ? edit->GetMaxChar() : 32767;
+    lineEdit_->setMaxLength(std::max(limit, static_cast<int>(text.size())));
+    if (lineEdit_->text() != text) lineEdit_->setText(text);
     lineEdit_->setReadOnly(edit->IsReadOnly());
     lineEdit_->setPlaceholderText(QString::fromStdString(edit->GetPromptText()));
     if (CPaintManagerUI* pm = edit->GetManager())

@@ -96,10 +96,14 @@ TEST(ControlsTest, EditTakesTypingThroughTheNativeFieldWithinItsLimit) {
     edit->SetText("xy");
     in::Type(w, "z");
     EXPECT_EQ(edit->GetText(), "xyz");
+    // A text the program sets is kept whole; only typing is held to the limit.
+    edit->SetText("/home/user/Pictures/a-long-unlock-file.jpg");
+    in::Type(w, "x");
+    EXPECT_EQ(edit->GetText(), "/home/user/Pictures/a-long-unlock-file.jpg");
     // Focus elsewhere: the field goes, the text stays.
     in::Click(w, in::Center(w.Find<CControlUI>("optB")->GetPos()));
     EXPECT_NE(w.pm.GetFocus(), edit);
-    EXPECT_EQ(edit->GetText(), "xyz");
+    EXPECT_EQ(edit->GetText(), "/home/user/Pictures/a-long-unlock-file.jpg");
 }
 
 void FillList(TestWindow& w, CListUI* list, const std::vector<std::string>& names) {
@@ -158,6 +162,11 @@ TEST(ControlsTest, ListSelectsWithModifiersSortsAndKeepsCellsOnColumns) {
     // The selected rows ("Alpha", "bravo") moved with their indexes.
     EXPECT_EQ(list->GetSelectedIndexes(), (std::vector<int>{0, 1}));
     EXPECT_TRUE(dynamic_cast<IListItemUI*>(list->GetItemAt(0))->IsSelected());
+
+    // Clearing the selection leaves no current row behind.
+    list->SelectItem(-1);
+    EXPECT_EQ(list->GetSelectItemCount(), 0);
+    EXPECT_EQ(list->GetCurSel(), -1);
 
     // Right click on a row: "menu" from the list.
     in::RightClick(w, in::Center(list->GetItemAt(2)->GetPos()));
