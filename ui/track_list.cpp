@@ -96,10 +96,6 @@ void CTrackListUI::DoEvent(TEventUI& event) {
                 break;
         }
     }
-    // Presses and moves stop here; everything else takes the list's way.
-    if (event.Type == UIEVENT_BUTTONDOWN || event.Type == UIEVENT_BUTTONUP ||
-        event.Type == UIEVENT_MOUSEMOVE)
-        return;
     CListUI::DoEvent(event);
 }
 

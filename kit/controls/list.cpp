@@ -454,6 +454,11 @@ void CListUI::DoEvent(TEventUI& event) {
         case UIEVENT_SCROLLWHEEL:
             m_pList->DoEvent(event);
             return;
+        case UIEVENT_BUTTONDOWN:
+        case UIEVENT_BUTTONUP:
+        case UIEVENT_MOUSEMOVE:
+        case UIEVENT_DBLCLICK:
+            return;  // a list is where presses on it end
         default:
             break;
     }
