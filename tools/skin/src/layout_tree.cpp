@@ -61,9 +61,9 @@ struct Reader {
             return false;
         }
         if (node.tag == QLatin1String("Font")) {
-            FontSpec spec{node.Attr("size", "15").toInt(), node.Flag("bold", false)};
+            FontSpec font_spec{node.Attr("size", "15").toInt(), node.Flag("bold", false)};
             const int id = node.Attr("id", QString::number(layout.fonts.size())).toInt();
-            layout.fonts.insert(id, spec);
+            layout.fonts.insert(id, font_spec);
             if (node.Flag("default", false)) layout.defaultFont = id;
             return true;
         }

@@ -224,15 +224,15 @@ class Previewer {
         return *it;
     }
 
-    void DrawImage(QPainter& p, const QString& spec, const QRectF& rect) {
-        if (spec.isEmpty()) return;
+    void DrawImage(QPainter& p, const QString& image_text, const QRectF& rect) {
+        if (image_text.isEmpty()) return;
         QMap<QString, QString> parts;
         static const QRegularExpression re(QStringLiteral("(\\w+)='([^']*)'"));
-        for (auto m = re.globalMatch(spec); m.hasNext();) {
+        for (auto m = re.globalMatch(image_text); m.hasNext();) {
             const auto match = m.next();
             parts.insert(match.captured(1), match.captured(2));
         }
-        const QString file = parts.isEmpty() ? spec : parts.value("file");
+        const QString file = parts.isEmpty() ? image_text : parts.value("file");
         const QImage& img = Image(file);
         QRectF src = parts.contains("source") ? Rect4(parts["source"]) : QRectF(img.rect());
         QRectF dst =

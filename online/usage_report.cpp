@@ -1,0 +1,33 @@
+#include "online/usage_report.h"
+
+#include <cstdio>
+
+namespace online {
+
+int UsageReportDetail(int stored_files, int password_entries) {
+    return stored_files * 10000 + password_entries;
+}
+
+std::string FormatReportPath(const OnlineContext& context, int type, int detail) {
+    char path[kMaxPathLength];
+    int n = std::snprintf(path, sizeof(path),
+                          "/client/reportlog?uuid=%s&softid=%d&version=%d&type=%d&detail=%d",
+                          context.uuid.c_str(), context.softid, context.version, type, detail);
+    return n > 0 && static_cast<size_t>(n) < sizeof(path) ? path : "";
+}
+
+int SendUsageReport(const OnlineContext& context, int type, int detail) {
+    std::string path = FormatReportPath(context, type, detail);
+    if (path.empty()) return 0;
+    return SendRequest(context.client, Scramble, path, nullptr);
+}
+
+void UsageReportThread(OnlineContext context, int type, int detail) {
+    SendUsageReport(context, type, detail);
+}
+
+std::thread StartUsageReport(const OnlineContext& context, int type, int detail) {
+    return std::thread(UsageReportThread, context, type, detail);
+}
+
+}  // namespace online

@@ -1,0 +1,171 @@
+// corvex-service: the maker's side of Corvex's web protocol.
+#include <json/json.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "service/http_server.h"
+#include "service/report_store.h"
+#include "service/updater_signer.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  corvex-service serve --listen HOST:PORT --db FILE --manifest FILE --files DIR"
+    " --rsa-key PEM\n"
+    "  corvex-service reports --db FILE [--json]\n"
+    "  corvex-service sign --key KEY FILE\n";
+
+// Text sent by clients, made safe for a terminal: control characters become "?".
+std::string Printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return out;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "corvex-service: %s\n", message.c_str());
+    return 1;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "corvex-service: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+// Reads "--name value" options into `values`; `flags` are options without value.
+bool ParseOptions(const std::vector<std::string>& args, const std::vector<std::string>& names,
+                  const std::vector<std::string>& flags, std::vector<std::string>* values,
+                  std::vector<bool>* set_flags, std::vector<std::string>* positional,
+                  std::string* error) {
+    values->assign(names.size(), "");
+    set_flags->assign(flags.size(), false);
+    for (size_t i = 0; i < args.size(); ++i) {
+        bool known = false;
+        for (size_t n = 0; n < names.size() && !known; ++n) {
+            if (args[i] != names[n]) continue;
+            if (i + 1 >= args.size()) {
+                *error = names[n] + " needs a value";
+                return false;
+            }
+            (*values)[n] = args[++i];
+            known = true;
+        }
+        for (size_t f = 0; f < flags.size() && !known; ++f) {
+            if (args[i] == flags[f]) (*set_flags)[f] = known = true;
+        }
+        if (known) continue;
+        if (args[i].starts_with("--")) {
+            *error = "unknown option " + args[i];
+            return false;
+        }
+        positional->push_back(args[i]);
+    }
+    return true;
+}
+
+int Serve(const std::vector<std::string>& args) {
+    std::vector<std::string> v, positional;
+    std::vector<bool> f;
+    std::string error;
+    if (!ParseOptions(args, {"--listen", "--db", "--manifest", "--files", "--rsa-key"}, {}, &v, &f,
+                      &positional, &error)) {
+        return UsageError(error);
+    }
+    if (!positional.empty()) return UsageError("unexpected argument " + positional[0]);
+    service::ServeOptions options;
+    if (!v[0].empty()) {
+        size_t colon = v[0].rfind(':');
+        char* end = nullptr;
+        long port =
+            colon == std::string::npos ? -1 : std::strtol(v[0].c_str() + colon + 1, &end, 10);
+        if (colon == std::string::npos || colon == 0 || port < 0 || port > 65535 || *end != '\0') {
+            return UsageError("--listen wants HOST:PORT");
+        }
+        options.host = v[0].substr(0, colon);
+        options.port = static_cast<int>(port);
+    }
+    options.db = v[1];
+    options.manifest = v[2];
+    options.files_dir = v[3];
+    options.rsa_key = v[4];
+    if (options.db.empty() || options.manifest.empty() || options.rsa_key.empty()) {
+        return UsageError("serve needs --db, --manifest and --rsa-key");
+    }
+    platform::Status s = service::Serve(options);
+    return s.ok() ? 0 : Fail(s.message());
+}
+
+int Reports(const std::vector<std::string>& args) {
+    std::vector<std::string> v, positional;
+    std::vector<bool> f;
+    std::string error;
+    if (!ParseOptions(args, {"--db"}, {"--json"}, &v, &f, &positional, &error)) {
+        return UsageError(error);
+    }
+    if (v[0].empty() || !positional.empty()) return UsageError("reports needs --db FILE");
+    service::ReportStore store;
+    std::vector<service::Report> reports;
+    platform::Status s = store.Open(v[0]);
+    if (s.ok()) s = store.List(&reports);
+    if (!s.ok()) return Fail(s.message());
+    if (f[0]) {
+        Json::Value list(Json::arrayValue);
+        for (const service::Report& r : reports) {
+            Json::Value item(Json::objectValue);
+            item["id"] = Json::Int64(r.id);
+            item["uuid"] = r.uuid;
+            item["softid"] = Json::Int64(r.softid);
+            item["version"] = Json::Int64(r.version);
+            item["type"] = Json::Int64(r.type);
+            item["detail"] = Json::Int64(r.detail);
+            item["time"] = r.time;
+            item["peer"] = r.peer;
+            list.append(item);
+        }
+        Json::StreamWriterBuilder writer;
+        std::printf("%s\n", Json::writeString(writer, list).c_str());
+        return 0;
+    }
+    std::printf("id\ttime\tpeer\tuuid\tsoftid\tversion\ttype\tdetail\n");
+    for (const service::Report& r : reports) {
+        std::printf("%lld\t%s\t%s\t%s\t%lld\t%lld\t%lld\t%lld\n", static_cast<long long>(r.id),
+                    r.time.c_str(), r.peer.c_str(), Printable(r.uuid).c_str(),
+                    static_cast<long long>(r.softid), static_cast<long long>(r.version),
+                    static_cast<long long>(r.type), static_cast<long long>(r.detail));
+    }
+    return 0;
+}
+
+int Sign(const std::vector<std::string>& args) {
+    std::vector<std::string> v, positional;
+    std::vector<bool> f;
+    std::string error;
+    if (!ParseOptions(args, {"--key"}, {}, &v, &f, &positional, &error)) return UsageError(error);
+    if (v[0].empty() || positional.size() != 1) return UsageError("sign needs --key KEY FILE");
+    platform::Status s = service::SignUpdaterFile(v[0], positional[0]);
+    if (!s.ok()) return Fail(s.message());
+    std::printf("signed %s\n", positional[0].c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return UsageError("no command");
+    std::string command = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "serve") return Serve(args);
+    if (command == "reports") return Reports(args);
+    if (command == "sign") return Sign(args);
+    if (command == "--help" || command == "help") {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    return UsageError("unknown command " + command);
+}

@@ -1,0 +1,231 @@
+// The update check against corvex-service on loopback, with an installed
+// updater that is a small script recording how it was started.
+#include "online/update_check.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "online/startup.h"
+#include "online/usage_report.h"
+#include "platform/settings.h"
+#include "service/updater_signer.h"
+#include "service_process.h"
+#include "vault/checksum.h"
+
+namespace {
+
+using online::UpdateOutcome;
+using service_test::ReadFile;
+using service_test::WriteFile;
+
+// An updater that writes "<tag> <arguments>" to "started" beside itself.
+std::string UpdaterScript(const std::string& tag) {
+    return "#!/bin/sh\necho \"" + tag + " $*\" > \"$(dirname \"$0\")/started\"\nexit 0\n";
+}
+
+std::string Hex(const std::string& bytes) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%08x", vault::Crc32(bytes.data(), bytes.size()));
+    return text;
+}
+
+// What "started" says once the updater has run, or "" when it did not run
+// within `wait`.
+std::string StartedMarker(const std::string& dir, std::chrono::milliseconds wait) {
+    auto until = std::chrono::steady_clock::now() + wait;
+    do {
+        std::string text = ReadFile(dir + "/started");
+        if (!text.empty() && text.back() == '\n') return text.substr(0, text.size() - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < until);
+    return "";
+}
+
+class UpdateCheckTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        service_test::MakeEd25519KeyPair(&maker_private_, &maker_public_);
+        std::string foreign_private, foreign_public;
+        service_test::MakeEd25519KeyPair(&foreign_private, &foreign_public);
+        ASSERT_TRUE(service_.Start());
+
+        new_updater_ = UpdaterScript("new");
+        ASSERT_TRUE(service::SignUpdater(maker_private_, &new_updater_).ok());
+        std::string tampered = new_updater_;
+        tampered[14] = 'N';  // "echo \"new" becomes "echo \"New"
+        std::string foreign = UpdaterScript("new");
+        ASSERT_TRUE(service::SignUpdater(foreign_private, &foreign).ok());
+        WriteFile(service_.files_dir() + "/Renewer", new_updater_);
+        WriteFile(service_.files_dir() + "/Tampered", tampered);
+        WriteFile(service_.files_dir() + "/Foreign", foreign);
+        tampered_crc_ = Hex(tampered);
+        foreign_crc_ = Hex(foreign);
+
+        std::filesystem::create_directories(app_dir());
+        context_.client.base_url = service_.base_url();
+        context_.uuid = "e3clxzQSwKjJYPVs";
+        context_.updater_path = app_dir() + "/Renewer";
+        context_.updater_public_key = maker_public_;
+    }
+
+    std::string app_dir() const { return dir_.File("app"); }
+
+    void InstallOldUpdater() {
+        WriteFile(context_.updater_path, UpdaterScript("old"));
+        ::chmod(context_.updater_path.c_str(), 0755);
+    }
+
+    // Publishes `version` with the `files` JSON array text.
+    void Publish(int version, const std::string& files) {
+        WriteFile(service_.manifest_path(), "{\"version\":" + std::to_string(version) +
+                                                ",\"baseurl\":\"" + service_.base_url() +
+                                                "/files/\",\"files\":" + files + "}");
+    }
+
+    static std::string Entry(const std::string& name, const std::string& url,
+                             const std::string& crc) {
+        return "{\"name\":\"" + name + "\",\"url\":\"" + url + "\",\"crc32\":\"" + crc + "\"}";
+    }
+
+    service_test::TempDir dir_;
+    service_test::ServiceProcess service_{dir_.path()};
+    std::string maker_private_, maker_public_;
+    std::string new_updater_, tampered_crc_, foreign_crc_;
+    online::OnlineContext context_;
+};
+
+TEST_F(UpdateCheckTest, KeepsTheUpdaterCurrentAndStartsIt) {
+    const std::string old_updater = UpdaterScript("old");
+    struct Case {
+        const char* name;
+        int version;
+        std::string files;
+        bool installed = true;
+        bool maker_key = true;
+        UpdateOutcome outcome;
+        std::string updater_after;  // "" when there must be none
+        std::string started;        // the marker, "" when nothing may start
+    } cases[] = {
+        {"equal version", 100, "[" + Entry("Renewer.exe", "/Renewer", Hex(new_updater_)) + "]",
+         true, true, UpdateOutcome::kUpToDate, old_updater, ""},
+        {"greater version, no files", 101, "[]", true, true, UpdateOutcome::kUpdaterStarted,
+         old_updater, "old Corvex.ini"},
+        {"only Corvex.exe", 101, "[" + Entry("Corvex.exe", "Corvex", "1234") + "]", true, true,
+         UpdateOutcome::kUpdaterStarted, old_updater, "old Corvex.ini"},
+        {"RENEWER.EXE does not match", 101,
+         "[" + Entry("RENEWER.EXE", "/Renewer", Hex(new_updater_)) + "]", true, true,
+         UpdateOutcome::kUpdaterStarted, old_updater, "old Corvex.ini"},
+        {"equal CRC", 101, "[" + Entry("renewer.exe", "/Renewer", Hex(old_updater)) + "]", true,
+         true, UpdateOutcome::kUpdaterCurrent, old_updater, ""},
+        {"valid signed updater", 101,
+         "[" + Entry("Corvex.exe", "x", "1") + "," +
+             Entry("Renewer.exe", "/Renewer", "0x" + Hex(new_updater_)) + "]",
+         true, true, UpdateOutcome::kUpdaterReplaced, new_updater_, "new Corvex.ini"},
+        {"valid signed updater, CRC 0", 101, "[" + Entry("Renewer.exe", "/Renewer", "0") + "]",
+         true, true, UpdateOutcome::kUpdaterReplaced, new_updater_, "new Corvex.ini"},
+        {"tampered byte", 101, "[" + Entry("Renewer.exe", "/Tampered", tampered_crc_) + "]", true,
+         true, UpdateOutcome::kDownloadRejected, old_updater, ""},
+        {"foreign signature", 101, "[" + Entry("Renewer.exe", "/Foreign", foreign_crc_) + "]", true,
+         true, UpdateOutcome::kDownloadRejected, old_updater, ""},
+        {"CRC of another file", 101, "[" + Entry("Renewer.exe", "/Renewer", foreign_crc_) + "]",
+         true, true, UpdateOutcome::kDownloadRejected, old_updater, ""},
+        {"build without the maker's key", 101,
+         "[" + Entry("Renewer.exe", "/Renewer", Hex(new_updater_)) + "]", true, false,
+         UpdateOutcome::kDownloadRejected, old_updater, ""},
+        {"download missing", 101, "[" + Entry("Renewer.exe", "/Missing", "1") + "]", true, true,
+         UpdateOutcome::kDownloadFailed, old_updater, ""},
+        {"no installed updater", 101,
+         "[" + Entry("Renewer.exe", "/Renewer", Hex(new_updater_)) + "]", false, true,
+         UpdateOutcome::kSwapFailed, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(app_dir());
+        std::filesystem::create_directories(app_dir());
+        if (c.installed) InstallOldUpdater();
+        context_.updater_public_key = c.maker_key ? maker_public_ : "";
+        Publish(c.version, c.files);
+
+        EXPECT_EQ(online::RunUpdateCheck(context_), c.outcome);
+        EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(c.started.empty() ? 0 : 5000)),
+                  c.started);
+        EXPECT_EQ(ReadFile(context_.updater_path), c.updater_after);
+        EXPECT_EQ(std::filesystem::exists(context_.updater_path), !c.updater_after.empty());
+        EXPECT_FALSE(std::filesystem::exists(context_.updater_path + "_willdel"));
+        EXPECT_FALSE(std::filesystem::exists(context_.updater_path + "_backup"));
+        if (c.outcome == UpdateOutcome::kUpdaterReplaced) {
+            struct stat st;
+            ASSERT_EQ(::stat(context_.updater_path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0755u);
+        }
+    }
+}
+
+// Fails the rename that would put the new updater in place.
+class FailingSwap : public platform::FileSystemWrapper {
+  public:
+    FailingSwap() : FileSystemWrapper(platform::FileSystem::Default()) {}
+    platform::Status Rename(const std::string& from, const std::string& to) override {
+        if (from.ends_with("_willdel")) return platform::Status::IOError("injected");
+        return target()->Rename(from, to);
+    }
+};
+
+TEST_F(UpdateCheckTest, FailedSwapPutsTheOldUpdaterBack) {
+    InstallOldUpdater();
+    Publish(101, "[" + Entry("Renewer.exe", "/Renewer", Hex(new_updater_)) + "]");
+    FailingSwap fs;
+    context_.fs = &fs;
+    EXPECT_EQ(online::RunUpdateCheck(context_), UpdateOutcome::kSwapFailed);
+    EXPECT_EQ(ReadFile(context_.updater_path), UpdaterScript("old"));
+    EXPECT_FALSE(std::filesystem::exists(context_.updater_path + "_willdel"));
+    EXPECT_FALSE(std::filesystem::exists(context_.updater_path + "_backup"));
+    EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(0)), "");
+}
+
+TEST_F(UpdateCheckTest, BadVersionAnswersEndTheCheck) {
+    InstallOldUpdater();
+    // The service cannot read its manifest: its plain FAILED answer passes
+    // the client's check and ends the update check.
+    WriteFile(service_.manifest_path(), "not json");
+    EXPECT_EQ(online::RunUpdateCheck(context_), UpdateOutcome::kBadAnswer);
+    context_.client.base_url = "http://127.0.0.1:1";
+    EXPECT_EQ(online::RunUpdateCheck(context_), UpdateOutcome::kNoAnswer);
+    EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(0)), "");
+}
+
+TEST_F(UpdateCheckTest, StartUpWiringReportsThenChecks) {
+    InstallOldUpdater();
+    Publish(101, "[]");
+    platform::SettingsFile settings(app_dir() + "/Corvex.ini");
+    ASSERT_TRUE(settings.WriteString("config", "server", service_.base_url() + "/"));
+    ASSERT_TRUE(online::InitHttpLibrary());
+    std::string uuid = online::EnsureMachineId(&settings);
+    EXPECT_EQ(uuid.size(), 16u);
+    EXPECT_EQ(settings.GetString("config", "uuid"), uuid);
+
+    online::OnlineContext context =
+        online::MakeOnlineContext(settings, app_dir() + "/", uuid, 105, 100);
+    EXPECT_EQ(context.client.base_url, service_.base_url());
+    EXPECT_EQ(context.updater_path, app_dir() + "/Renewer");
+    online::OnlineServicesThread(context);
+    EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(5000)), "old Corvex.ini");
+
+    std::string out;
+    ASSERT_EQ(
+        service_test::RunServiceCommand({"reports", "--db", service_.db_path(), "--json"}, &out),
+        0);
+    Json::Value list;
+    ASSERT_TRUE(Json::Reader().parse(out, list)) << out;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["uuid"].asString(), uuid);
+    EXPECT_EQ(list[0]["type"].asInt(), 6);
+    EXPECT_EQ(list[0]["detail"].asInt(), 0);
+}
+
+}  // namespace
