@@ -39,6 +39,8 @@ class INativeWindow {
     // PNG or other picture bytes for the window's icon.
     virtual void SetIcon(const std::vector<uint8_t>& image) = 0;
     virtual void SetAcceptDrops(bool accept) = 0;
+    // The tip shown while the pointer rests on the window (the hovered control's).
+    virtual void SetToolTip(const std::string& tip) = 0;
     virtual void Invalidate(const RECT& client) = 0;
     virtual void SetTimer(UINT_PTR id, UINT elapseMs) = 0;
     virtual void KillTimer(UINT_PTR id) = 0;

@@ -335,6 +335,8 @@ void CPaintManagerUI::DispatchMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
                     m_pEventHover->Event(e);
                 }
                 m_pEventHover = hit;
+                if (m_pWindow && m_pWindow->IsWindow())
+                    m_pWindow->Native()->SetToolTip(hit ? hit->GetToolTip() : std::string());
                 if (hit) {
                     TEventUI e = MakeEvent(UIEVENT_MOUSEENTER, hit, wParam, lParam);
                     hit->Event(e);

@@ -293,6 +293,10 @@ void QtNativeWindow::SetIcon(const std::vector<uint8_t>& image) {
 
 void QtNativeWindow::SetAcceptDrops(bool accept) { widget_->setAcceptDrops(accept); }
 
+void QtNativeWindow::SetToolTip(const std::string& tip) {
+    widget_->setToolTip(QString::fromStdString(tip));
+}
+
 void QtNativeWindow::Invalidate(const RECT& rc) {
     QRect r(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     if (QThread::currentThread() == widget_->thread()) {

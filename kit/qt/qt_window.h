@@ -69,6 +69,7 @@ class QtNativeWindow : public INativeWindow {
     void SetTitle(const std::string& title) override;
     void SetIcon(const std::vector<uint8_t>& image) override;
     void SetAcceptDrops(bool accept) override;
+    void SetToolTip(const std::string& tip) override;
     void Invalidate(const RECT& client) override;
     void SetTimer(UINT_PTR id, UINT elapseMs) override;
     void KillTimer(UINT_PTR id) override;

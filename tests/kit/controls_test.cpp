@@ -9,6 +9,7 @@
 #include "kit/controls/option.h"
 #include "kit/controls/tree.h"
 #include "kit/qt/input_driver.h"
+#include "kit/qt/qt_window.h"
 
 namespace DuiLib {
 namespace {
@@ -42,6 +43,9 @@ TEST(ControlsTest, ButtonClicksOnReleaseInsideAndKeepsTheMouseWhilePressed) {
     in::Release(w, POINT{5, 200});
     EXPECT_EQ(Types(w), (std::vector<std::string>{"click:closebtn"}));
     EXPECT_TRUE(w.problems.empty());
+    // Resting on the button shows its tooltip.
+    in::Move(w, inside);
+    EXPECT_EQ(static_cast<QtNativeWindow*>(w.Native())->widget()->toolTip().toStdString(), "关闭");
 }
 
 TEST(ControlsTest, AltAndTheShortcutKeyClickTheButton) {
@@ -167,6 +171,11 @@ TEST(ControlsTest, ListSelectsWithModifiersSortsAndKeepsCellsOnColumns) {
     list->SelectItem(-1);
     EXPECT_EQ(list->GetSelectItemCount(), 0);
     EXPECT_EQ(list->GetCurSel(), -1);
+
+    // A press on a header item asks the window to sort.
+    in::Click(w, in::Center(list->GetHeader()->GetItemAt(1)->GetPos()));
+    ASSERT_EQ(w.NotesOf("headerclick").size(), 1u);
+    EXPECT_EQ(w.NotesOf("headerclick")[0].sender, "header_b");
 
     // Right click on a row: "menu" from the list.
     in::RightClick(w, in::Center(list->GetItemAt(2)->GetPos()));
