@@ -92,6 +92,28 @@ TEST(WindowTest, TimersDeliverTheirIdAndCaptionAnswerIsTheWindows) {
     EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, 0), HTCLIENT);
 }
 
+TEST(WindowTest, MessageLoopRunsPostedMessagesAndEndsWithTheQuitCode) {
+    kittest::Setup();
+    struct QuitWindow : TestWindow {
+        using TestWindow::TestWindow;
+        LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+            LRESULT r = TestWindow::HandleMessage(msg, wParam, lParam);
+            if (msg == 1125) PostQuitMessage(static_cast<int>(wParam));
+            return r;
+        }
+    } w("demo.xml");
+    ASSERT_TRUE(w.Open());
+    std::thread([h = w.GetHWND()] { PostMessage(h, 1125, 3, 0); }).join();
+    EXPECT_EQ(CPaintManagerUI::MessageLoop(), 3);
+    ASSERT_EQ(w.messages.size(), 1u);
+}
+
+TEST(WindowTest, ClipboardKeepsText) {
+    kittest::Setup();
+    EXPECT_TRUE(SetClipboardText("p@ss 密码"));
+    EXPECT_EQ(GetClipboardText(), "p@ss 密码");
+}
+
 TEST(WindowTest, ScriptedDialogsAnswerInOrderAndRecordEveryRequest) {
     auto& dialogs = kittest::Setup();
     TestWindow w("demo.xml");
