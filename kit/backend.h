@@ -31,6 +31,8 @@ class INativeWindow {
     virtual void SetGeometry(const RECT& screen) = 0;
     virtual RECT Geometry() const = 0;
     virtual void SetMinMaxSize(SIZE minSize, SIZE maxSize) = 0;
+    // Rounds the window's corners (ellipse width and height; 0 = square).
+    virtual void SetRoundCorner(SIZE corner) = 0;
     virtual void SetTopmost(bool topmost) = 0;
     virtual void Raise() = 0;
     virtual void Activate() = 0;

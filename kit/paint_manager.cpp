@@ -91,6 +91,11 @@ void CPaintManagerUI::SetMaxInfo(int cx, int cy) {
         m_pWindow->Native()->SetMinMaxSize(m_szMinWindow, m_szMaxWindow);
 }
 
+void CPaintManagerUI::SetRoundCorner(int cx, int cy) {
+    m_szRoundCorner = SIZE{cx, cy};
+    if (m_pWindow && m_pWindow->IsWindow()) m_pWindow->Native()->SetRoundCorner(m_szRoundCorner);
+}
+
 RECT CPaintManagerUI::GetClientRect() const {
     RECT rc{0, 0, m_szInitWindowSize.cx, m_szInitWindowSize.cy};
     if (m_pWindow && m_pWindow->IsWindow()) DuiLib::GetClientRect(m_pWindow, &rc);

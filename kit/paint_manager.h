@@ -64,7 +64,7 @@ class CPaintManagerUI {
     RECT GetSizeBox() const { return m_rcSizeBox; }
     void SetSizeBox(RECT rc) { m_rcSizeBox = rc; }
     SIZE GetRoundCorner() const { return m_szRoundCorner; }
-    void SetRoundCorner(int cx, int cy) { m_szRoundCorner = SIZE{cx, cy}; }
+    void SetRoundCorner(int cx, int cy);
     RECT GetClientRect() const;
 
     // Fonts by index; -1 (or an unknown index) gives the default font.

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
@@ -269,6 +270,21 @@ RECT QtNativeWindow::Geometry() const {
 void QtNativeWindow::SetMinMaxSize(SIZE minSize, SIZE maxSize) {
     if (minSize.cx > 0 && minSize.cy > 0) widget_->setMinimumSize(minSize.cx, minSize.cy);
     if (maxSize.cx > 0 && maxSize.cy > 0) widget_->setMaximumSize(maxSize.cx, maxSize.cy);
+}
+
+void QtNativeWindow::SetRoundCorner(SIZE corner) {
+    roundCorner_ = corner;
+    ApplyMask();
+}
+
+void QtNativeWindow::ApplyMask() {
+    if (roundCorner_.cx <= 0 || roundCorner_.cy <= 0) {
+        widget_->clearMask();
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(widget_->rect()), roundCorner_.cx, roundCorner_.cy);
+    widget_->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void QtNativeWindow::SetTopmost(bool topmost) {

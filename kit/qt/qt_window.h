@@ -62,6 +62,8 @@ class QtNativeWindow : public INativeWindow {
     void SetGeometry(const RECT& screen) override;
     RECT Geometry() const override;
     void SetMinMaxSize(SIZE minSize, SIZE maxSize) override;
+    void SetRoundCorner(SIZE corner) override;
+    void ApplyMask();
     void SetTopmost(bool topmost) override;
     void Raise() override;
     void Activate() override;
@@ -88,6 +90,7 @@ class QtNativeWindow : public INativeWindow {
     QLineEdit* lineEdit_ = nullptr;
     CEditUI* editing_ = nullptr;
     bool doubleClicks_ = false;
+    SIZE roundCorner_{};
     std::map<int, UINT_PTR> timers_;  // Qt timer id -> window timer id
 };
 
