@@ -13,6 +13,10 @@ namespace DuiLib {
 
 struct CDialogBuilder::Node {
     std::string tag;
+    // Whether the kit knows the tag, found on the first build (rows are
+    // re-created many times from the same nodes).
+    enum class Kind { kUnknown, kKit, kOther };
+    mutable Kind kind = Kind::kUnknown;
     std::vector<std::pair<std::string, std::string>> attributes;
     std::vector<Node> children;
 };
@@ -251,7 +255,11 @@ CControlUI* CDialogBuilder::Build(const Node& node, IDialogBuilderCallback* call
         }
         return c;
     }
-    CControlUI* control = CreateKitControl(node.tag);
+    CControlUI* control = nullptr;
+    if (node.kind != Node::Kind::kOther) {
+        control = CreateKitControl(node.tag);
+        node.kind = control ? Node::Kind::kKit : Node::Kind::kOther;
+    }
     if (!control && callback) control = callback->CreateControl(node.tag.c_str());
     if (!control) {
         if (check) Report(node, "", "unknown element");

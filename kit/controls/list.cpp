@@ -615,8 +615,9 @@ bool CListContainerElementUI::Select(bool select, bool triggerEvent) {
     if (!IsEnabled()) return false;
     if (select == m_bSelected) return true;
     m_bSelected = select;
-    if (select && m_pOwner) m_pOwner->SelectItem(m_iIndex, false, triggerEvent);
     Invalidate();
+    // Last: the notification this may send can remove the row.
+    if (select && m_pOwner) m_pOwner->SelectItem(m_iIndex, false, triggerEvent);
     return true;
 }
 
