@@ -130,4 +130,24 @@ std::optional<ImageRef> ParseImage(std::string_view text) {
     return ref;
 }
 
+bool ParseAttributeList(std::string_view list,
+                        const std::function<void(std::string_view, std::string_view)>& visit) {
+    while (true) {
+        size_t start = list.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos) return true;
+        list.remove_prefix(start);
+        size_t eq = list.find('=');
+        if (eq == std::string_view::npos) return false;
+        std::string_view name = Trim(list.substr(0, eq));
+        list.remove_prefix(eq + 1);
+        list = Trim(list);
+        if (list.empty() || (list.front() != '"' && list.front() != '\'')) return false;
+        char quote = list.front();
+        size_t close = list.find(quote, 1);
+        if (close == std::string_view::npos || name.empty()) return false;
+        visit(name, list.substr(1, close - 1));
+        list.remove_prefix(close + 1);
+    }
+}
+
 }  // namespace DuiLib

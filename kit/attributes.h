@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +41,12 @@ struct ImageRef {
     bool empty() const { return file.empty(); }
 };
 std::optional<ImageRef> ParseImage(std::string_view text);
+
+// Walks an attribute list `name="value" name2='value2'` (as "itemattr",
+// "folderattr" and "Default" elements give them), calling visit for each
+// pair in order; false when the list is malformed (pairs before the fault
+// have been visited).
+bool ParseAttributeList(std::string_view list,
+                        const std::function<void(std::string_view, std::string_view)>& visit);
 
 }  // namespace DuiLib

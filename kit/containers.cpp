@@ -8,7 +8,6 @@
 namespace DuiLib {
 
 namespace {
-constexpr int kScrollBarWidth = 6;
 constexpr int kLineStep = 32;
 }  // namespace
 
@@ -240,19 +239,90 @@ bool CContainerUI::DoPaint(IRenderTarget& rt, const RECT& rcPaint) {
     return true;
 }
 
-void CContainerUI::PaintScrollBar(IRenderTarget& rt) {
-    if (!m_bVScroll || m_szScrollRange.cy <= 0) return;
+RECT CContainerUI::ScrollTrackRect() const {
+    if (!m_bVScroll || m_szScrollRange.cy <= 0 || !m_pManager) return RECT{};
     RECT inner = InnerRect();
-    long height = RectHeight(inner);
+    int width = m_pManager->GetScrollBarStyle().width;
+    return RECT{inner.right - width, inner.top, inner.right, inner.bottom};
+}
+
+RECT CContainerUI::ScrollThumbRect() const {
+    RECT track = ScrollTrackRect();
+    if (IsRectEmpty(track)) return RECT{};
+    long height = RectHeight(track);
     long content = height + m_szScrollRange.cy;
     long thumb = std::max(20L, height * height / std::max(1L, content));
-    long top = inner.top + (height - thumb) * m_szScrollPos.cy / m_szScrollRange.cy;
-    RECT track{inner.right - kScrollBarWidth - 2, inner.top, inner.right - 2, inner.bottom};
-    rt.FillRect(track, 0xFFF2F4F6);
-    rt.FillRect(RECT{track.left, top, track.right, top + thumb}, 0xFFC4C9CF);
+    thumb = std::min(thumb, height);
+    long top = track.top + (height - thumb) * m_szScrollPos.cy / m_szScrollRange.cy;
+    return RECT{track.left, top, track.right, top + thumb};
+}
+
+void CContainerUI::PaintScrollBar(IRenderTarget& rt) {
+    RECT track = ScrollTrackRect();
+    if (IsRectEmpty(track)) return;
+    const auto& style = m_pManager->GetScrollBarStyle();
+    if (style.rail.empty() || !DrawImage(rt, style.rail, &track)) rt.FillRect(track, 0xFFF2F4F6);
+    RECT thumb = ScrollThumbRect();
+    const std::string& image = m_bThumbDragging && !style.thumbPushed.empty() ? style.thumbPushed
+                               : m_bThumbHot && !style.thumbHot.empty()       ? style.thumbHot
+                                                                              : style.thumb;
+    if (image.empty() || !DrawImage(rt, image, &thumb)) rt.FillRect(thumb, 0xFFC4C9CF);
+}
+
+bool CContainerUI::HandleScrollBarEvent(TEventUI& event) {
+    RECT track = ScrollTrackRect();
+    switch (event.Type) {
+        case UIEVENT_BUTTONDOWN:
+        case UIEVENT_DBLCLICK: {
+            if (!PtInRect(track, event.ptMouse)) return false;
+            RECT thumb = ScrollThumbRect();
+            if (PtInRect(thumb, event.ptMouse)) {
+                m_bThumbDragging = true;
+                m_lThumbGrab = event.ptMouse.y - thumb.top;
+                Invalidate();
+            } else {
+                long page = RectHeight(InnerRect());
+                long step = event.ptMouse.y < thumb.top ? -page : page;
+                SetScrollPos(SIZE{0, m_szScrollPos.cy + step});
+            }
+            return true;
+        }
+        case UIEVENT_MOUSEMOVE: {
+            if (m_bThumbDragging) {
+                RECT thumb = ScrollThumbRect();
+                long free = RectHeight(track) - RectHeight(thumb);
+                if (free > 0) {
+                    long top = event.ptMouse.y - m_lThumbGrab - track.top;
+                    SetScrollPos(SIZE{0, top * m_szScrollRange.cy / free});
+                }
+                return true;
+            }
+            bool hot = PtInRect(ScrollThumbRect(), event.ptMouse);
+            if (hot != m_bThumbHot) {
+                m_bThumbHot = hot;
+                Invalidate();
+            }
+            return PtInRect(track, event.ptMouse);
+        }
+        case UIEVENT_BUTTONUP:
+            if (!m_bThumbDragging) return PtInRect(track, event.ptMouse);
+            m_bThumbDragging = false;
+            Invalidate();
+            return true;
+        case UIEVENT_MOUSELEAVE:
+            if (m_bThumbHot) {
+                m_bThumbHot = false;
+                Invalidate();
+            }
+            return false;
+        default:
+            return false;
+    }
 }
 
 void CContainerUI::DoEvent(TEventUI& event) {
+    // Events the scroll bar takes end here (a press on it is no press on the list).
+    if (event.pSender == this && HandleScrollBarEvent(event)) return;
     if (event.Type == UIEVENT_SCROLLWHEEL && m_bVScroll && m_szScrollRange.cy > 0) {
         if (static_cast<int16_t>(HIWORD(event.wParam)) > 0)
             LineUp();
@@ -313,6 +383,8 @@ CControlUI* CContainerUI::FindControl(const FINDCONTROLPROC& proc, const void* d
         }
         const POINT& pt = *static_cast<const POINT*>(data);
         if (!PtInRect(InnerRect(), pt)) return CControlUI::FindControl(proc, data, flags);
+        // The scroll bar lies over the children and belongs to the container.
+        if (m_bMouseEnabled && PtInRect(ScrollTrackRect(), pt)) return proc(this, data);
         size_t first = 0;
         if (m_bOrderedVertically && m_iFloatCount == 0) {
             auto it = std::partition_point(m_items.begin(), m_items.end(), [&](CControlUI* c) {

@@ -84,6 +84,12 @@ class CContainerUI : public CControlUI, public IContainerUI {
     // After a layout: the content extent decides the scroll range.
     void UpdateScrollRange(long contentHeight);
     void PaintScrollBar(IRenderTarget& rt);
+    // The scroll bar's track at the right of the inner rectangle, and its
+    // thumb; empty when there is nothing to scroll.
+    RECT ScrollTrackRect() const;
+    RECT ScrollThumbRect() const;
+    // Presses, drags and releases on the scroll bar; false for other events.
+    bool HandleScrollBarEvent(TEventUI& event);
     // Places the children one after another along y (vertical) or x; those
     // without a size there share what is left. Answers the content length.
     long StackChildren(bool vertical);
@@ -99,7 +105,9 @@ class CContainerUI : public CControlUI, public IContainerUI {
     bool m_bVScroll = false;
     SIZE m_szScrollPos{};
     SIZE m_szScrollRange{};
-    std::string m_sScrollStyle;
+    bool m_bThumbDragging = false;
+    bool m_bThumbHot = false;
+    long m_lThumbGrab = 0;
 };
 
 // Children stacked top to bottom; those without a fixed height share what is left.

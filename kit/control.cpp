@@ -395,25 +395,10 @@ AttrResult CControlUI::SetAttribute(std::string_view name, std::string_view valu
 
 bool CControlUI::ApplyAttributeList(std::string_view list) {
     bool ok = true;
-    while (true) {
-        size_t start = list.find_first_not_of(" \t\r\n");
-        if (start == std::string_view::npos) break;
-        list.remove_prefix(start);
-        size_t eq = list.find('=');
-        if (eq == std::string_view::npos) return false;
-        std::string_view name = list.substr(0, eq);
-        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-        list.remove_prefix(eq + 1);
-        if (list.empty() || (list.front() != '"' && list.front() != '\'')) return false;
-        char quote = list.front();
-        size_t close = list.find(quote, 1);
-        if (close == std::string_view::npos) return false;
-        std::string value(list.substr(1, close - 1));
-        // Nested image strings use the other quote or an escaped one.
+    bool parsed = ParseAttributeList(list, [&](std::string_view name, std::string_view value) {
         if (SetAttribute(name, value) != AttrResult::kOk) ok = false;
-        list.remove_prefix(close + 1);
-    }
-    return ok;
+    });
+    return parsed && ok;
 }
 
 CControlUI* CControlUI::FindControl(const FINDCONTROLPROC& proc, const void* data, UINT flags) {

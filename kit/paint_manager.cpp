@@ -114,6 +114,29 @@ const FontSpec& CPaintManagerUI::GetFont(int id) const {
 
 void CPaintManagerUI::AddDefaultAttributeList(std::string controlClass, std::string attributes) {
     m_defaultAttributes[std::move(controlClass)] = std::move(attributes);
+    m_bScrollBarStyleRead = false;
+}
+
+const CPaintManagerUI::ScrollBarStyle& CPaintManagerUI::GetScrollBarStyle() {
+    if (m_bScrollBarStyleRead) return m_scrollBarStyle;
+    m_bScrollBarStyleRead = true;
+    const std::string* list = GetDefaultAttributeList("VScrollBar");
+    if (!list) return m_scrollBarStyle;
+    ParseAttributeList(*list, [this](std::string_view name, std::string_view value) {
+        if (name == "width") {
+            if (auto w = ParseInt(value); w && *w > 0 && *w < 64)
+                m_scrollBarStyle.width = static_cast<int>(*w);
+        } else if (name == "railnormalimage") {
+            m_scrollBarStyle.rail = std::string(value);
+        } else if (name == "thumbnormalimage") {
+            m_scrollBarStyle.thumb = std::string(value);
+        } else if (name == "thumbhotimage") {
+            m_scrollBarStyle.thumbHot = std::string(value);
+        } else if (name == "thumbpushedimage") {
+            m_scrollBarStyle.thumbPushed = std::string(value);
+        }
+    });
+    return m_scrollBarStyle;
 }
 
 const std::string* CPaintManagerUI::GetDefaultAttributeList(std::string_view controlClass) const {

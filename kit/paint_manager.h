@@ -79,6 +79,15 @@ class CPaintManagerUI {
     void AddDefaultAttributeList(std::string controlClass, std::string attributes);
     const std::string* GetDefaultAttributeList(std::string_view controlClass) const;
 
+    // How vertical scroll bars look: the "VScrollBar" default of the layout
+    // (width, railnormalimage, thumbnormalimage, thumbhotimage,
+    // thumbpushedimage); plain colours where it gives no image.
+    struct ScrollBarStyle {
+        int width = 6;
+        std::string rail, thumb, thumbHot, thumbPushed;
+    };
+    const ScrollBarStyle& GetScrollBarStyle();
+
     // A decoded image of the skin, cached; nullptr when the skin lacks it.
     const INativeImage* GetImage(const std::string& file);
 
@@ -149,6 +158,8 @@ class CPaintManagerUI {
     DWORD m_dwDefaultFontColor = 0xFF000000;
     DWORD m_dwDefaultDisabledColor = 0xFFA7A6AA;
     std::unordered_map<std::string, std::string> m_defaultAttributes;
+    ScrollBarStyle m_scrollBarStyle;
+    bool m_bScrollBarStyleRead = false;
     std::unordered_map<std::string, std::shared_ptr<INativeImage>> m_images;
 
     std::vector<INotifyUI*> m_notifiers;

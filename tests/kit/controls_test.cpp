@@ -194,6 +194,19 @@ TEST(ControlsTest, ListScrollsToShowTheSelectedRow) {
     list->SelectItem(39);
     EXPECT_EQ(list->GetScrollPos().cy, list->GetScrollRange().cy);
     EXPECT_LE(list->GetItemAt(39)->GetPos().bottom, list->GetList()->GetPos().bottom);
+
+    // The scroll bar at the right edge: dragging its thumb to the top scrolls
+    // back, and the press selects nothing.
+    RECT body = list->GetList()->GetPos();
+    POINT thumb{body.right - 3, body.bottom - 10};
+    in::Press(w, thumb);
+    in::Move(w, POINT{thumb.x, body.top - 200});
+    in::Release(w, POINT{thumb.x, body.top - 200});
+    EXPECT_EQ(list->GetScrollPos().cy, 0);
+    EXPECT_EQ(list->GetCurSel(), 39);
+    // A press on the track below the thumb pages down.
+    in::Click(w, POINT{thumb.x, body.bottom - 5});
+    EXPECT_EQ(list->GetScrollPos().cy, RectHeight(body));
 }
 
 TEST(ControlsTest, TreeFolderButtonIsACheckBoxAndQueuedDoubleClickCollapses) {
