@@ -300,6 +300,28 @@ CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, std::strin
         nullptr, UIFIND_ALL);
 }
 
+bool CPaintManagerUI::FocusNextEdit(bool forward) {
+    if (!m_pRoot) return false;
+    std::vector<CControlUI*> edits;
+    m_pRoot->FindControl(
+        [&edits](CControlUI* c, const void*) -> CControlUI* {
+            if (c->GetInterface("Edit")) edits.push_back(c);
+            return nullptr;
+        },
+        nullptr, UIFIND_VISIBLE | UIFIND_ENABLED);
+    if (edits.empty()) return false;
+    auto it = std::find(edits.begin(), edits.end(), m_pFocus);
+    size_t at = 0;
+    if (it != edits.end()) {
+        size_t i = static_cast<size_t>(it - edits.begin());
+        at = forward ? (i + 1) % edits.size() : (i + edits.size() - 1) % edits.size();
+    } else if (!forward) {
+        at = edits.size() - 1;
+    }
+    SetFocus(edits[at]);
+    return true;
+}
+
 CControlUI* CPaintManagerUI::FindShortcut(char key) const {
     if (!m_pRoot || !key) return nullptr;
     char want = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
@@ -474,6 +496,8 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
             return true;
         }
         case WM_KEYDOWN:
+            if (wParam == VK_TAB) return FocusNextEdit(lParam == 0);
+            [[fallthrough]];
         case WM_KEYUP:
         case WM_CHAR:
             if (m_pFocus) {

@@ -117,6 +117,9 @@ class CPaintManagerUI {
     CControlUI* FindControl(std::string_view name) const;
     CControlUI* FindControl(POINT pt) const;
     CControlUI* FindSubControlByName(CControlUI* parent, std::string_view name) const;
+    // Moves the focus to the next (or previous) visible, enabled edit field,
+    // wrapping around; false when the window has none.
+    bool FocusNextEdit(bool forward);
     // The visible, enabled control whose shortcut is `key` (any case), or nullptr.
     CControlUI* FindShortcut(char key) const;
 

@@ -185,6 +185,12 @@ void KitWidget::dropEvent(QDropEvent* e) {
     Send(WM_DROPFILES, reinterpret_cast<WPARAM>(&drop), 0);
 }
 
+bool KitWidget::focusNextPrevChild(bool next) {
+    // Tab moves between the kit's fields, not between Qt widgets.
+    Send(WM_KEYDOWN, VK_TAB, next ? 0 : 1);
+    return true;
+}
+
 void KitWidget::timerEvent(QTimerEvent* e) {
     if (!native_) return;
     auto it = native_->timers().find(e->timerId());

@@ -35,6 +35,7 @@ class KitWidget : public QWidget {
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     LRESULT Send(UINT msg, WPARAM w, LPARAM l);

@@ -100,6 +100,13 @@ TEST(ControlsTest, EditTakesTypingThroughTheNativeFieldWithinItsLimit) {
     edit->SetText("xy");
     in::Type(w, "z");
     EXPECT_EQ(edit->GetText(), "xyz");
+    // Tab moves on to the next field and wraps around; typing follows the focus.
+    in::Key(w, VK_TAB);
+    EXPECT_EQ(w.pm.GetFocus(), w.Find<CControlUI>("edit2"));
+    in::Type(w, "q");
+    EXPECT_EQ(w.Find<CControlUI>("edit2")->GetText(), "q");
+    in::Key(w, VK_TAB);
+    EXPECT_EQ(w.pm.GetFocus(), edit);
     // A text the program sets is kept whole; only typing is held to the limit.
     edit->SetText("/home/user/Pictures/a-long-unlock-file.jpg");
     in::Type(w, "x");
