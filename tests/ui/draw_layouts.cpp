@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
             ++bad;
         } else if (built) {
             std::printf("%s -> %s\n", file.c_str(), png.c_str());
+            for (const std::string& page : layouthost::DrawHiddenPages(file, png))
+                std::printf("%s -> %s\n", file.c_str(), page.c_str());
         }
         if (!problems.empty()) ++bad;
     }

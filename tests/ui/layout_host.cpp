@@ -89,6 +89,56 @@ std::vector<std::string> LayoutNames(const CSkin& skin) {
     return names;
 }
 
+namespace {
+
+// Hidden named containers with a visible sibling container of the same height.
+std::vector<std::pair<CControlUI*, std::vector<CControlUI*>>> FindPages(CControlUI* root) {
+    std::vector<std::pair<CControlUI*, std::vector<CControlUI*>>> pages;
+    root->FindControl(
+        [&pages](CControlUI* c, const void*) -> CControlUI* {
+            auto* box = static_cast<CContainerUI*>(c->GetInterface("Container"));
+            if (!box || c->GetInterface("List")) return nullptr;
+            for (int i = 0; i < box->GetCount(); ++i) {
+                CControlUI* page = box->GetItemAt(i);
+                if (page->IsVisible() || page->GetName().empty() ||
+                    !page->GetInterface("Container"))
+                    continue;
+                std::vector<CControlUI*> shown;
+                for (int j = 0; j < box->GetCount(); ++j) {
+                    CControlUI* other = box->GetItemAt(j);
+                    if (other->IsVisible() && other->GetInterface("Container") &&
+                        other->GetFixedHeight() == page->GetFixedHeight())
+                        shown.push_back(other);
+                }
+                if (!shown.empty()) pages.emplace_back(page, shown);
+            }
+            return nullptr;
+        },
+        nullptr, UIFIND_ALL);
+    return pages;
+}
+
+}  // namespace
+
+std::vector<std::string> DrawHiddenPages(const std::string& file, const std::string& png) {
+    std::vector<std::string> written;
+    HostWindow host(file);
+    if (!host.Create(nullptr, file, WS_POPUP, 0, 0, 0, 100, 100)) return written;
+    host.ShowWindow(true, false);
+    for (auto& [page, shown] : FindPages(host.pm.GetRoot())) {
+        for (CControlUI* s : shown) s->SetVisible(false);
+        page->SetVisible(true);
+        input::Flush();
+        std::string out = png.substr(0, png.size() - 4) + "-" + page->GetName() + ".png";
+        if (input::SavePng(host, out)) written.push_back(out);
+        page->SetVisible(false);
+        for (CControlUI* s : shown) s->SetVisible(true);
+    }
+    DestroyWindow(host);
+    input::Flush();
+    return written;
+}
+
 bool DrawLayout(const std::string& file, const std::string& png,
                 std::vector<LayoutProblem>* problems, std::string* error) {
     HostWindow host(file);

@@ -23,4 +23,10 @@ std::vector<std::string> LayoutNames(const DuiLib::CSkin& skin);
 bool DrawLayout(const std::string& file, const std::string& png,
                 std::vector<DuiLib::LayoutProblem>* problems, std::string* error);
 
+// Pages: a layout that stacks containers of one height and shows one of them
+// (the pages of the main window, the uninstaller's steps) is drawn once more
+// for each hidden page, as png with "-<page name>" before ".png". Answers the
+// files written.
+std::vector<std::string> DrawHiddenPages(const std::string& file, const std::string& png);
+
 }  // namespace layouthost
