@@ -179,6 +179,18 @@ TEST(ControlsTest, ListSelectsWithModifiersSortsAndKeepsCellsOnColumns) {
     EXPECT_EQ(list->GetSelectItemCount(), 0);
     EXPECT_EQ(list->GetCurSel(), -1);
 
+    // Dragging a header's separator widens its column, and the cells follow.
+    CControlUI* headerA = list->GetHeader()->GetItemAt(0);
+    POINT sep{headerA->GetPos().right - 1, in::Center(headerA->GetPos()).y};
+    in::Press(w, sep);
+    in::Move(w, POINT{sep.x + 30, sep.y});
+    in::Release(w, POINT{sep.x + 30, sep.y});
+    w.pm.UpdateLayout();
+    EXPECT_EQ(headerA->GetWidth(), 150);
+    auto* first = static_cast<CContainerUI*>(list->GetItemAt(0)->GetInterface("Container"));
+    EXPECT_EQ(first->GetItemAt(0)->GetPos().right, headerA->GetPos().right);
+    EXPECT_TRUE(w.NotesOf("headerclick").empty());
+
     // A press on a header item asks the window to sort.
     in::Click(w, in::Center(list->GetHeader()->GetItemAt(1)->GetPos()));
     ASSERT_EQ(w.NotesOf("headerclick").size(), 1u);
