@@ -77,7 +77,7 @@ class IBackend {
     // Handles every pending event once (tests: deliver posted messages).
     virtual void ProcessPending() = 0;
     virtual std::shared_ptr<INativeImage> DecodeImage(const std::vector<uint8_t>& bytes) = 0;
-    virtual SIZE MeasureText(const std::string& text, const FontSpec& font) = 0;
+    virtual SIZE MeasureText(const std::string& text, const FontInfo& font) = 0;
     virtual RECT WorkArea() = 0;
     virtual POINT CursorPos() = 0;
     virtual bool SetClipboardText(const std::string& text) = 0;

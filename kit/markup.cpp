@@ -126,7 +126,7 @@ CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* callback, CPaintManag
 void CDialogBuilder::ApplyWindow(const Node& node, CPaintManagerUI* manager, bool check) {
     for (const Node& child : node.children) {
         if (IEquals(child.tag, "Font")) {
-            FontSpec font;
+            FontInfo font;
             int id = -1;
             bool isDefault = false;
             for (const auto& [name, value] : child.attributes) {

@@ -102,12 +102,12 @@ RECT CPaintManagerUI::GetClientRect() const {
     return rc;
 }
 
-void CPaintManagerUI::AddFont(int id, const FontSpec& font, bool isDefault) {
+void CPaintManagerUI::AddFont(int id, const FontInfo& font, bool isDefault) {
     m_fonts[id] = font;
     if (isDefault) m_defaultFont = font;
 }
 
-const FontSpec& CPaintManagerUI::GetFont(int id) const {
+const FontInfo& CPaintManagerUI::GetFont(int id) const {
     auto it = m_fonts.find(id);
     return it == m_fonts.end() ? m_defaultFont : it->second;
 }

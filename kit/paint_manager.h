@@ -68,8 +68,8 @@ class CPaintManagerUI {
     RECT GetClientRect() const;
 
     // Fonts by index; -1 (or an unknown index) gives the default font.
-    void AddFont(int id, const FontSpec& font, bool isDefault);
-    const FontSpec& GetFont(int id) const;
+    void AddFont(int id, const FontInfo& font, bool isDefault);
+    const FontInfo& GetFont(int id) const;
     DWORD GetDefaultFontColor() const { return m_dwDefaultFontColor; }
     void SetDefaultFontColor(DWORD c) { m_dwDefaultFontColor = c; }
     DWORD GetDefaultDisabledColor() const { return m_dwDefaultDisabledColor; }
@@ -156,8 +156,8 @@ class CPaintManagerUI {
     RECT m_rcSizeBox{};
     SIZE m_szRoundCorner{};
 
-    std::map<int, FontSpec> m_fonts;
-    FontSpec m_defaultFont;
+    std::map<int, FontInfo> m_fonts;
+    FontInfo m_defaultFont;
     DWORD m_dwDefaultFontColor = 0xFF000000;
     DWORD m_dwDefaultDisabledColor = 0xFFA7A6AA;
     std::unordered_map<std::string, std::string> m_defaultAttributes;

@@ -25,7 +25,7 @@ enum : UINT {
 };
 
 // A font of the layout's font table.
-struct FontSpec {
+struct FontInfo {
     std::string name;
     int size = 12;  // pixels
     bool bold = false;
@@ -52,7 +52,7 @@ class IRenderTarget {
     // source are kept at their size and the middle stretched (or tiled).
     virtual void DrawImage(const INativeImage& image, const RECT& dest, const RECT& source,
                            const RECT& corner, int fade, bool xtiled, bool ytiled) = 0;
-    virtual void DrawText(std::string_view text, const RECT& rc, const FontSpec& font, DWORD color,
+    virtual void DrawText(std::string_view text, const RECT& rc, const FontInfo& font, DWORD color,
                           UINT flags) = 0;
     // Narrows drawing to rc (intersected with the current clip) until PopClip.
     virtual void PushClip(const RECT& rc) = 0;

@@ -90,7 +90,7 @@ BENCHMARK(BM_FillTenThousandRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 struct CountingTarget : QtRenderTarget {
     using QtRenderTarget::QtRenderTarget;
     int texts = 0;
-    void DrawText(std::string_view t, const RECT& rc, const FontSpec& f, DWORD c,
+    void DrawText(std::string_view t, const RECT& rc, const FontInfo& f, DWORD c,
                   UINT flags) override {
         ++texts;
         QtRenderTarget::DrawText(t, rc, f, c, flags);

@@ -83,7 +83,7 @@ std::shared_ptr<INativeImage> QtBackend::DecodeImage(const std::vector<uint8_t>&
     return std::make_shared<QtImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
-SIZE QtBackend::MeasureText(const std::string& text, const FontSpec& font) {
+SIZE QtBackend::MeasureText(const std::string& text, const FontInfo& font) {
     QFontMetrics fm(ToQFont(font));
     return SIZE{fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};
 }

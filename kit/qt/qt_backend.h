@@ -23,7 +23,7 @@ class QtBackend : public IBackend {
     void RunUntil(const bool* done) override;
     void ProcessPending() override;
     std::shared_ptr<INativeImage> DecodeImage(const std::vector<uint8_t>& bytes) override;
-    SIZE MeasureText(const std::string& text, const FontSpec& font) override;
+    SIZE MeasureText(const std::string& text, const FontInfo& font) override;
     RECT WorkArea() override;
     POINT CursorPos() override;
     bool SetClipboardText(const std::string& text) override;

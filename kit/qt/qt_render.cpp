@@ -15,12 +15,12 @@ QColor ToQColor(DWORD c) { return QColor::fromRgba(c); }
 
 }  // namespace
 
-QFont ToQFont(const FontSpec& spec) {
-    QFont font(QString::fromStdString(spec.name));
-    font.setPixelSize(spec.size > 0 ? spec.size : 12);
-    font.setBold(spec.bold);
-    font.setUnderline(spec.underline);
-    font.setItalic(spec.italic);
+QFont ToQFont(const FontInfo& info) {
+    QFont font(QString::fromStdString(info.name));
+    font.setPixelSize(info.size > 0 ? info.size : 12);
+    font.setBold(info.bold);
+    font.setUnderline(info.underline);
+    font.setItalic(info.italic);
     return font;
 }
 
@@ -76,7 +76,7 @@ void QtRenderTarget::DrawImage(const INativeImage& image, const RECT& dest, cons
     painter_.setOpacity(opacity);
 }
 
-void QtRenderTarget::DrawText(std::string_view text, const RECT& rc, const FontSpec& font,
+void QtRenderTarget::DrawText(std::string_view text, const RECT& rc, const FontInfo& font,
                               DWORD color, UINT flags) {
     QFont qfont = ToQFont(font);
     painter_.setFont(qfont);

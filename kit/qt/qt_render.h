@@ -19,7 +19,7 @@ class QtImage : public INativeImage {
     QImage image_;
 };
 
-QFont ToQFont(const FontSpec& spec);
+QFont ToQFont(const FontInfo& info);
 
 // Draws the kit's primitives with a QPainter.
 class QtRenderTarget : public IRenderTarget {
@@ -30,7 +30,7 @@ class QtRenderTarget : public IRenderTarget {
     void DrawLine(POINT from, POINT to, int size, DWORD color) override;
     void DrawImage(const INativeImage& image, const RECT& dest, const RECT& source,
                    const RECT& corner, int fade, bool xtiled, bool ytiled) override;
-    void DrawText(std::string_view text, const RECT& rc, const FontSpec& font, DWORD color,
+    void DrawText(std::string_view text, const RECT& rc, const FontInfo& font, DWORD color,
                   UINT flags) override;
     void PushClip(const RECT& rc) override;
     void PopClip() override;
