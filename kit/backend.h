@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ class IBackend {
     // The payload stays alive while the message is handled (see PostMessage).
     virtual void Post(CWindowWnd* window, UINT msg, WPARAM wParam, LPARAM lParam,
                       std::shared_ptr<std::string> payload) = 0;
+    // Runs `task` on the UI thread, in order with posted messages, unless
+    // `window` is gone by then. Callable from any thread.
+    virtual void RunOnUiThread(CWindowWnd* window, std::function<void()> task) = 0;
     // Runs the loop until Quit; returns the quit code.
     virtual int RunLoop() = 0;
     virtual void Quit(int code) = 0;

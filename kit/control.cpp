@@ -39,6 +39,11 @@ void CControlUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool i
 }
 
 void CControlUI::SetText(std::string text) {
+    if (m_pManager && !m_pManager->IsUiThread()) {
+        // A worker writing a status line: the change happens on the UI thread.
+        m_pManager->RunOnUiThread([this, t = std::move(text)]() mutable { SetText(std::move(t)); });
+        return;
+    }
     if (m_sText == text) return;
     m_sText = std::move(text);
     Invalidate();

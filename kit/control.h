@@ -55,6 +55,8 @@ class CControlUI {
 
     // Text.
     virtual const std::string& GetText() const { return m_sText; }
+    // Callable from another thread for a control that lives as long as its
+    // window: the change is then queued to the UI thread.
     virtual void SetText(std::string text);
     const std::string& GetToolTip() const { return m_sToolTip; }
     void SetToolTip(std::string tip) { m_sToolTip = std::move(tip); }

@@ -34,7 +34,20 @@ CPaintManagerUI::~CPaintManagerUI() {
     delete root;
 }
 
-void CPaintManagerUI::Init(CWindowWnd* window) { m_pWindow = window; }
+void CPaintManagerUI::Init(CWindowWnd* window) {
+    m_pWindow = window;
+    m_uiThread = std::this_thread::get_id();
+}
+
+bool CPaintManagerUI::IsUiThread() const { return std::this_thread::get_id() == m_uiThread; }
+
+void CPaintManagerUI::RunOnUiThread(std::function<void()> task) {
+    if (IsUiThread()) {
+        task();
+        return;
+    }
+    if (Backend() && m_pWindow) Backend()->RunOnUiThread(m_pWindow, std::move(task));
+}
 
 void CPaintManagerUI::SetSkin(std::shared_ptr<CSkin> skin) { SkinSlot() = std::move(skin); }
 const std::shared_ptr<CSkin>& CPaintManagerUI::GetSkin() { return SkinSlot(); }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +35,12 @@ class CPaintManagerUI {
     CPaintManagerUI(const CPaintManagerUI&) = delete;
     CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
 
+    // Binds the manager to its window; the calling thread is the UI thread.
     void Init(CWindowWnd* window);
+    bool IsUiThread() const;
+    // Runs `task` on the UI thread later (dropped when the window is gone).
+    // For the few setters a worker thread may call (SetText, progress value).
+    void RunOnUiThread(std::function<void()> task);
     CWindowWnd* GetPaintWindow() const { return m_pWindow; }
 
     // The skin every window's layouts and images come from.
@@ -139,6 +146,7 @@ class CPaintManagerUI {
     TEventUI MakeEvent(int type, CControlUI* sender, WPARAM wParam, LPARAM lParam) const;
 
     CWindowWnd* m_pWindow = nullptr;
+    std::thread::id m_uiThread = std::this_thread::get_id();
     CControlUI* m_pRoot = nullptr;
     CControlUI* m_pFocus = nullptr;
     CControlUI* m_pEventHover = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/attribute_table.h"
+#include "kit/paint_manager.h"
 
 namespace DuiLib {
 
@@ -24,6 +25,10 @@ void CProgressUI::SetMaxValue(int v) {
     Invalidate();
 }
 void CProgressUI::SetValue(int v) {
+    if (m_pManager && !m_pManager->IsUiThread()) {
+        m_pManager->RunOnUiThread([this, v] { SetValue(v); });
+        return;
+    }
     v = std::clamp(v, std::min(m_nMin, m_nMax), std::max(m_nMin, m_nMax));
     if (v == m_nValue) return;
     m_nValue = v;

@@ -17,6 +17,7 @@ class CProgressUI : public CLabelUI {
     int GetMaxValue() const { return m_nMax; }
     void SetMaxValue(int v);
     int GetValue() const { return m_nValue; }
+    // Like SetText, callable from another thread (queued to the UI thread).
     void SetValue(int v);
 
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;

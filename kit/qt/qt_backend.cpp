@@ -31,11 +31,26 @@ class PostedEvent : public QEvent {
     std::shared_ptr<std::string> payload;
 };
 
+const QEvent::Type kTaskType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class TaskEvent : public QEvent {
+  public:
+    TaskEvent(CWindowWnd* w, std::function<void()> t)
+        : QEvent(kTaskType), window(w), task(std::move(t)) {}
+    CWindowWnd* window;
+    std::function<void()> task;
+};
+
 // Lives on the UI thread; every posted message goes through its queue, so
 // messages arrive in the order they were posted.
 class Dispatcher : public QObject {
   protected:
     void customEvent(QEvent* e) override {
+        if (e->type() == kTaskType) {
+            auto* t = static_cast<TaskEvent*>(e);
+            if (IsWindow(t->window)) t->task();
+            return;
+        }
         if (e->type() != kPostedType) return;
         auto* p = static_cast<PostedEvent*>(e);
         DeliverPosted(p->window, p->msg, p->wParam, p->lParam, p->payload);
@@ -59,6 +74,10 @@ void QtBackend::Post(CWindowWnd* window, UINT msg, WPARAM wParam, LPARAM lParam,
                      std::shared_ptr<std::string> payload) {
     QCoreApplication::postEvent(dispatcher_.get(),
                                 new PostedEvent(window, msg, wParam, lParam, std::move(payload)));
+}
+
+void QtBackend::RunOnUiThread(CWindowWnd* window, std::function<void()> task) {
+    QCoreApplication::postEvent(dispatcher_.get(), new TaskEvent(window, std::move(task)));
 }
 
 int QtBackend::RunLoop() { return QApplication::exec(); }

@@ -18,6 +18,7 @@ class QtBackend : public IBackend {
                                                       DWORD exStyle, const RECT& screen) override;
     void Post(CWindowWnd* window, UINT msg, WPARAM wParam, LPARAM lParam,
               std::shared_ptr<std::string> payload) override;
+    void RunOnUiThread(CWindowWnd* window, std::function<void()> task) override;
     int RunLoop() override;
     void Quit(int code) override;
     void RunUntil(const bool* done) override;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "kit/controls/progress.h"
 #include "kit/qt/input_driver.h"
 
 namespace DuiLib {
@@ -106,6 +107,25 @@ TEST(WindowTest, MessageLoopRunsPostedMessagesAndEndsWithTheQuitCode) {
     std::thread([h = w.GetHWND()] { PostMessage(h, 1125, 3, 0); }).join();
     EXPECT_EQ(CPaintManagerUI::MessageLoop(), 3);
     ASSERT_EQ(w.messages.size(), 1u);
+}
+
+TEST(WindowTest, AWorkerWritingALabelAndAProgressBarChangesThemOnTheUiThread) {
+    kittest::Setup();
+    TestWindow w("demo.xml");
+    ASSERT_TRUE(w.Open());
+    auto* title = w.Find<CControlUI>("title");
+    auto* progress = w.Find<CProgressUI>("progress");
+    std::thread worker([&] {
+        for (int i = 0; i <= 100; ++i) {
+            title->SetText("step " + std::to_string(i));
+            progress->SetValue(i);
+        }
+    });
+    worker.join();
+    EXPECT_NE(title->GetText(), "step 100");  // not yet: queued for the UI thread
+    in::Flush();
+    EXPECT_EQ(title->GetText(), "step 100");
+    EXPECT_EQ(progress->GetValue(), 100);
 }
 
 TEST(WindowTest, ClipboardKeepsText) {
