@@ -20,20 +20,39 @@ const EVP_MD* Md5Digest() {
     return md;
 }
 
-// One context per thread, re-keyed for every buffer.
+// One context per thread. ECB carries no state from one block to the next
+// (no IV, padding off, whole blocks only), so a context keyed for the same
+// key and direction is reused as it is; rebuilding the key schedule for every
+// 16 KiB chunk would cost a large part of the encryption itself.
 class CipherContext {
   public:
     CipherContext() : ctx_(EVP_CIPHER_CTX_new()) {}
     ~CipherContext() { EVP_CIPHER_CTX_free(ctx_); }
-    EVP_CIPHER_CTX* get() { return ctx_; }
+
+    // The context ready for `key` in direction `encrypt`, or nullptr.
+    EVP_CIPHER_CTX* For(const Key& key, int encrypt) {
+        if (ready_ && encrypt == encrypt_ && key == key_) return ctx_;
+        ready_ = false;
+        if (!ctx_ || !Aes128Ecb()) return nullptr;
+        if (EVP_CipherInit_ex2(ctx_, Aes128Ecb(), key.data(), nullptr, encrypt, nullptr) != 1)
+            return nullptr;
+        EVP_CIPHER_CTX_set_padding(ctx_, 0);
+        key_ = key;
+        encrypt_ = encrypt;
+        ready_ = true;
+        return ctx_;
+    }
 
   private:
     EVP_CIPHER_CTX* ctx_;
+    Key key_{};
+    int encrypt_ = 0;
+    bool ready_ = false;
 };
 
-EVP_CIPHER_CTX* ThreadContext() {
+EVP_CIPHER_CTX* ContextFor(const Key& key, int encrypt) {
     thread_local CipherContext context;
-    return context.get();
+    return context.For(key, encrypt);
 }
 
 // Runs the block cipher over `n` bytes (a multiple of 16).
@@ -52,14 +71,6 @@ bool Blocks(EVP_CIPHER_CTX* ctx, const uint8_t* in, size_t n, uint8_t* out) {
     return true;
 }
 
-bool Start(EVP_CIPHER_CTX* ctx, const Key& key, int encrypt) {
-    if (!ctx || !Aes128Ecb()) return false;
-    if (EVP_CipherInit_ex2(ctx, Aes128Ecb(), key.data(), nullptr, encrypt, nullptr) != 1)
-        return false;
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    return true;
-}
-
 }  // namespace
 
 bool EncryptBuffer(const Key& key, const void* in, size_t in_len, void* out, size_t* out_len) {
@@ -71,8 +82,8 @@ bool EncryptBuffer(const Key& key, const void* in, size_t in_len, void* out, siz
         *out_len = 0;
         return true;
     }
-    EVP_CIPHER_CTX* ctx = ThreadContext();
-    if (!Start(ctx, key, 1)) return false;
+    EVP_CIPHER_CTX* ctx = ContextFor(key, 1);
+    if (!ctx) return false;
     const auto* src = static_cast<const uint8_t*>(in);
     auto* dst = static_cast<uint8_t*>(out);
     // The last partial block is formed before the full blocks are written, as
@@ -91,8 +102,8 @@ bool EncryptBuffer(const Key& key, const void* in, size_t in_len, void* out, siz
 bool DecryptBuffer(const Key& key, const void* in, size_t in_len, void* out, size_t out_capacity) {
     if (out_capacity < in_len || in_len % 16 != 0) return false;
     if (in_len == 0) return true;
-    EVP_CIPHER_CTX* ctx = ThreadContext();
-    if (!Start(ctx, key, 0)) return false;
+    EVP_CIPHER_CTX* ctx = ContextFor(key, 0);
+    if (!ctx) return false;
     return Blocks(ctx, static_cast<const uint8_t*>(in), in_len, static_cast<uint8_t*>(out));
 }
 

@@ -58,6 +58,10 @@ inline constexpr size_t kFieldCipherCapacity = 256;
 // Capacity of the header's unlock blob.
 inline constexpr size_t kUnlockBlobCapacity = 32;
 
+// Bytes a stored file of plain size `size` takes in the content area: the
+// size rounded up to a multiple of 16 (the cipher's block).
+inline constexpr int64_t StoredSizeOf(int64_t size) { return (size + 15) / 16 * 16; }
+
 // "%04d-%02d-%02d %02d:%02d:%02d" and a NUL.
 using TimeStamp = std::array<char, kTimeStampSize>;
 // A TimeStamp holding `text` (at most 19 characters), NUL-filled.

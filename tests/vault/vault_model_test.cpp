@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "fixture_vault.h"
 #include "temp_dir.h"
@@ -328,6 +329,35 @@ TEST_F(VaultModelTest, FailedFileSectionSaveKeepsTheRecords) {
     EXPECT_TRUE(v.last_error().IsBusy());
     v.SetJobRunning(false);
     EXPECT_TRUE(v.RemoveFile(b));
+}
+
+TEST_F(VaultModelTest, JobWritesAndIndexSavesTakeTurns) {
+    // A job thread stores files while the UI thread adds entries; every write
+    // reaches the disk intact.
+    Vault v;
+    CreateDefault(&v);
+    v.SetJobRunning(true);
+    std::thread job([&] {
+        for (int i = 0; i < 20; ++i) {
+            StoreFile(&v, 20, "f" + std::to_string(i),
+                      std::string(40000 + i, static_cast<char>('a' + i)));
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_NE(v.AddEntry(10, "e" + std::to_string(i), "user", "pw", "", ""), nullptr)
+            << v.last_error().ToString();
+    }
+    job.join();
+    v.SetJobRunning(false);
+
+    Reopen(&v);
+    EXPECT_EQ(v.entries().size(), 102u);
+    ASSERT_EQ(v.files().size(), 20u);
+    int i = 0;
+    for (const FileEntry& f : v.files()) {
+        EXPECT_EQ(ReadBack(&v, f), std::string(40000 + i, static_cast<char>('a' + i)));
+        ++i;
+    }
 }
 
 TEST_F(VaultModelTest, UnlockFile) {
