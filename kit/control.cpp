@@ -1,0 +1,504 @@
+#include "kit/control.h"
+
+#include "kit/attribute_table.h"
+#include "kit/paint_manager.h"
+
+namespace DuiLib {
+
+namespace {
+thread_local ImageUseObserver* g_imageObserver = nullptr;
+}
+
+ImageUseObserver::ImageUseObserver(std::function<void(const std::string&)> onImage)
+    : onImage_(std::move(onImage)), previous_(g_imageObserver) {
+    g_imageObserver = this;
+}
+ImageUseObserver::~ImageUseObserver() { g_imageObserver = previous_; }
+
+void NoteImageUse(const std::string& file) {
+    if (g_imageObserver) g_imageObserver->onImage_(file);
+}
+
+CControlUI::CControlUI() = default;
+
+CControlUI::~CControlUI() {
+    if (m_pManager) m_pManager->ReapObjects(this);
+}
+
+std::string_view CControlUI::GetClass() const { return "Control"; }
+
+void* CControlUI::GetInterface(std::string_view name) {
+    if (name == "Control") return this;
+    return nullptr;
+}
+
+void CControlUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init) {
+    m_pManager = manager;
+    m_pParent = parent;
+    if (init && m_pParent) DoInit();
+}
+
+void CControlUI::SetText(std::string text) {
+    if (m_pManager && !m_pManager->IsUiThread()) {
+        // A worker writing a status line: the change happens on the UI thread.
+        m_pManager->RunOnUiThread([this, t = std::move(text)]() mutable { SetText(std::move(t)); });
+        return;
+    }
+    if (m_sText == text) return;
+    m_sText = std::move(text);
+    Invalidate();
+}
+
+void CControlUI::SetBkColor(DWORD color) {
+    if (m_dwBackColor == color) return;
+    m_dwBackColor = color;
+    Invalidate();
+}
+void CControlUI::SetBkImage(std::string image) {
+    if (m_sBkImage == image) return;
+    m_sBkImage = std::move(image);
+    Invalidate();
+}
+void CControlUI::SetBorderColor(DWORD color) {
+    m_dwBorderColor = color;
+    Invalidate();
+}
+void CControlUI::SetFocusBorderColor(DWORD color) {
+    m_dwFocusBorderColor = color;
+    Invalidate();
+}
+void CControlUI::SetBorderSize(int size) {
+    m_nBorderSize = size;
+    Invalidate();
+}
+
+void CControlUI::SetPos(RECT rc, bool needInvalidate) {
+    if (rc.right < rc.left) rc.right = rc.left;
+    if (rc.bottom < rc.top) rc.bottom = rc.top;
+    if (needInvalidate && !(rc == m_rcItem)) Invalidate();
+    m_rcItem = rc;
+    m_bUpdateNeeded = false;
+    if (needInvalidate) Invalidate();
+}
+
+void CControlUI::Move(SIZE offset, bool needInvalidate) {
+    m_rcItem = OffsetRect(m_rcItem, offset.cx, offset.cy);
+    if (needInvalidate) Invalidate();
+}
+
+void CControlUI::SetPadding(RECT rc) {
+    m_rcPadding = rc;
+    NeedParentUpdate();
+}
+void CControlUI::SetFixedWidth(int cx) {
+    if (cx < 0) return;
+    m_cxyFixed.cx = cx;
+    NeedParentUpdate();
+}
+void CControlUI::SetFixedHeight(int cy) {
+    if (cy < 0) return;
+    m_cxyFixed.cy = cy;
+    NeedParentUpdate();
+}
+void CControlUI::SetMinWidth(int cx) {
+    if (cx < 0) return;
+    m_cxyMin.cx = cx;
+    NeedParentUpdate();
+}
+void CControlUI::SetMaxWidth(int cx) {
+    if (cx < 0) return;
+    m_cxyMax.cx = cx;
+    NeedParentUpdate();
+}
+void CControlUI::SetMinHeight(int cy) {
+    if (cy < 0) return;
+    m_cxyMin.cy = cy;
+    NeedParentUpdate();
+}
+void CControlUI::SetMaxHeight(int cy) {
+    if (cy < 0) return;
+    m_cxyMax.cy = cy;
+    NeedParentUpdate();
+}
+
+SIZE CControlUI::EstimateSize(SIZE) { return m_cxyFixed; }
+
+void CControlUI::SetFloat(bool f) {
+    if (m_bFloat == f) return;
+    m_bFloat = f;
+    NeedParentUpdate();
+}
+
+void CControlUI::SetPosAttribute(RECT rc) {
+    m_rcFloatPos = rc;
+    m_cxyFixed = SIZE{rc.right - rc.left, rc.bottom - rc.top};
+    NeedParentUpdate();
+}
+
+void CControlUI::SetFloatPos(RECT rc) {
+    m_bFloat = true;
+    m_rcFloatPos = rc;
+    m_cxyFixed = SIZE{rc.right - rc.left, rc.bottom - rc.top};
+    if (m_pParent) {
+        const RECT& p = m_pParent->GetPos();
+        Invalidate();
+        SetPos(OffsetRect(rc, p.left, p.top));
+    }
+}
+
+void CControlUI::SetVisible(bool visible) {
+    if (m_bVisible == visible) return;
+    bool was = IsVisible();
+    m_bVisible = visible;
+    if (m_bFocused && !visible) m_bFocused = false;
+    if (was != IsVisible()) {
+        if (!IsVisible() && m_pManager && m_pManager->GetFocus() == this)
+            m_pManager->SetFocus(nullptr);
+        NeedParentUpdate();
+    }
+}
+
+void CControlUI::SetInternVisible(bool visible) {
+    m_bInternVisible = visible;
+    if (!visible && m_pManager && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
+}
+
+void CControlUI::SetEnabled(bool enabled) {
+    if (m_bEnabled == enabled) return;
+    m_bEnabled = enabled;
+    Invalidate();
+}
+
+void CControlUI::SetFocus() {
+    if (m_pManager) m_pManager->SetFocus(this);
+}
+
+void CControlUI::SetFont(int index) {
+    m_iFont = index;
+    Invalidate();
+}
+void CControlUI::SetTextColor(DWORD color) {
+    m_dwTextColor = color;
+    Invalidate();
+}
+void CControlUI::SetDisabledTextColor(DWORD color) {
+    m_dwDisabledTextColor = color;
+    Invalidate();
+}
+void CControlUI::SetTextPadding(RECT rc) {
+    m_rcTextPadding = rc;
+    Invalidate();
+}
+void CControlUI::SetTextStyle(UINT style) {
+    m_uTextStyle = style;
+    Invalidate();
+}
+
+void CControlUI::Invalidate() {
+    if (!IsVisible() || !m_pManager) return;
+    RECT rc = m_rcItem;
+    for (CControlUI* p = m_pParent; p; p = p->GetParent()) {
+        if (!p->IsVisible()) return;
+        if (!IntersectRect(&rc, rc, p->GetPos())) return;
+    }
+    m_pManager->Invalidate(rc);
+}
+
+void CControlUI::NeedUpdate() {
+    if (!IsVisible()) return;
+    m_bUpdateNeeded = true;
+    Invalidate();
+    if (m_pManager) m_pManager->NeedUpdate();
+}
+
+void CControlUI::NeedParentUpdate() {
+    if (m_pParent) {
+        m_pParent->NeedUpdate();
+        m_pParent->Invalidate();
+    } else {
+        NeedUpdate();
+    }
+    if (m_pManager) m_pManager->NeedUpdate();
+}
+
+namespace {
+
+AttrResult SetAlign(CControlUI& c, std::string_view v) {
+    UINT style = c.GetTextStyle() & ~(DT_CENTER | DT_RIGHT);
+    if (v == "left") {
+    } else if (v == "center") {
+        style |= DT_CENTER;
+    } else if (v == "right") {
+        style |= DT_RIGHT;
+    } else {
+        return AttrResult::kBadValue;
+    }
+    c.SetTextStyle(style);
+    return AttrResult::kOk;
+}
+
+AttrResult SetVAlign(CControlUI& c, std::string_view v) {
+    UINT style = c.GetTextStyle() & ~(DT_VCENTER | DT_BOTTOM);
+    if (v == "top") {
+    } else if (v == "vcenter" || v == "center") {
+        style |= DT_VCENTER;
+    } else if (v == "bottom") {
+        style |= DT_BOTTOM;
+    } else {
+        return AttrResult::kBadValue;
+    }
+    c.SetTextStyle(style);
+    return AttrResult::kOk;
+}
+
+AttrResult SetFlag(CControlUI& c, UINT flag, std::string_view v) {
+    UINT style = c.GetTextStyle();
+    c.SetTextStyle(ParseBool(v) ? style | flag : style & ~flag);
+    return AttrResult::kOk;
+}
+
+const AttributeTable<CControlUI>& ControlAttributes() {
+    static const AttributeTable<CControlUI> table = {
+        {"name",
+         [](CControlUI& c, std::string_view v) {
+             c.SetName(std::string(v));
+             return AttrResult::kOk;
+         }},
+        {"text",
+         [](CControlUI& c, std::string_view v) {
+             c.SetText(std::string(v));
+             return AttrResult::kOk;
+         }},
+        {"tooltip",
+         [](CControlUI& c, std::string_view v) {
+             c.SetToolTip(std::string(v));
+             return AttrResult::kOk;
+         }},
+        {"userdata",
+         [](CControlUI& c, std::string_view v) {
+             c.SetUserData(std::string(v));
+             return AttrResult::kOk;
+         }},
+        {"shortcut",
+         [](CControlUI& c, std::string_view v) {
+             if (v.size() != 1) return AttrResult::kBadValue;
+             c.SetShortcut(v[0]);
+             return AttrResult::kOk;
+         }},
+        {"pos",
+         [](CControlUI& c, std::string_view v) {
+             return WithRect(v, [&](RECT r) { c.SetPosAttribute(r); });
+         }},
+        {"float", [](CControlUI& c,
+                     std::string_view v) { return WithBool(v, [&](bool b) { c.SetFloat(b); }); }},
+        {"padding",
+         [](CControlUI& c, std::string_view v) {
+             return WithRect(v, [&](RECT r) { c.SetPadding(r); });
+         }},
+        {"width",
+         [](CControlUI& c, std::string_view v) {
+             return WithInt(v, [&](int n) { c.SetFixedWidth(n); });
+         }},
+        {"height",
+         [](CControlUI& c, std::string_view v) {
+             return WithInt(v, [&](int n) { c.SetFixedHeight(n); });
+         }},
+        {"minwidth",
+         [](CControlUI& c, std::string_view v) {
+             return WithInt(v, [&](int n) { c.SetMinWidth(n); });
+         }},
+        {"maxwidth",
+         [](CControlUI& c, std::string_view v) {
+             return WithInt(v, [&](int n) { c.SetMaxWidth(n); });
+         }},
+        {"minheight",
+         [](CControlUI& c, std::string_view v) {
+             return WithInt(v, [&](int n) { c.SetMinHeight(n); });
+         }},
+        {"maxheight",
+         [](CControlUI& c, std::string_view v) {
+             return WithInt(v, [&](int n) { c.SetMaxHeight(n); });
+         }},
+        {"bkcolor",
+         [](CControlUI& c, std::string_view v) {
+             return WithColor(v, [&](DWORD x) { c.SetBkColor(x); });
+         }},
+        {"bkimage",
+         [](CControlUI& c, std::string_view v) {
+             return WithImage(v, [&](std::string s) { c.SetBkImage(std::move(s)); });
+         }},
+        {"bordercolor",
+         [](CControlUI& c, std::string_view v) {
+             return WithColor(v, [&](DWORD x) { c.SetBorderColor(x); });
+         }},
+        {"focusbordercolor",
+         [](CControlUI& c, std::string_view v) {
+             return WithColor(v, [&](DWORD x) { c.SetFocusBorderColor(x); });
+         }},
+        {"bordersize",
+         [](CControlUI& c, std::string_view v) {
+             return WithInt(v, [&](int n) { c.SetBorderSize(n); });
+         }},
+        {"borderround", [](CControlUI&, std::string_view v) { return WithSize(v, [](SIZE) {}); }},
+        {"visible",
+         [](CControlUI& c, std::string_view v) {
+             return WithBool(v, [&](bool b) { c.SetVisible(b); });
+         }},
+        {"enabled",
+         [](CControlUI& c, std::string_view v) {
+             return WithBool(v, [&](bool b) { c.SetEnabled(b); });
+         }},
+        {"mouse",
+         [](CControlUI& c, std::string_view v) {
+             return WithBool(v, [&](bool b) { c.SetMouseEnabled(b); });
+         }},
+        {"keyboard",
+         [](CControlUI& c, std::string_view v) {
+             return WithBool(v, [&](bool b) { c.SetKeyboardEnabled(b); });
+         }},
+        {"menu",
+         [](CControlUI& c, std::string_view v) {
+             return WithBool(v, [&](bool b) { c.SetContextMenuUsed(b); });
+         }},
+        {"font", [](CControlUI& c,
+                    std::string_view v) { return WithInt(v, [&](int n) { c.SetFont(n); }); }},
+        {"textcolor",
+         [](CControlUI& c, std::string_view v) {
+             return WithColor(v, [&](DWORD x) { c.SetTextColor(x); });
+         }},
+        {"disabledtextcolor",
+         [](CControlUI& c, std::string_view v) {
+             return WithColor(v, [&](DWORD x) { c.SetDisabledTextColor(x); });
+         }},
+        {"textpadding",
+         [](CControlUI& c, std::string_view v) {
+             return WithRect(v, [&](RECT r) { c.SetTextPadding(r); });
+         }},
+        {"align", SetAlign},
+        {"valign", SetVAlign},
+        {"endellipsis",
+         [](CControlUI& c, std::string_view v) { return SetFlag(c, DT_END_ELLIPSIS, v); }},
+        {"multiline",
+         [](CControlUI& c, std::string_view v) {
+             SetFlag(c, DT_WORDBREAK, v);
+             UINT s = c.GetTextStyle();
+             c.SetTextStyle(ParseBool(v) ? s & ~DT_SINGLELINE : s | DT_SINGLELINE);
+             return AttrResult::kOk;
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+AttrResult CControlUI::SetAttribute(std::string_view name, std::string_view value) {
+    const auto& table = ControlAttributes();
+    auto it = table.find(name);
+    if (it == table.end()) return AttrResult::kUnknown;
+    return it->second(*this, value);
+}
+
+bool CControlUI::ApplyAttributeList(std::string_view list) {
+    bool ok = true;
+    bool parsed = ParseAttributeList(list, [&](std::string_view name, std::string_view value) {
+        if (SetAttribute(name, value) != AttrResult::kOk) ok = false;
+    });
+    return parsed && ok;
+}
+
+CControlUI* CControlUI::FindControl(const FINDCONTROLPROC& proc, const void* data, UINT flags) {
+    if ((flags & UIFIND_VISIBLE) && !IsVisible()) return nullptr;
+    if ((flags & UIFIND_ENABLED) && !IsEnabled()) return nullptr;
+    if ((flags & UIFIND_HITTEST) &&
+        (!m_bMouseEnabled || !PtInRect(m_rcItem, *static_cast<const POINT*>(data))))
+        return nullptr;
+    return proc(this, data);
+}
+
+bool CControlUI::DoPaint(IRenderTarget& rt, const RECT& rcPaint) {
+    RECT clip;
+    if (!IntersectRect(&clip, rcPaint, m_rcItem)) return true;
+    PaintBkColor(rt);
+    PaintBkImage(rt);
+    PaintStatusImage(rt);
+    PaintText(rt);
+    PaintBorder(rt);
+    return true;
+}
+
+void CControlUI::PaintBkColor(IRenderTarget& rt) {
+    if (m_dwBackColor >> 24) rt.FillRect(m_rcItem, m_dwBackColor);
+}
+
+void CControlUI::PaintBkImage(IRenderTarget& rt) {
+    if (!m_sBkImage.empty()) DrawImage(rt, m_sBkImage);
+}
+
+void CControlUI::PaintBorder(IRenderTarget& rt) {
+    if (m_nBorderSize <= 0) return;
+    DWORD color = (m_bFocused && m_dwFocusBorderColor) ? m_dwFocusBorderColor : m_dwBorderColor;
+    if (color >> 24) rt.DrawBorder(m_rcItem, m_nBorderSize, color);
+}
+
+bool CControlUI::DrawImage(IRenderTarget& rt, std::string_view image, const RECT* rc) {
+    if (!m_pManager) return false;
+    auto ref = ParseImage(image);
+    if (!ref || ref->empty()) return false;
+    const INativeImage* img = m_pManager->GetImage(ref->file);
+    if (!img) return false;
+    RECT item = rc ? *rc : m_rcItem;
+    RECT dest = item;
+    if (ref->hasDest) {
+        dest = OffsetRect(ref->dest, item.left, item.top);
+        if (dest.right > item.right) dest.right = item.right;
+        if (dest.bottom > item.bottom) dest.bottom = item.bottom;
+    }
+    RECT source = ref->hasSource ? ref->source : RECT{0, 0, img->Width(), img->Height()};
+    if (source.right > img->Width()) source.right = img->Width();
+    if (source.bottom > img->Height()) source.bottom = img->Height();
+    if (IsRectEmpty(dest) || IsRectEmpty(source)) return true;
+    rt.DrawImage(*img, dest, source, ref->corner, ref->fade, ref->xtiled, ref->ytiled);
+    return true;
+}
+
+void CControlUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+        case UIEVENT_SETFOCUS:
+            m_bFocused = true;
+            Invalidate();
+            return;
+        case UIEVENT_KILLFOCUS:
+            m_bFocused = false;
+            Invalidate();
+            return;
+        case UIEVENT_TIMER:
+            if (m_pManager)
+                m_pManager->SendNotify(this, DUI_MSGTYPE_TIMER, event.wParam, event.lParam);
+            return;
+        case UIEVENT_CONTEXTMENU:
+            if (IsContextMenuUsed() && m_pManager) {
+                m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    if (m_pParent) m_pParent->DoEvent(event);
+}
+
+bool CControlUI::Activate() { return IsVisible() && IsEnabled(); }
+
+void DrawControlText(IRenderTarget& rt, CControlUI& control, const RECT& rc, std::string_view text,
+                     DWORD color) {
+    if (text.empty()) return;
+    CPaintManagerUI* pm = control.GetManager();
+    if (!pm) return;
+    RECT pad = control.GetTextPadding();
+    RECT box{rc.left + pad.left, rc.top + pad.top, rc.right - pad.right, rc.bottom - pad.bottom};
+    if (IsRectEmpty(box)) return;
+    if (!(color >> 24)) color = pm->GetDefaultFontColor();
+    rt.DrawText(text, box, pm->GetFont(control.GetFont()), color, control.GetTextStyle());
+}
+
+}  // namespace DuiLib

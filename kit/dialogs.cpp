@@ -1,0 +1,56 @@
+#include "kit/dialogs.h"
+
+#include "kit/window.h"
+
+namespace DuiLib {
+
+namespace {
+IDialogService* g_dialogs = nullptr;
+
+template <class T>
+T Take(std::vector<T>& queue, T fallback) {
+    if (queue.empty()) return fallback;
+    T v = std::move(queue.front());
+    queue.erase(queue.begin());
+    return v;
+}
+}  // namespace
+
+IDialogService* Dialogs() { return g_dialogs; }
+
+IDialogService* SetDialogs(IDialogService* service) {
+    IDialogService* old = g_dialogs;
+    g_dialogs = service;
+    return old;
+}
+
+int MessageBox(HWND owner, const std::string& text, const std::string& title, UINT flags) {
+    if (!g_dialogs) return IDCANCEL;
+    return g_dialogs->MessageBox(owner, text, title, flags);
+}
+
+int ScriptedDialogs::MessageBox(HWND owner, const std::string& text, const std::string& title,
+                                UINT flags) {
+    records.push_back(DialogRecord{DialogRecord::Kind::kMessageBox, owner, text, title, flags, {}});
+    return Take(answers, static_cast<int>(IDOK));
+}
+
+std::vector<std::string> ScriptedDialogs::OpenFiles(const FileDialogRequest& request) {
+    records.push_back(
+        DialogRecord{DialogRecord::Kind::kOpenFile, request.owner, "", request.title, 0, request});
+    return Take(opened, std::vector<std::string>{});
+}
+
+std::string ScriptedDialogs::SaveFile(const FileDialogRequest& request) {
+    records.push_back(
+        DialogRecord{DialogRecord::Kind::kSaveFile, request.owner, "", request.title, 0, request});
+    return Take(saved, std::string());
+}
+
+std::string ScriptedDialogs::BrowseFolder(const FileDialogRequest& request) {
+    records.push_back(
+        DialogRecord{DialogRecord::Kind::kFolder, request.owner, "", request.title, 0, request});
+    return Take(folders, std::string());
+}
+
+}  // namespace DuiLib

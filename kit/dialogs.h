@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/types.h"
+
+// Message boxes and file dialogs go through one replaceable service: the Qt
+// backend installs the real one, tests install a scripted one that answers
+// from a list and records every request.
+namespace DuiLib {
+
+// Message box flags (combinable: one button set, one icon, modality).
+enum : UINT {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+    MB_SYSTEMMODAL = 0x1000,
+    MB_TYPEMASK = 0xF,
+    MB_ICONMASK = 0xF0,
+};
+
+// A file-type filter: what the user reads and the pattern ("*.kdx").
+struct FileFilter {
+    std::string label;
+    std::string pattern;
+};
+
+struct FileDialogRequest {
+    HWND owner = nullptr;
+    std::string title;
+    std::string initialDir;
+    std::string proposedName;
+    std::vector<FileFilter> filters;
+    bool multiple = false;  // open: several files
+};
+
+// One request as the service saw it (for tests and diagnostics).
+struct DialogRecord {
+    enum class Kind { kMessageBox, kOpenFile, kSaveFile, kFolder } kind;
+    HWND owner = nullptr;
+    std::string text;  // message text, or empty
+    std::string title;
+    UINT flags = 0;  // message box flags
+    FileDialogRequest file;
+};
+
+class IDialogService {
+  public:
+    virtual ~IDialogService() = default;
+    // Answers IDOK, IDCANCEL, IDYES, IDNO or IDRETRY.
+    virtual int MessageBox(HWND owner, const std::string& text, const std::string& title,
+                           UINT flags) = 0;
+    // Chosen paths; empty when cancelled.
+    virtual std::vector<std::string> OpenFiles(const FileDialogRequest& request) = 0;
+    virtual std::string SaveFile(const FileDialogRequest& request) = 0;
+    virtual std::string BrowseFolder(const FileDialogRequest& request) = 0;
+};
+
+IDialogService* Dialogs();
+// Installs a service; returns the previous one (not owned).
+IDialogService* SetDialogs(IDialogService* service);
+
+// Free-function forms the windows call.
+int MessageBox(HWND owner, const std::string& text, const std::string& title, UINT flags);
+
+// A service for tests: answers from queues (OK / empty when a queue is
+// empty) and records every request in order.
+class ScriptedDialogs : public IDialogService {
+  public:
+    int MessageBox(HWND owner, const std::string& text, const std::string& title,
+                   UINT flags) override;
+    std::vector<std::string> OpenFiles(const FileDialogRequest& request) override;
+    std::string SaveFile(const FileDialogRequest& request) override;
+    std::string BrowseFolder(const FileDialogRequest& request) override;
+
+    std::vector<int> answers;                      // message box answers, in order
+    std::vector<std::vector<std::string>> opened;  // open-file answers
+    std::vector<std::string> saved;                // save-file answers
+    std::vector<std::string> folders;              // folder answers
+    std::vector<DialogRecord> records;
+};
+
+}  // namespace DuiLib

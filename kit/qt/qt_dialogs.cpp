@@ -1,0 +1,116 @@
+#include "kit/qt/qt_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "kit/qt/qt_window.h"
+#include "kit/window.h"
+
+namespace DuiLib {
+
+namespace {
+
+QWidget* OwnerWidget(HWND owner) {
+    if (!IsWindow(owner)) return nullptr;
+    return static_cast<QtNativeWindow*>(owner->Native())->widget();
+}
+
+QString Filters(const std::vector<FileFilter>& filters) {
+    QStringList parts;
+    for (const FileFilter& f : filters) {
+        QString label = QString::fromStdString(f.label);
+        QString pattern = QString::fromStdString(f.pattern).replace(';', ' ');
+        parts << (label.contains('(') ? label.left(label.indexOf('(')) : label) + " (" + pattern +
+                     ")";
+    }
+    return parts.join(";;");
+}
+
+QString StartPath(const FileDialogRequest& r) {
+    QString dir = QString::fromStdString(r.initialDir);
+    QString name = QString::fromStdString(r.proposedName);
+    if (name.contains('*')) name.clear();
+    if (dir.isEmpty()) return name;
+    return name.isEmpty() ? dir : dir + "/" + name;
+}
+
+}  // namespace
+
+int QtDialogService::MessageBox(HWND owner, const std::string& text, const std::string& title,
+                                UINT flags) {
+    QMessageBox box(OwnerWidget(owner));
+    box.setWindowTitle(QString::fromStdString(title));
+    box.setText(QString::fromStdString(text).replace("\r\n", "\n"));
+    switch (flags & MB_ICONMASK) {
+        case MB_ICONERROR:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONWARNING:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
+    }
+    switch (flags & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MB_YESNO:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case MB_RETRYCANCEL:
+            box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+    }
+    if (flags & MB_SYSTEMMODAL) box.setWindowModality(Qt::ApplicationModal);
+    switch (box.exec()) {
+        case QMessageBox::Ok:
+            return IDOK;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        case QMessageBox::Retry:
+            return IDRETRY;
+        default:
+            return IDCANCEL;
+    }
+}
+
+std::vector<std::string> QtDialogService::OpenFiles(const FileDialogRequest& r) {
+    QWidget* owner = OwnerWidget(r.owner);
+    QString title = QString::fromStdString(r.title);
+    std::vector<std::string> out;
+    if (r.multiple) {
+        for (const QString& s :
+             QFileDialog::getOpenFileNames(owner, title, StartPath(r), Filters(r.filters)))
+            out.push_back(s.toStdString());
+    } else {
+        QString s = QFileDialog::getOpenFileName(owner, title, StartPath(r), Filters(r.filters));
+        if (!s.isEmpty()) out.push_back(s.toStdString());
+    }
+    return out;
+}
+
+std::string QtDialogService::SaveFile(const FileDialogRequest& r) {
+    return QFileDialog::getSaveFileName(OwnerWidget(r.owner), QString::fromStdString(r.title),
+                                        StartPath(r), Filters(r.filters))
+        .toStdString();
+}
+
+std::string QtDialogService::BrowseFolder(const FileDialogRequest& r) {
+    return QFileDialog::getExistingDirectory(OwnerWidget(r.owner), QString::fromStdString(r.title),
+                                             QString::fromStdString(r.initialDir))
+        .toStdString();
+}
+
+}  // namespace DuiLib

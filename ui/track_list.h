@@ -1,0 +1,62 @@
+#pragma once
+
+#include "kit/controls/list.h"
+
+namespace DuiLib {
+
+// The list of both libraries: the kit's list plus drag selection with a
+// rubber band ("dragselect"), fixed Ctrl/Shift rules for clicks, and rows
+// that report "itemclick" when the button is released.
+class CTrackListUI : public CListUI {
+  public:
+    // Creates the list together with its band (a floating, invisible,
+    // mouse-transparent control drawn above the rows).
+    CTrackListUI();
+
+    std::string_view GetClass() const override;
+    void* GetInterface(std::string_view name) override;
+    void DoEvent(TEventUI& event) override;
+    // "dragselect": true only for exactly "true"; every attribute also goes to the list.
+    AttrResult SetAttribute(std::string_view name, std::string_view value) override;
+
+    // Drag tracking, in window (client) coordinates.
+    virtual void TrackEnd(int x, int y);
+    virtual void TrackBegin(int x, int y);
+    virtual void TrackMove(int x, int y);
+    // The row under the point (the control there or its nearest ancestor that
+    // is a list item), or nullptr.
+    virtual CControlUI* FindRowAt(int x, int y);
+
+    bool SelectItem(int index, bool takeFocus = false, bool triggerEvent = true) override;
+    bool SelectMultiItem(int index, bool takeFocus = false, bool triggerEvent = true) override;
+
+    bool RemoveAt(int index) override;
+    void RemoveAll() override;
+
+    bool IsDragSelect() const { return m_bDragSelect; }
+    bool IsTracking() const { return m_bTracking; }
+    CControlUI* GetBand() const { return m_pBand; }
+
+  private:
+    // A row that exists, is enabled, is a list item and accepts being selected.
+    bool SelectRowMulti(int index);
+    bool DragAllowed() const;
+
+    bool m_bDragSelect = false;
+    bool m_bTracking = false;
+    int m_iTrackStartX = 0;
+    int m_iTrackStartY = 0;
+    CControlUI* m_pFirstHit = nullptr;
+    CControlUI* m_pLastHit = nullptr;
+    CControlUI* m_pBand;
+};
+
+// A row of a CTrackListUI: its cells follow the header; presses select and
+// start tracking, releases end it and notify "itemclick".
+class CTrackListElementUI : public CListHBoxElementUI {
+  public:
+    std::string_view GetClass() const override;
+    void DoEvent(TEventUI& event) override;
+};
+
+}  // namespace DuiLib
