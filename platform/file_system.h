@@ -61,6 +61,13 @@ public:
         (void)length;
         return Status::Ok();
     }
+    // Tells the system that [offset, offset+length) will not be read again,
+    // so its cached pages may go now (a file read once, then deleted).
+    virtual Status DropCache(int64_t offset, int64_t length) {
+        (void)offset;
+        (void)length;
+        return Status::Ok();
+    }
     // Takes an advisory exclusive lock on the whole file without waiting;
     // Busy when another open file description holds it. Released on close.
     virtual Status LockExclusive() = 0;
@@ -162,6 +169,9 @@ public:
     Status Sync() override { return target_->Sync(); }
     Status StartWriteback(int64_t offset, int64_t length) override {
         return target_->StartWriteback(offset, length);
+    }
+    Status DropCache(int64_t offset, int64_t length) override {
+        return target_->DropCache(offset, length);
     }
     Status LockExclusive() override { return target_->LockExclusive(); }
     Status SetTimes(const struct timespec& a, const struct timespec& m) override {

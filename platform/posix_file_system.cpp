@@ -121,6 +121,13 @@ public:
         return Status::Ok();
     }
 
+    Status DropCache(int64_t offset, int64_t length) override {
+        int err = ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                                  POSIX_FADV_DONTNEED);
+        if (err != 0) return Status::FromErrno("drop cache of " + path_, err);
+        return Status::Ok();
+    }
+
     Status LockExclusive() override {
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;

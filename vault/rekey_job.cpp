@@ -60,8 +60,12 @@ Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress
         FileEntry moved = old;
         moved.contentOffset = nv->section.contentEndOffset;
         int64_t from = old.contentOffset;
+        // The old contents are read once; their cached pages go as they are
+        // read, on the reading thread, so deleting the old vault at the end
+        // has little left to free.
         ReadAhead stored(old.storedSize, [&vault, &from](uint8_t* buf, size_t want, size_t* got) {
             Status s = vault.ReadContent(from, buf, want, got);
+            if (s.ok()) vault.DropContentCache(from, static_cast<int64_t>(*got));
             from += static_cast<int64_t>(*got);
             return s;
         });

@@ -199,6 +199,9 @@ class Vault {
     // Job: starts writing contents just written to the disk (see
     // platform::File::StartWriteback), so copying and the disk overlap.
     platform::Status StartContentWriteback(int64_t contentOffset, int64_t n);
+    // Re-key: the old contents at [contentOffset, +n) were read for the last
+    // time; their cached pages may go (the old file is deleted afterwards).
+    platform::Status DropContentCache(int64_t contentOffset, int64_t n);
 
   private:
     bool Fail(platform::Status status);

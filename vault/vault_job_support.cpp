@@ -24,4 +24,10 @@ platform::Status Vault::StartContentWriteback(int64_t contentOffset, int64_t n) 
     return file_->StartWriteback(kContentAreaOffset + contentOffset, n);
 }
 
+platform::Status Vault::DropContentCache(int64_t contentOffset, int64_t n) {
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!file_) return platform::Status::InvalidArgument("no vault is attached");
+    return file_->DropCache(kContentAreaOffset + contentOffset, n);
+}
+
 }  // namespace vault
