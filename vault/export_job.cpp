@@ -78,14 +78,24 @@ Status CheckExportName(const std::string& name) {
     return Status::Ok();
 }
 
+// Where an export is written until it is complete: a hidden file beside the
+// destination, so a file of the destination's name is replaced only by a
+// complete copy and is never lost to a failed one.
+std::string PartialPath(const std::string& destPath) {
+    std::string base = platform::BaseName(destPath);
+    std::string part = base.size() <= 240 ? "." + base + ".part" : ".corvex-export.part";
+    return JoinPath(platform::DirName(destPath), part);
+}
+
 Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& entry,
                   JobProgress& progress) {
     FileClock clock(progress);
     if (entry.size < 0 || entry.storedSize != StoredSizeOf(entry.size))
         return Status::Corruption("the stored sizes of the file do not agree");
     platform::FileSystem* fs = vault.file_system();
+    const std::string partial = PartialPath(destPath);
     std::unique_ptr<platform::File> out;
-    Status s = fs->Open(destPath, platform::OpenMode::kCreate, &out, /*private_file=*/true);
+    Status s = fs->Open(partial, platform::OpenMode::kCreate, &out, /*private_file=*/true);
     if (!s.ok()) return s;
     s = CopyOut(vault, out.get(), entry, progress, clock);
     if (s.ok()) {
@@ -98,8 +108,9 @@ Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& en
         }
     }
     out.reset();
+    if (s.ok()) s = fs->Rename(partial, destPath);
     if (!s.ok()) {
-        fs->Remove(destPath);
+        fs->Remove(partial);
         return s;
     }
     progress.FileStep(destPath);

@@ -16,15 +16,15 @@ namespace vault {
 // naming the entry otherwise.
 platform::Status CheckExportName(const std::string& name);
 
-// Writes the plain contents of `entry` to `destPath` (created 0600, replacing
-// a file of that name), block by block with block steps on `progress`, sets
-// its access and modification times to the entry's `modified` time and takes
-// the file step. Job thread.
+// Writes the plain contents of `entry` to `destPath` (0600), block by block
+// with block steps on `progress`, sets its access and modification times to
+// the entry's `modified` time and takes the file step. Job thread.
 //
-// On a read error inside the vault, a write error or a cancel the partial
-// output is deleted, the file is not counted and the reason is returned
-// (Cancelled for a cancel). A destination that cannot be created is left
-// alone.
+// The copy is written beside the destination under a hidden name and renamed
+// over a file of the destination's name only once it is complete. On a read
+// error inside the vault, a write error or a cancel the partial copy is
+// deleted, an existing file of that name stays as it was, the file is not
+// counted and the reason is returned (Cancelled for a cancel).
 platform::Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& entry,
                             JobProgress& progress);
 

@@ -148,7 +148,7 @@ TEST_F(JobFaultsTest, SourceIsKeptWhenTheVaultCannotBeSynced) {
 }
 
 // Export: a read error inside the vault deletes that partial output, does not
-// count it, and the job goes on.
+// count it, leaves a file of that name as it was, and the job goes on.
 TEST_F(JobFaultsTest, VaultReadErrorDeletesPartialExport) {
     MakeSources();
     FaultyFileSystem fs;
@@ -161,10 +161,15 @@ TEST_F(JobFaultsTest, VaultReadErrorDeletesPartialExport) {
     fs.read_suffix = ".kdx";
     fs.reads = 0;
     fs.fail_read = 2;  // the second transfer of the first file
+    WriteFile(out + "/s0", "a file of that name the user keeps");
     RunExport(v, p, nullptr, out, {*FindStored(v, "s0"), *FindStored(v, "s1")});
     EXPECT_EQ(p.filesDone.load(), 1);
     ASSERT_EQ(p.failures().size(), 1u);
-    EXPECT_FALSE(platform::FileSystem::Default()->Exists(out + "/s0"));
+    // The partial copy is gone and the file it would have replaced is intact.
+    EXPECT_EQ(ReadFile(out + "/s0"), "a file of that name the user keeps");
+    std::vector<std::string> names;
+    ASSERT_TRUE(platform::FileSystem::Default()->ListDirectory(out, &names).ok());
+    EXPECT_EQ(names.size(), 2u);
     EXPECT_SAME_BYTES(ReadFile(out + "/s1"), data[1]);
 }
 
