@@ -190,7 +190,7 @@ class Vault {
     FileSectionHeader& mutable_section() { return section_; }
     VaultHeader& mutable_header() { return header_; }
 
-    // ---- For the add job (defined in vault/vault_job_support.cpp). ----
+    // ---- For the jobs (defined in vault/vault_job_support.cpp). ----
 
     // Job: when the file has no file section yet (no file record), writes an
     // empty one, so that contents written into the content area can never
