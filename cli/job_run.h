@@ -10,8 +10,9 @@
 namespace cli {
 
 // Runs a job to its end on the command line: `start` starts it (a starter
-// that puts the thread into `slot`); while it runs, Ctrl-C sets the job's
-// cancel flag, so the job stops by its own cancel path. Afterwards every
+// that puts the thread into `slot`, or decides not to); from then until the
+// job ends, Ctrl-C sets the job's cancel flag, so the job stops by its own
+// cancel path. Afterwards every
 // failure the job recorded is printed on stderr. True when the job was not
 // cancelled and recorded no failure.
 bool RunJobToEnd(vault::JobProgress& progress, vault::JobThread& slot,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -19,9 +20,17 @@ class JobThread {
 
     // Whether the slot holds a thread (running or ended but not waited for).
     bool occupied() const { return thread_.joinable(); }
+    // Whether the slot's thread is still running its body.
+    bool running() const { return running_.load(std::memory_order_acquire); }
 
     // Runs `body` on a new thread kept in the slot. REQUIRES: !occupied().
-    void Start(std::function<void()> body) { thread_ = std::thread(std::move(body)); }
+    void Start(std::function<void()> body) {
+        running_.store(true, std::memory_order_release);
+        thread_ = std::thread([this, body = std::move(body)] {
+            body();
+            running_.store(false, std::memory_order_release);
+        });
+    }
 
     // The cancel protocol: when the slot holds a thread, sets the cancel flag,
     // waits until the thread has ended and clears the slot.
@@ -38,6 +47,7 @@ class JobThread {
 
   private:
     std::thread thread_;
+    std::atomic<bool> running_{false};
 };
 
 }  // namespace vault
