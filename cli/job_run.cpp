@@ -33,7 +33,7 @@ bool RunJobToEnd(vault::JobProgress& progress, vault::JobThread& slot,
     if (cancelled) Complain("cancelled");
     std::vector<vault::JobFailure> failures = progress.failures();
     for (const vault::JobFailure& f : failures) Complain(f.item + ": " + f.status.ToString());
-    return !cancelled && failures.empty();
+    return failures.empty();
 }
 
 }  // namespace cli

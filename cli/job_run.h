@@ -13,8 +13,9 @@ namespace cli {
 // that puts the thread into `slot`, or decides not to); from then until the
 // job ends, Ctrl-C sets the job's cancel flag, so the job stops by its own
 // cancel path. Afterwards every
-// failure the job recorded is printed on stderr. True when the job was not
-// cancelled and recorded no failure.
+// failure the job recorded is printed on stderr, and "cancelled" after a
+// cancel. True when the job recorded no failure (callers tell from the
+// counters whether everything was done).
 bool RunJobToEnd(vault::JobProgress& progress, vault::JobThread& slot,
                  const std::function<void()>& start);
 
