@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "kit/attributes.h"
 #include "kit/control.h"
@@ -85,5 +87,68 @@ AttrResult WithBool(std::string_view v, F&& f) {
     f(ParseBool(v));
     return AttrResult::kOk;
 }
+
+// Binders: table entries for attributes whose value, once parsed, only goes
+// into one place. The path is a chain of member pointers from the control;
+// its last step is a data member (assigned) or a setter (called with the
+// value), e.g. BindColor<&CEditUI::m_dwPromptColor>,
+// BindColor<&CListUI::m_ListInfo, &TListInfoUI::dwTextColor> or
+// BindImage<&CButtonUI::SetHotImage>. Parsing and what a bad value reports
+// are those of the With* helper of the same kind. A setter must take the
+// value alone (one with defaulted further parameters does not compile here);
+// anything more than storing keeps its own lambda.
+namespace attr_detail {
+template <class O, class V, class M>
+void StoreAt(O& o, V&& v, M m) {
+    if constexpr (std::is_member_function_pointer_v<M>)
+        (o.*m)(std::forward<V>(v));
+    else
+        o.*m = std::forward<V>(v);
+}
+template <class O, class V, class M, class N, class... Ms>
+void StoreAt(O& o, V&& v, M m, N n, Ms... ms) {
+    StoreAt(o.*m, std::forward<V>(v), n, ms...);
+}
+}  // namespace attr_detail
+
+template <auto... Path>
+inline constexpr auto BindInt = [](auto& c, std::string_view v) {
+    return WithInt(v, [&](int n) { attr_detail::StoreAt(c, n, Path...); });
+};
+template <auto... Path>
+inline constexpr auto BindColor = [](auto& c, std::string_view v) {
+    return WithColor(v, [&](DWORD x) { attr_detail::StoreAt(c, x, Path...); });
+};
+template <auto... Path>
+inline constexpr auto BindRect = [](auto& c, std::string_view v) {
+    return WithRect(v, [&](RECT r) { attr_detail::StoreAt(c, r, Path...); });
+};
+template <auto... Path>
+inline constexpr auto BindImage = [](auto& c, std::string_view v) {
+    return WithImage(v, [&](std::string s) { attr_detail::StoreAt(c, std::move(s), Path...); });
+};
+template <auto... Path>
+inline constexpr auto BindBool = [](auto& c, std::string_view v) {
+    return WithBool(v, [&](bool b) { attr_detail::StoreAt(c, b, Path...); });
+};
+// Any text is a good value.
+template <auto... Path>
+inline constexpr auto BindString = [](auto& c, std::string_view v) {
+    attr_detail::StoreAt(c, std::string(v), Path...);
+    return AttrResult::kOk;
+};
+
+// Attributes a control accepts but has no use for: the value is checked as
+// a kept one would be (a bad one is reported, an image is noted for the skin
+// check) and then dropped.
+inline constexpr auto AcceptBool = [](auto&, std::string_view v) {
+    return WithBool(v, [](bool) {});
+};
+inline constexpr auto AcceptImage = [](auto&, std::string_view v) {
+    return WithImage(v, [](std::string) {});
+};
+inline constexpr auto AcceptSize = [](auto&, std::string_view v) {
+    return WithSize(v, [](SIZE) {});
+};
 
 }  // namespace DuiLib
