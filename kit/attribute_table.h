@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,33 +46,27 @@ class ImageUseObserver {
 void NoteImageUse(const std::string& file);
 
 // Value helpers for setters: parse, and on success hand the value on.
+template <class V, class F>
+AttrResult WithParsed(std::optional<V> parsed, F&& f) {
+    if (!parsed) return AttrResult::kBadValue;
+    f(*parsed);
+    return AttrResult::kOk;
+}
 template <class F>
 AttrResult WithInt(std::string_view v, F&& f) {
-    auto n = ParseInt(v);
-    if (!n) return AttrResult::kBadValue;
-    f(static_cast<int>(*n));
-    return AttrResult::kOk;
+    return WithParsed(ParseInt(v), [&](long n) { f(static_cast<int>(n)); });
 }
 template <class F>
 AttrResult WithColor(std::string_view v, F&& f) {
-    auto c = ParseColor(v);
-    if (!c) return AttrResult::kBadValue;
-    f(*c);
-    return AttrResult::kOk;
+    return WithParsed(ParseColor(v), f);
 }
 template <class F>
 AttrResult WithRect(std::string_view v, F&& f) {
-    auto r = ParseRect(v);
-    if (!r) return AttrResult::kBadValue;
-    f(*r);
-    return AttrResult::kOk;
+    return WithParsed(ParseRect(v), f);
 }
 template <class F>
 AttrResult WithSize(std::string_view v, F&& f) {
-    auto s = ParseSize(v);
-    if (!s) return AttrResult::kBadValue;
-    f(*s);
-    return AttrResult::kOk;
+    return WithParsed(ParseSize(v), f);
 }
 // An image string: checked for syntax and noted for the skin check.
 template <class F>
@@ -109,32 +104,33 @@ template <class O, class V, class M, class N, class... Ms>
 void StoreAt(O& o, V&& v, M m, N n, Ms... ms) {
     StoreAt(o.*m, std::forward<V>(v), n, ms...);
 }
+
+// The step that stores a parsed value along Path into c.
+template <auto... Path, class T>
+auto StoreInto(T& c) {
+    return [&c](auto&& x) { StoreAt(c, std::forward<decltype(x)>(x), Path...); };
+}
 }  // namespace attr_detail
 
 template <auto... Path>
-inline constexpr auto BindInt = [](auto& c, std::string_view v) {
-    return WithInt(v, [&](int n) { attr_detail::StoreAt(c, n, Path...); });
-};
+inline constexpr auto BindInt =
+    [](auto& c, std::string_view v) { return WithInt(v, attr_detail::StoreInto<Path...>(c)); };
 template <auto... Path>
-inline constexpr auto BindColor = [](auto& c, std::string_view v) {
-    return WithColor(v, [&](DWORD x) { attr_detail::StoreAt(c, x, Path...); });
-};
+inline constexpr auto BindColor =
+    [](auto& c, std::string_view v) { return WithColor(v, attr_detail::StoreInto<Path...>(c)); };
 template <auto... Path>
-inline constexpr auto BindRect = [](auto& c, std::string_view v) {
-    return WithRect(v, [&](RECT r) { attr_detail::StoreAt(c, r, Path...); });
-};
+inline constexpr auto BindRect =
+    [](auto& c, std::string_view v) { return WithRect(v, attr_detail::StoreInto<Path...>(c)); };
 template <auto... Path>
-inline constexpr auto BindImage = [](auto& c, std::string_view v) {
-    return WithImage(v, [&](std::string s) { attr_detail::StoreAt(c, std::move(s), Path...); });
-};
+inline constexpr auto BindImage =
+    [](auto& c, std::string_view v) { return WithImage(v, attr_detail::StoreInto<Path...>(c)); };
 template <auto... Path>
-inline constexpr auto BindBool = [](auto& c, std::string_view v) {
-    return WithBool(v, [&](bool b) { attr_detail::StoreAt(c, b, Path...); });
-};
+inline constexpr auto BindBool =
+    [](auto& c, std::string_view v) { return WithBool(v, attr_detail::StoreInto<Path...>(c)); };
 // Any text is a good value.
 template <auto... Path>
 inline constexpr auto BindString = [](auto& c, std::string_view v) {
-    attr_detail::StoreAt(c, std::string(v), Path...);
+    attr_detail::StoreInto<Path...>(c)(std::string(v));
     return AttrResult::kOk;
 };
 
