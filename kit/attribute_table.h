@@ -83,6 +83,24 @@ AttrResult WithBool(std::string_view v, F&& f) {
     return AttrResult::kOk;
 }
 
+// Text alignment words and their text-style bits: horizontal "left",
+// "center", "right" (within kHAlignBits); vertical "top", "vcenter" or
+// "center", "bottom" (within kVAlignBits). Nothing for any other word.
+inline constexpr UINT kHAlignBits = DT_CENTER | DT_RIGHT;
+inline constexpr UINT kVAlignBits = DT_VCENTER | DT_BOTTOM;
+inline std::optional<UINT> ParseHAlign(std::string_view v) {
+    if (v == "left") return DT_LEFT;
+    if (v == "center") return DT_CENTER;
+    if (v == "right") return DT_RIGHT;
+    return std::nullopt;
+}
+inline std::optional<UINT> ParseVAlign(std::string_view v) {
+    if (v == "top") return DT_TOP;
+    if (v == "vcenter" || v == "center") return DT_VCENTER;
+    if (v == "bottom") return DT_BOTTOM;
+    return std::nullopt;
+}
+
 // Binders: table entries for attributes whose value, once parsed, only goes
 // into one place. The path is a chain of member pointers from the control;
 // its last step is a data member (assigned) or a setter (called with the

@@ -224,31 +224,13 @@ void CControlUI::NeedParentUpdate() {
 namespace {
 
 AttrResult SetAlign(CControlUI& c, std::string_view v) {
-    UINT style = c.GetTextStyle() & ~(DT_CENTER | DT_RIGHT);
-    if (v == "left") {
-    } else if (v == "center") {
-        style |= DT_CENTER;
-    } else if (v == "right") {
-        style |= DT_RIGHT;
-    } else {
-        return AttrResult::kBadValue;
-    }
-    c.SetTextStyle(style);
-    return AttrResult::kOk;
+    return WithParsed(ParseHAlign(v),
+                      [&](UINT bits) { c.SetTextStyle((c.GetTextStyle() & ~kHAlignBits) | bits); });
 }
 
 AttrResult SetVAlign(CControlUI& c, std::string_view v) {
-    UINT style = c.GetTextStyle() & ~(DT_VCENTER | DT_BOTTOM);
-    if (v == "top") {
-    } else if (v == "vcenter" || v == "center") {
-        style |= DT_VCENTER;
-    } else if (v == "bottom") {
-        style |= DT_BOTTOM;
-    } else {
-        return AttrResult::kBadValue;
-    }
-    c.SetTextStyle(style);
-    return AttrResult::kOk;
+    return WithParsed(ParseVAlign(v),
+                      [&](UINT bits) { c.SetTextStyle((c.GetTextStyle() & ~kVAlignBits) | bits); });
 }
 
 AttrResult SetFlag(CControlUI& c, UINT flag, std::string_view v) {

@@ -469,27 +469,17 @@ const AttributeTable<CListUI>& CListUI::Attributes() {
         {"itemfont", BindInt<&CListUI::m_ListInfo, &TListInfoUI::nFont>},
         {"itemalign",
          [](CListUI& c, std::string_view v) {
+             // The old alignment is cleared before the word is checked, so a
+             // bad word leaves the items left-aligned (top-aligned below).
              UINT& s = c.m_ListInfo.uTextStyle;
-             s &= ~(DT_CENTER | DT_RIGHT);
-             if (v == "center")
-                 s |= DT_CENTER;
-             else if (v == "right")
-                 s |= DT_RIGHT;
-             else if (v != "left")
-                 return AttrResult::kBadValue;
-             return AttrResult::kOk;
+             s &= ~kHAlignBits;
+             return WithParsed(ParseHAlign(v), [&](UINT bits) { s |= bits; });
          }},
         {"itemvalign",
          [](CListUI& c, std::string_view v) {
              UINT& s = c.m_ListInfo.uTextStyle;
-             s &= ~(DT_VCENTER | DT_BOTTOM);
-             if (v == "vcenter" || v == "center")
-                 s |= DT_VCENTER;
-             else if (v == "bottom")
-                 s |= DT_BOTTOM;
-             else if (v != "top")
-                 return AttrResult::kBadValue;
-             return AttrResult::kOk;
+             s &= ~kVAlignBits;
+             return WithParsed(ParseVAlign(v), [&](UINT bits) { s |= bits; });
          }},
         {"itemendellipsis",
          [](CListUI& c, std::string_view v) {
