@@ -337,21 +337,14 @@ namespace {
 
 const AttributeTable<CContainerUI>& ContainerAttributes() {
     static const AttributeTable<CContainerUI> table = {
-        {"inset", [](CContainerUI& c,
-                     std::string_view v) { return WithRect(v, [&](RECT r) { c.SetInset(r); }); }},
-        {"childpadding",
-         [](CContainerUI& c, std::string_view v) {
-             return WithInt(v, [&](int n) { c.SetChildPadding(n); });
-         }},
-        {"mousechild",
-         [](CContainerUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.SetMouseChildEnabled(b); });
-         }},
+        {"inset", BindRect<&CContainerUI::SetInset>},
+        {"childpadding", BindInt<&CContainerUI::SetChildPadding>},
+        {"mousechild", BindBool<&CContainerUI::SetMouseChildEnabled>},
         {"vscrollbar",
          [](CContainerUI& c, std::string_view v) {
              return WithBool(v, [&](bool b) { c.EnableScrollBar(b); });
          }},
-        {"hscrollbar", [](CContainerUI&, std::string_view v) { return WithBool(v, [](bool) {}); }},
+        {"hscrollbar", AcceptBool},
         {"vscrollbarstyle", [](CContainerUI&, std::string_view) { return AttrResult::kOk; }},
         {"hscrollbarstyle", [](CContainerUI&, std::string_view) { return AttrResult::kOk; }},
     };

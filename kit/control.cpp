@@ -224,31 +224,13 @@ void CControlUI::NeedParentUpdate() {
 namespace {
 
 AttrResult SetAlign(CControlUI& c, std::string_view v) {
-    UINT style = c.GetTextStyle() & ~(DT_CENTER | DT_RIGHT);
-    if (v == "left") {
-    } else if (v == "center") {
-        style |= DT_CENTER;
-    } else if (v == "right") {
-        style |= DT_RIGHT;
-    } else {
-        return AttrResult::kBadValue;
-    }
-    c.SetTextStyle(style);
-    return AttrResult::kOk;
+    return WithParsed(ParseHAlign(v),
+                      [&](UINT bits) { c.SetTextStyle((c.GetTextStyle() & ~kHAlignBits) | bits); });
 }
 
 AttrResult SetVAlign(CControlUI& c, std::string_view v) {
-    UINT style = c.GetTextStyle() & ~(DT_VCENTER | DT_BOTTOM);
-    if (v == "top") {
-    } else if (v == "vcenter" || v == "center") {
-        style |= DT_VCENTER;
-    } else if (v == "bottom") {
-        style |= DT_BOTTOM;
-    } else {
-        return AttrResult::kBadValue;
-    }
-    c.SetTextStyle(style);
-    return AttrResult::kOk;
+    return WithParsed(ParseVAlign(v),
+                      [&](UINT bits) { c.SetTextStyle((c.GetTextStyle() & ~kVAlignBits) | bits); });
 }
 
 AttrResult SetFlag(CControlUI& c, UINT flag, std::string_view v) {
@@ -259,121 +241,40 @@ AttrResult SetFlag(CControlUI& c, UINT flag, std::string_view v) {
 
 const AttributeTable<CControlUI>& ControlAttributes() {
     static const AttributeTable<CControlUI> table = {
-        {"name",
-         [](CControlUI& c, std::string_view v) {
-             c.SetName(std::string(v));
-             return AttrResult::kOk;
-         }},
-        {"text",
-         [](CControlUI& c, std::string_view v) {
-             c.SetText(std::string(v));
-             return AttrResult::kOk;
-         }},
-        {"tooltip",
-         [](CControlUI& c, std::string_view v) {
-             c.SetToolTip(std::string(v));
-             return AttrResult::kOk;
-         }},
-        {"userdata",
-         [](CControlUI& c, std::string_view v) {
-             c.SetUserData(std::string(v));
-             return AttrResult::kOk;
-         }},
+        {"name", BindString<&CControlUI::SetName>},
+        {"text", BindString<&CControlUI::SetText>},
+        {"tooltip", BindString<&CControlUI::SetToolTip>},
+        {"userdata", BindString<&CControlUI::SetUserData>},
         {"shortcut",
          [](CControlUI& c, std::string_view v) {
              if (v.size() != 1) return AttrResult::kBadValue;
              c.SetShortcut(v[0]);
              return AttrResult::kOk;
          }},
-        {"pos",
-         [](CControlUI& c, std::string_view v) {
-             return WithRect(v, [&](RECT r) { c.SetPosAttribute(r); });
-         }},
-        {"float", [](CControlUI& c,
-                     std::string_view v) { return WithBool(v, [&](bool b) { c.SetFloat(b); }); }},
-        {"padding",
-         [](CControlUI& c, std::string_view v) {
-             return WithRect(v, [&](RECT r) { c.SetPadding(r); });
-         }},
-        {"width",
-         [](CControlUI& c, std::string_view v) {
-             return WithInt(v, [&](int n) { c.SetFixedWidth(n); });
-         }},
-        {"height",
-         [](CControlUI& c, std::string_view v) {
-             return WithInt(v, [&](int n) { c.SetFixedHeight(n); });
-         }},
-        {"minwidth",
-         [](CControlUI& c, std::string_view v) {
-             return WithInt(v, [&](int n) { c.SetMinWidth(n); });
-         }},
-        {"maxwidth",
-         [](CControlUI& c, std::string_view v) {
-             return WithInt(v, [&](int n) { c.SetMaxWidth(n); });
-         }},
-        {"minheight",
-         [](CControlUI& c, std::string_view v) {
-             return WithInt(v, [&](int n) { c.SetMinHeight(n); });
-         }},
-        {"maxheight",
-         [](CControlUI& c, std::string_view v) {
-             return WithInt(v, [&](int n) { c.SetMaxHeight(n); });
-         }},
-        {"bkcolor",
-         [](CControlUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.SetBkColor(x); });
-         }},
-        {"bkimage",
-         [](CControlUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.SetBkImage(std::move(s)); });
-         }},
-        {"bordercolor",
-         [](CControlUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.SetBorderColor(x); });
-         }},
-        {"focusbordercolor",
-         [](CControlUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.SetFocusBorderColor(x); });
-         }},
-        {"bordersize",
-         [](CControlUI& c, std::string_view v) {
-             return WithInt(v, [&](int n) { c.SetBorderSize(n); });
-         }},
-        {"borderround", [](CControlUI&, std::string_view v) { return WithSize(v, [](SIZE) {}); }},
-        {"visible",
-         [](CControlUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.SetVisible(b); });
-         }},
-        {"enabled",
-         [](CControlUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.SetEnabled(b); });
-         }},
-        {"mouse",
-         [](CControlUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.SetMouseEnabled(b); });
-         }},
-        {"keyboard",
-         [](CControlUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.SetKeyboardEnabled(b); });
-         }},
-        {"menu",
-         [](CControlUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.SetContextMenuUsed(b); });
-         }},
-        {"font", [](CControlUI& c,
-                    std::string_view v) { return WithInt(v, [&](int n) { c.SetFont(n); }); }},
-        {"textcolor",
-         [](CControlUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.SetTextColor(x); });
-         }},
-        {"disabledtextcolor",
-         [](CControlUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.SetDisabledTextColor(x); });
-         }},
-        {"textpadding",
-         [](CControlUI& c, std::string_view v) {
-             return WithRect(v, [&](RECT r) { c.SetTextPadding(r); });
-         }},
+        {"pos", BindRect<&CControlUI::SetPosAttribute>},
+        {"float", BindBool<&CControlUI::SetFloat>},
+        {"padding", BindRect<&CControlUI::SetPadding>},
+        {"width", BindInt<&CControlUI::SetFixedWidth>},
+        {"height", BindInt<&CControlUI::SetFixedHeight>},
+        {"minwidth", BindInt<&CControlUI::SetMinWidth>},
+        {"maxwidth", BindInt<&CControlUI::SetMaxWidth>},
+        {"minheight", BindInt<&CControlUI::SetMinHeight>},
+        {"maxheight", BindInt<&CControlUI::SetMaxHeight>},
+        {"bkcolor", BindColor<&CControlUI::SetBkColor>},
+        {"bkimage", BindImage<&CControlUI::SetBkImage>},
+        {"bordercolor", BindColor<&CControlUI::SetBorderColor>},
+        {"focusbordercolor", BindColor<&CControlUI::SetFocusBorderColor>},
+        {"bordersize", BindInt<&CControlUI::SetBorderSize>},
+        {"borderround", AcceptSize},
+        {"visible", BindBool<&CControlUI::SetVisible>},
+        {"enabled", BindBool<&CControlUI::SetEnabled>},
+        {"mouse", BindBool<&CControlUI::SetMouseEnabled>},
+        {"keyboard", BindBool<&CControlUI::SetKeyboardEnabled>},
+        {"menu", BindBool<&CControlUI::SetContextMenuUsed>},
+        {"font", BindInt<&CControlUI::SetFont>},
+        {"textcolor", BindColor<&CControlUI::SetTextColor>},
+        {"disabledtextcolor", BindColor<&CControlUI::SetDisabledTextColor>},
+        {"textpadding", BindRect<&CControlUI::SetTextPadding>},
         {"align", SetAlign},
         {"valign", SetVAlign},
         {"endellipsis",

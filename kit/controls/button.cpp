@@ -137,50 +137,17 @@ namespace {
 
 const AttributeTable<CButtonUI>& ButtonAttributes() {
     static const AttributeTable<CButtonUI> table = {
-        {"normalimage",
-         [](CButtonUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.SetNormalImage(std::move(s)); });
-         }},
-        {"hotimage",
-         [](CButtonUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.SetHotImage(std::move(s)); });
-         }},
-        {"pushedimage",
-         [](CButtonUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.SetPushedImage(std::move(s)); });
-         }},
-        {"focusedimage",
-         [](CButtonUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.SetFocusedImage(std::move(s)); });
-         }},
-        {"disabledimage",
-         [](CButtonUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.SetDisabledImage(std::move(s)); });
-         }},
-        {"foreimage",
-         [](CButtonUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.SetForeImage(std::move(s)); });
-         }},
-        {"hotforeimage",
-         [](CButtonUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.SetHotForeImage(std::move(s)); });
-         }},
-        {"hottextcolor",
-         [](CButtonUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.SetHotTextColor(x); });
-         }},
-        {"pushedtextcolor",
-         [](CButtonUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.SetPushedTextColor(x); });
-         }},
-        {"focusedtextcolor",
-         [](CButtonUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.SetFocusedTextColor(x); });
-         }},
-        {"hotbkcolor",
-         [](CButtonUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.SetHotBkColor(x); });
-         }},
+        {"normalimage", BindImage<&CButtonUI::SetNormalImage>},
+        {"hotimage", BindImage<&CButtonUI::SetHotImage>},
+        {"pushedimage", BindImage<&CButtonUI::SetPushedImage>},
+        {"focusedimage", BindImage<&CButtonUI::SetFocusedImage>},
+        {"disabledimage", BindImage<&CButtonUI::SetDisabledImage>},
+        {"foreimage", BindImage<&CButtonUI::SetForeImage>},
+        {"hotforeimage", BindImage<&CButtonUI::SetHotForeImage>},
+        {"hottextcolor", BindColor<&CButtonUI::SetHotTextColor>},
+        {"pushedtextcolor", BindColor<&CButtonUI::SetPushedTextColor>},
+        {"focusedtextcolor", BindColor<&CButtonUI::SetFocusedTextColor>},
+        {"hotbkcolor", BindColor<&CButtonUI::SetHotBkColor>},
     };
     return table;
 }

@@ -205,45 +205,16 @@ void CEditUI::PaintText(IRenderTarget& rt) {
 
 const AttributeTable<CEditUI>& CEditUI::Attributes() {
     static const AttributeTable<CEditUI> table = {
-        {"password",
-         [](CEditUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.SetPasswordMode(b); });
-         }},
-        {"readonly",
-         [](CEditUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.SetReadOnly(b); });
-         }},
-        {"maxchar", [](CEditUI& c,
-                       std::string_view v) { return WithInt(v, [&](int n) { c.SetMaxChar(n); }); }},
-        {"prompttext",
-         [](CEditUI& c, std::string_view v) {
-             c.SetPromptText(std::string(v));
-             return AttrResult::kOk;
-         }},
-        {"promptcolor",
-         [](CEditUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_dwPromptColor = x; });
-         }},
-        {"nativebkcolor",
-         [](CEditUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_dwEditBkColor = x; });
-         }},
-        {"normalimage",
-         [](CEditUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.m_sNormalImage = std::move(s); });
-         }},
-        {"hotimage",
-         [](CEditUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.m_sHotImage = std::move(s); });
-         }},
-        {"focusedimage",
-         [](CEditUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.m_sFocusedImage = std::move(s); });
-         }},
-        {"disabledimage",
-         [](CEditUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.m_sDisabledImage = std::move(s); });
-         }},
+        {"password", BindBool<&CEditUI::SetPasswordMode>},
+        {"readonly", BindBool<&CEditUI::SetReadOnly>},
+        {"maxchar", BindInt<&CEditUI::SetMaxChar>},
+        {"prompttext", BindString<&CEditUI::SetPromptText>},
+        {"promptcolor", BindColor<&CEditUI::m_dwPromptColor>},
+        {"nativebkcolor", BindColor<&CEditUI::m_dwEditBkColor>},
+        {"normalimage", BindImage<&CEditUI::m_sNormalImage>},
+        {"hotimage", BindImage<&CEditUI::m_sHotImage>},
+        {"focusedimage", BindImage<&CEditUI::m_sFocusedImage>},
+        {"disabledimage", BindImage<&CEditUI::m_sDisabledImage>},
     };
     return table;
 }

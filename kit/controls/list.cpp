@@ -116,36 +116,14 @@ void CListHeaderItemUI::PaintText(IRenderTarget& rt) {
 
 const AttributeTable<CListHeaderItemUI>& CListHeaderItemUI::Attributes() {
     static const AttributeTable<CListHeaderItemUI> table = {
-        {"dragable",
-         [](CListHeaderItemUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.m_bDragable = b; });
-         }},
-        {"sepwidth",
-         [](CListHeaderItemUI& c, std::string_view v) {
-             return WithInt(v, [&](int n) { c.m_iSepWidth = n; });
-         }},
-        {"sepcolor",
-         [](CListHeaderItemUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_dwSepColor = x; });
-         }},
-        {"sepimage",
-         [](CListHeaderItemUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.m_sSepImage = std::move(s); });
-         }},
-        {"normalimage",
-         [](CListHeaderItemUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.m_sNormalImage = std::move(s); });
-         }},
-        {"hotimage",
-         [](CListHeaderItemUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.m_sHotImage = std::move(s); });
-         }},
-        {"pushedimage",
-         [](CListHeaderItemUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.m_sPushedImage = std::move(s); });
-         }},
-        {"focusedimage",
-         [](CListHeaderItemUI&, std::string_view v) { return WithImage(v, [](std::string) {}); }},
+        {"dragable", BindBool<&CListHeaderItemUI::m_bDragable>},
+        {"sepwidth", BindInt<&CListHeaderItemUI::m_iSepWidth>},
+        {"sepcolor", BindColor<&CListHeaderItemUI::m_dwSepColor>},
+        {"sepimage", BindImage<&CListHeaderItemUI::m_sSepImage>},
+        {"normalimage", BindImage<&CListHeaderItemUI::m_sNormalImage>},
+        {"hotimage", BindImage<&CListHeaderItemUI::m_sHotImage>},
+        {"pushedimage", BindImage<&CListHeaderItemUI::m_sPushedImage>},
+        {"focusedimage", AcceptImage},
     };
     return table;
 }
@@ -480,44 +458,28 @@ const AttributeTable<CListUI>& CListUI::Attributes() {
          [](CListUI& c, std::string_view v) {
              return WithColor(v, [&](DWORD x) { c.m_pHeader->SetBkColor(x); });
          }},
-        {"multiselect",
-         [](CListUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.SetMultiSelect(b); });
-         }},
+        {"multiselect", BindBool<&CListUI::SetMultiSelect>},
         {"vscrollbar",
          [](CListUI& c, std::string_view v) {
              return WithBool(v, [&](bool b) { c.m_pList->EnableScrollBar(b); });
          }},
-        {"hscrollbar", [](CListUI&, std::string_view v) { return WithBool(v, [](bool) {}); }},
-        {"scrollselect", [](CListUI&, std::string_view v) { return WithBool(v, [](bool) {}); }},
-        {"multiexpanding", [](CListUI&, std::string_view v) { return WithBool(v, [](bool) {}); }},
-        {"itemfont",
-         [](CListUI& c, std::string_view v) {
-             return WithInt(v, [&](int n) { c.m_ListInfo.nFont = n; });
-         }},
+        {"hscrollbar", AcceptBool},
+        {"scrollselect", AcceptBool},
+        {"multiexpanding", AcceptBool},
+        {"itemfont", BindInt<&CListUI::m_ListInfo, &TListInfoUI::nFont>},
         {"itemalign",
          [](CListUI& c, std::string_view v) {
+             // The old alignment is cleared before the word is checked, so a
+             // bad word leaves the items left-aligned (top-aligned below).
              UINT& s = c.m_ListInfo.uTextStyle;
-             s &= ~(DT_CENTER | DT_RIGHT);
-             if (v == "center")
-                 s |= DT_CENTER;
-             else if (v == "right")
-                 s |= DT_RIGHT;
-             else if (v != "left")
-                 return AttrResult::kBadValue;
-             return AttrResult::kOk;
+             s &= ~kHAlignBits;
+             return WithParsed(ParseHAlign(v), [&](UINT bits) { s |= bits; });
          }},
         {"itemvalign",
          [](CListUI& c, std::string_view v) {
              UINT& s = c.m_ListInfo.uTextStyle;
-             s &= ~(DT_VCENTER | DT_BOTTOM);
-             if (v == "vcenter" || v == "center")
-                 s |= DT_VCENTER;
-             else if (v == "bottom")
-                 s |= DT_BOTTOM;
-             else if (v != "top")
-                 return AttrResult::kBadValue;
-             return AttrResult::kOk;
+             s &= ~kVAlignBits;
+             return WithParsed(ParseVAlign(v), [&](UINT bits) { s |= bits; });
          }},
         {"itemendellipsis",
          [](CListUI& c, std::string_view v) {
@@ -527,68 +489,24 @@ const AttributeTable<CListUI>& CListUI::Attributes() {
                  c.m_ListInfo.uTextStyle &= ~DT_END_ELLIPSIS;
              return AttrResult::kOk;
          }},
-        {"itemtextpadding",
-         [](CListUI& c, std::string_view v) {
-             return WithRect(v, [&](RECT r) { c.m_ListInfo.rcTextPadding = r; });
-         }},
-        {"itemtextcolor",
-         [](CListUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_ListInfo.dwTextColor = x; });
-         }},
-        {"itembkcolor",
-         [](CListUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_ListInfo.dwBkColor = x; });
-         }},
-        {"itembkimage",
-         [](CListUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.m_ListInfo.sBkImage = std::move(s); });
-         }},
+        {"itemtextpadding", BindRect<&CListUI::m_ListInfo, &TListInfoUI::rcTextPadding>},
+        {"itemtextcolor", BindColor<&CListUI::m_ListInfo, &TListInfoUI::dwTextColor>},
+        {"itembkcolor", BindColor<&CListUI::m_ListInfo, &TListInfoUI::dwBkColor>},
+        {"itembkimage", BindImage<&CListUI::m_ListInfo, &TListInfoUI::sBkImage>},
         {"itemselectedtextcolor",
-         [](CListUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_ListInfo.dwSelectedTextColor = x; });
-         }},
-        {"itemselectedbkcolor",
-         [](CListUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_ListInfo.dwSelectedBkColor = x; });
-         }},
-        {"itemselectedimage",
-         [](CListUI& c, std::string_view v) {
-             return WithImage(v,
-                              [&](std::string s) { c.m_ListInfo.sSelectedImage = std::move(s); });
-         }},
-        {"itemhottextcolor",
-         [](CListUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_ListInfo.dwHotTextColor = x; });
-         }},
-        {"itemhotbkcolor",
-         [](CListUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_ListInfo.dwHotBkColor = x; });
-         }},
-        {"itemhotimage",
-         [](CListUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.m_ListInfo.sHotImage = std::move(s); });
-         }},
+         BindColor<&CListUI::m_ListInfo, &TListInfoUI::dwSelectedTextColor>},
+        {"itemselectedbkcolor", BindColor<&CListUI::m_ListInfo, &TListInfoUI::dwSelectedBkColor>},
+        {"itemselectedimage", BindImage<&CListUI::m_ListInfo, &TListInfoUI::sSelectedImage>},
+        {"itemhottextcolor", BindColor<&CListUI::m_ListInfo, &TListInfoUI::dwHotTextColor>},
+        {"itemhotbkcolor", BindColor<&CListUI::m_ListInfo, &TListInfoUI::dwHotBkColor>},
+        {"itemhotimage", BindImage<&CListUI::m_ListInfo, &TListInfoUI::sHotImage>},
         {"itemdisabledtextcolor",
-         [](CListUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_ListInfo.dwDisabledTextColor = x; });
-         }},
-        {"itemdisabledbkcolor",
-         [](CListUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_ListInfo.dwDisabledBkColor = x; });
-         }},
-        {"itemlinecolor",
-         [](CListUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.m_ListInfo.dwLineColor = x; });
-         }},
-        {"itemshowrowline",
-         [](CListUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.m_ListInfo.bShowRowLine = b; });
-         }},
-        {"itemshowcolumnline",
-         [](CListUI& c, std::string_view v) {
-             return WithBool(v, [&](bool b) { c.m_ListInfo.bShowColumnLine = b; });
-         }},
-        {"itemshowhtml", [](CListUI&, std::string_view v) { return WithBool(v, [](bool) {}); }},
+         BindColor<&CListUI::m_ListInfo, &TListInfoUI::dwDisabledTextColor>},
+        {"itemdisabledbkcolor", BindColor<&CListUI::m_ListInfo, &TListInfoUI::dwDisabledBkColor>},
+        {"itemlinecolor", BindColor<&CListUI::m_ListInfo, &TListInfoUI::dwLineColor>},
+        {"itemshowrowline", BindBool<&CListUI::m_ListInfo, &TListInfoUI::bShowRowLine>},
+        {"itemshowcolumnline", BindBool<&CListUI::m_ListInfo, &TListInfoUI::bShowColumnLine>},
+        {"itemshowhtml", AcceptBool},
     };
     return table;
 }

@@ -92,31 +92,15 @@ namespace {
 
 const AttributeTable<COptionUI>& OptionAttributes() {
     static const AttributeTable<COptionUI> table = {
-        {"group",
-         [](COptionUI& c, std::string_view v) {
-             c.SetGroup(std::string(v));
-             return AttrResult::kOk;
-         }},
+        {"group", BindString<&COptionUI::SetGroup>},
         {"selected",
          [](COptionUI& c, std::string_view v) {
              return WithBool(v, [&](bool b) { c.Selected(b, false); });
          }},
-        {"selectedimage",
-         [](COptionUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.SetSelectedImage(std::move(s)); });
-         }},
-        {"selectedhotimage",
-         [](COptionUI& c, std::string_view v) {
-             return WithImage(v, [&](std::string s) { c.SetSelectedHotImage(std::move(s)); });
-         }},
-        {"selectedtextcolor",
-         [](COptionUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.SetSelectedTextColor(x); });
-         }},
-        {"selectedbkcolor",
-         [](COptionUI& c, std::string_view v) {
-             return WithColor(v, [&](DWORD x) { c.SetSelectedBkColor(x); });
-         }},
+        {"selectedimage", BindImage<&COptionUI::SetSelectedImage>},
+        {"selectedhotimage", BindImage<&COptionUI::SetSelectedHotImage>},
+        {"selectedtextcolor", BindColor<&COptionUI::SetSelectedTextColor>},
+        {"selectedbkcolor", BindColor<&COptionUI::SetSelectedBkColor>},
     };
     return table;
 }
