@@ -12,7 +12,9 @@ expect() {
     set +e; "$@" > out.txt 2> err.txt; local got=$?; set -e
     [ "$got" = "$want" ] || { cat out.txt err.txt >&2; fail "exit $got, wanted $want: $*"; }
 }
-pw() { printf '%s\n' "$@"; }
+# Feeds secrets to the CLI's standard input. A command that refuses early may
+# exit before reading them; the closed pipe is then no failure of the feeder.
+pw() { trap '' PIPE; printf '%s\n' "$@" 2>/dev/null || true; }
 
 pw old-pass-1 old-pass-1 | "$cli" create v.kdx > /dev/null
 head -c 100000 /dev/urandom > a.txt
