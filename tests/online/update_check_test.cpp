@@ -166,14 +166,21 @@ TEST_F(UpdateCheckTest, KeepsTheUpdaterCurrentAndStartsIt) {
     }
 }
 
-// Fails the rename that would put the new updater in place.
+// Fails the rename that would put the new updater in place and, when asked,
+// the one that would put the old updater back.
 class FailingSwap : public platform::FileSystemWrapper {
   public:
-    FailingSwap() : FileSystemWrapper(platform::FileSystem::Default()) {}
+    explicit FailingSwap(bool fail_restore = false)
+        : FileSystemWrapper(platform::FileSystem::Default()), fail_restore_(fail_restore) {}
     platform::Status Rename(const std::string& from, const std::string& to) override {
-        if (from.ends_with("_willdel")) return platform::Status::IOError("injected");
+        if (from.ends_with("_willdel") || (fail_restore_ && from.ends_with("_backup"))) {
+            return platform::Status::IOError("injected");
+        }
         return target()->Rename(from, to);
     }
+
+  private:
+    bool fail_restore_;
 };
 
 TEST_F(UpdateCheckTest, FailedSwapPutsTheOldUpdaterBack) {
@@ -185,6 +192,22 @@ TEST_F(UpdateCheckTest, FailedSwapPutsTheOldUpdaterBack) {
     EXPECT_EQ(ReadFile(context_.updater_path), UpdaterScript("old"));
     EXPECT_FALSE(std::filesystem::exists(context_.updater_path + "_willdel"));
     EXPECT_FALSE(std::filesystem::exists(context_.updater_path + "_backup"));
+    EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(0)), "");
+}
+
+TEST_F(UpdateCheckTest, OldUpdaterThatCannotBePutBackIsKeptAside) {
+    InstallOldUpdater();
+    Publish(101, "[" + Entry("Renewer.exe", "/Renewer", Hex(new_updater_)) + "]");
+    FailingSwap fs(/*fail_restore=*/true);
+    context_.fs = &fs;
+    EXPECT_EQ(online::RunUpdateCheck(context_), UpdateOutcome::kSwapFailed);
+    // The only copy of the old updater is the "_backup" file: it stays, also
+    // through the next check, which finds no updater to move aside.
+    EXPECT_EQ(ReadFile(context_.updater_path + "_backup"), UpdaterScript("old"));
+    context_.fs = platform::FileSystem::Default();
+    EXPECT_EQ(online::RunUpdateCheck(context_), UpdateOutcome::kSwapFailed);
+    EXPECT_EQ(ReadFile(context_.updater_path + "_backup"), UpdaterScript("old"));
+    EXPECT_FALSE(std::filesystem::exists(context_.updater_path + "_willdel"));
     EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(0)), "");
 }
 
