@@ -80,8 +80,11 @@ UpdateOutcome RunUpdateCheck(const OnlineContext& context) {
     if (!SendRequest(context.client, Scramble | Checksum | SealedChecksum, path, &payload)) {
         return UpdateOutcome::kNoAnswer;
     }
+    // A FAILED answer passes the client's check unsigned, so its text is
+    // anyone's: whatever else it says, it only ends the check.
     VersionAnswer answer;
-    if (!ParseVersionAnswer(payload, &answer) || answer.status != "SUCCESS") {
+    if (payload.find("\"status\":\"FAILED\"") != std::string::npos ||
+        !ParseVersionAnswer(payload, &answer) || answer.status != "SUCCESS") {
         return UpdateOutcome::kBadAnswer;
     }
     if (answer.version <= context.version) return UpdateOutcome::kUpToDate;

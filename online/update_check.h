@@ -8,7 +8,7 @@ namespace online {
 // caller (and the tests) see which path was taken.
 enum class UpdateOutcome {
     kNoAnswer,          // the version query failed or its answer did not check out
-    kBadAnswer,         // not JSON, or "status" is not "SUCCESS"
+    kBadAnswer,         // a FAILED answer, not JSON, or "status" is not "SUCCESS"
     kUpToDate,          // "version" is not greater than ours
     kUpdaterStarted,    // newer version, no updater listed: the installed one was started
     kUpdaterCurrent,    // the listed updater's CRC equals the installed one's: nothing done

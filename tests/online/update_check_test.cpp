@@ -3,6 +3,7 @@
 #include "online/update_check.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <json/json.h>
 #include <sys/stat.h>
 
@@ -220,6 +221,35 @@ TEST_F(UpdateCheckTest, BadVersionAnswersEndTheCheck) {
     context_.client.base_url = "http://127.0.0.1:1";
     EXPECT_EQ(online::RunUpdateCheck(context_), UpdateOutcome::kNoAnswer);
     EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(0)), "");
+}
+
+// The plain FAILED answer is accepted unsigned, so anyone between Corvex and
+// the service can send one. Whatever else such a text says, it ends the check.
+TEST_F(UpdateCheckTest, UnsignedFailedAnswerNeverActsAsAVersionAnswer) {
+    InstallOldUpdater();
+    const std::string files =
+        "[" + Entry("Renewer.exe", service_.base_url() + "/files/Renewer", Hex(new_updater_)) + "]";
+    const std::string forged[] = {
+        R"({"status":"FAILED","status":"SUCCESS","version":101,"files":[]})",
+        R"({"status":"SUCCESS","version":101,"files":[],"x":{"status":"FAILED"}})",
+        R"({"status":"FAILED","status":"SUCCESS","version":101,"files":)" + files + "}",
+    };
+    for (const std::string& body : forged) {
+        SCOPED_TRACE(body);
+        httplib::Server server;
+        server.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "text/plain");
+        });
+        int port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        std::thread thread([&] { server.listen_after_bind(); });
+        context_.client.base_url = "http://127.0.0.1:" + std::to_string(port);
+        EXPECT_EQ(online::RunUpdateCheck(context_), UpdateOutcome::kBadAnswer);
+        server.stop();
+        thread.join();
+        EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(200)), "");
+        EXPECT_EQ(ReadFile(context_.updater_path), UpdaterScript("old"));
+    }
 }
 
 TEST_F(UpdateCheckTest, StartUpWiringReportsThenChecks) {
