@@ -40,8 +40,11 @@ std::string UnscrambleKeyText(std::string_view scrambled_base64) {
 }
 
 const std::string& ServerPublicKey() {
-    static const std::string key = UnscrambleKeyText(CORVEX_SCRAMBLED_SERVICE_KEY);
-    return key;
+    // Never destroyed: the detached online-services thread may still read it
+    // while the process exits and runs its static destructors.
+    static const std::string* const key =
+        new std::string(UnscrambleKeyText(CORVEX_SCRAMBLED_SERVICE_KEY));
+    return *key;
 }
 
 bool RsaSealWithPublicKey(const std::string& pem, std::string_view data, std::string* block) {

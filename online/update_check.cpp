@@ -34,7 +34,7 @@ bool WriteNewUpdater(const OnlineContext& context, const std::string& path,
 }
 
 // Downloads, checks and swaps in the listed updater; the side files are
-// removed whatever happens.
+// removed whatever happens, except a "_backup" that is the only copy left.
 UpdateOutcome ReplaceUpdater(const OnlineContext& context, const std::string& url,
                              uint32_t expected_crc) {
     const std::string willdel = context.updater_path + "_willdel";
@@ -60,7 +60,9 @@ UpdateOutcome ReplaceUpdater(const OnlineContext& context, const std::string& ur
         }
     }
     context.fs->Remove(willdel);
-    context.fs->Remove(backup);
+    // Without an updater in place, "_backup" holds the old updater's only copy
+    // (it could not be put back): it is kept, never deleted.
+    if (context.fs->Exists(context.updater_path)) context.fs->Remove(backup);
     return outcome;
 }
 
@@ -78,8 +80,11 @@ UpdateOutcome RunUpdateCheck(const OnlineContext& context) {
     if (!SendRequest(context.client, Scramble | Checksum | SealedChecksum, path, &payload)) {
         return UpdateOutcome::kNoAnswer;
     }
+    // A FAILED answer passes the client's check unsigned, so its text is
+    // anyone's: whatever else it says, it only ends the check.
     VersionAnswer answer;
-    if (!ParseVersionAnswer(payload, &answer) || answer.status != "SUCCESS") {
+    if (payload.find("\"status\":\"FAILED\"") != std::string::npos ||
+        !ParseVersionAnswer(payload, &answer) || answer.status != "SUCCESS") {
         return UpdateOutcome::kBadAnswer;
     }
     if (answer.version <= context.version) return UpdateOutcome::kUpToDate;

@@ -8,7 +8,7 @@ namespace online {
 // caller (and the tests) see which path was taken.
 enum class UpdateOutcome {
     kNoAnswer,          // the version query failed or its answer did not check out
-    kBadAnswer,         // not JSON, or "status" is not "SUCCESS"
+    kBadAnswer,         // a FAILED answer, not JSON, or "status" is not "SUCCESS"
     kUpToDate,          // "version" is not greater than ours
     kUpdaterStarted,    // newer version, no updater listed: the installed one was started
     kUpdaterCurrent,    // the listed updater's CRC equals the installed one's: nothing done
@@ -24,8 +24,9 @@ enum class UpdateOutcome {
 // updater is written only when its CRC-32 matches (if listed) and its
 // maker's signature verifies, first beside the updater ("<updater>_willdel",
 // made executable after the write), then swapped in through
-// "<updater>_backup"; both side files are gone afterwards. Runs on the
-// calling thread.
+// "<updater>_backup"; both side files are gone afterwards, except a
+// "_backup" that could not be put back (the old updater's only copy). Runs on
+// the calling thread.
 UpdateOutcome RunUpdateCheck(const OnlineContext& context);
 
 // Starts the updater detached with the one argument `settings_name`; the

@@ -33,10 +33,13 @@ bool ParseVersionAnswer(const std::string& payload, VersionAnswer* answer) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(payload.data(), payload.data() + payload.size(), &root, &errors) ||
-        !errors.empty() || !root.isObject()) {
-        return false;
+    bool parsed = false;
+    try {
+        parsed = reader->parse(payload.data(), payload.data() + payload.size(), &root, &errors);
+    } catch (const Json::Exception&) {
+        return false;  // the reader throws on nesting deeper than its limit
     }
+    if (!parsed || !errors.empty() || !root.isObject()) return false;
     answer->status = MemberText(root, "status");
     answer->version = MemberInt(root, "version");
     answer->baseurl = MemberText(root, "baseurl");

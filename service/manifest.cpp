@@ -18,9 +18,13 @@ Status LoadManifest(const std::string& path, Manifest* manifest) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
-        return Status::Corruption(path + ": " + errors);
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    } catch (const Json::Exception& e) {
+        errors = e.what();  // the reader throws on nesting deeper than its limit
     }
+    if (!parsed) return Status::Corruption(path + ": " + errors);
     if (!root.isObject() || !root["version"].isInt() || root["version"].asInt() < 1) {
         return Status::Corruption(path + ": \"version\" must be a positive integer");
     }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "online/base64.h"
 #include "online/packet.h"
 #include "online/replace_all.h"
 #include "online/request_client.h"
+#include "online/server_key.h"
+#include "online/startup.h"
 #include "service/service_key.h"
 #include "service_process.h"
 #include "vault/checksum.h"
@@ -88,6 +92,29 @@ TEST(BuildRequestUrlTest, RefusesPathsAndUrlsBeyondTheLimits) {
     EXPECT_EQ(online::BuildRequestUrl(kClient, 1, "1", "/p?" + std::string(1020, 'a'), &url), 1);
     online::RequestClient long_base{"http://" + std::string(4500, 'h')};
     EXPECT_EQ(online::BuildRequestUrl(long_base, 1, "1", "/p?" + std::string(500, 'a'), &url), 0);
+}
+
+// The online-services thread is detached, so it may still seal a request or
+// check an answer while the process exits: what it uses must outlive the
+// exit handlers and static destructors that run after start-up.
+TEST(ServerPublicKeyTest, StaysUsableWhileTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing made yet
+    EXPECT_EXIT(
+        {
+            std::atexit([] {
+                std::string block;
+                std::_Exit(online::RsaSealWithPublicKey(online::ServerPublicKey(), "abcd", &block)
+                               ? 0
+                               : 1);
+            });
+            online::InitHttpLibrary();
+            std::string block;
+            if (!online::RsaSealWithPublicKey(online::ServerPublicKey(), "abcd", &block)) {
+                std::_Exit(2);
+            }
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NonceTest, IsTickThenRandomDigits) {

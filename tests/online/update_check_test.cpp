@@ -3,6 +3,7 @@
 #include "online/update_check.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <json/json.h>
 #include <sys/stat.h>
 
@@ -166,14 +167,21 @@ TEST_F(UpdateCheckTest, KeepsTheUpdaterCurrentAndStartsIt) {
     }
 }
 
-// Fails the rename that would put the new updater in place.
+// Fails the rename that would put the new updater in place and, when asked,
+// the one that would put the old updater back.
 class FailingSwap : public platform::FileSystemWrapper {
   public:
-    FailingSwap() : FileSystemWrapper(platform::FileSystem::Default()) {}
+    explicit FailingSwap(bool fail_restore = false)
+        : FileSystemWrapper(platform::FileSystem::Default()), fail_restore_(fail_restore) {}
     platform::Status Rename(const std::string& from, const std::string& to) override {
-        if (from.ends_with("_willdel")) return platform::Status::IOError("injected");
+        if (from.ends_with("_willdel") || (fail_restore_ && from.ends_with("_backup"))) {
+            return platform::Status::IOError("injected");
+        }
         return target()->Rename(from, to);
     }
+
+  private:
+    bool fail_restore_;
 };
 
 TEST_F(UpdateCheckTest, FailedSwapPutsTheOldUpdaterBack) {
@@ -188,6 +196,22 @@ TEST_F(UpdateCheckTest, FailedSwapPutsTheOldUpdaterBack) {
     EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(0)), "");
 }
 
+TEST_F(UpdateCheckTest, OldUpdaterThatCannotBePutBackIsKeptAside) {
+    InstallOldUpdater();
+    Publish(101, "[" + Entry("Renewer.exe", "/Renewer", Hex(new_updater_)) + "]");
+    FailingSwap fs(/*fail_restore=*/true);
+    context_.fs = &fs;
+    EXPECT_EQ(online::RunUpdateCheck(context_), UpdateOutcome::kSwapFailed);
+    // The only copy of the old updater is the "_backup" file: it stays, also
+    // through the next check, which finds no updater to move aside.
+    EXPECT_EQ(ReadFile(context_.updater_path + "_backup"), UpdaterScript("old"));
+    context_.fs = platform::FileSystem::Default();
+    EXPECT_EQ(online::RunUpdateCheck(context_), UpdateOutcome::kSwapFailed);
+    EXPECT_EQ(ReadFile(context_.updater_path + "_backup"), UpdaterScript("old"));
+    EXPECT_FALSE(std::filesystem::exists(context_.updater_path + "_willdel"));
+    EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(0)), "");
+}
+
 TEST_F(UpdateCheckTest, BadVersionAnswersEndTheCheck) {
     InstallOldUpdater();
     // The service cannot read its manifest: its plain FAILED answer passes
@@ -197,6 +221,35 @@ TEST_F(UpdateCheckTest, BadVersionAnswersEndTheCheck) {
     context_.client.base_url = "http://127.0.0.1:1";
     EXPECT_EQ(online::RunUpdateCheck(context_), UpdateOutcome::kNoAnswer);
     EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(0)), "");
+}
+
+// The plain FAILED answer is accepted unsigned, so anyone between Corvex and
+// the service can send one. Whatever else such a text says, it ends the check.
+TEST_F(UpdateCheckTest, UnsignedFailedAnswerNeverActsAsAVersionAnswer) {
+    InstallOldUpdater();
+    const std::string files =
+        "[" + Entry("Renewer.exe", service_.base_url() + "/files/Renewer", Hex(new_updater_)) + "]";
+    const std::string forged[] = {
+        R"({"status":"FAILED","status":"SUCCESS","version":101,"files":[]})",
+        R"({"status":"SUCCESS","version":101,"files":[],"x":{"status":"FAILED"}})",
+        R"({"status":"FAILED","status":"SUCCESS","version":101,"files":)" + files + "}",
+    };
+    for (const std::string& body : forged) {
+        SCOPED_TRACE(body);
+        httplib::Server server;
+        server.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "text/plain");
+        });
+        int port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        std::thread thread([&] { server.listen_after_bind(); });
+        context_.client.base_url = "http://127.0.0.1:" + std::to_string(port);
+        EXPECT_EQ(online::RunUpdateCheck(context_), UpdateOutcome::kBadAnswer);
+        server.stop();
+        thread.join();
+        EXPECT_EQ(StartedMarker(app_dir(), std::chrono::milliseconds(200)), "");
+        EXPECT_EQ(ReadFile(context_.updater_path), UpdaterScript("old"));
+    }
 }
 
 TEST_F(UpdateCheckTest, StartUpWiringReportsThenChecks) {

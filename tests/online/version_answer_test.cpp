@@ -36,7 +36,10 @@ TEST(VersionAnswerTest, ReadsMembersLeniently) {
     ASSERT_TRUE(ParseVersionAnswer(R"({"version":-5.5})", &a));
     EXPECT_EQ(a.version, -5);
 
-    for (const char* bad : {"", "not json", "[1,2]", "\"text\"", "{\"a\":1"}) {
+    // Nested deeper than the reader goes: refused, not thrown.
+    const std::string deep = "{\"files\":" + std::string(2000, '[');
+    for (const std::string& bad : {std::string(""), std::string("not json"), std::string("[1,2]"),
+                                   std::string("\"text\""), std::string("{\"a\":1"), deep}) {
         EXPECT_FALSE(ParseVersionAnswer(bad, &a)) << bad;
     }
 }
