@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <system_error>
 #include <thread>
 
 #include "online/build_settings.h"
@@ -44,8 +45,13 @@ OnlineContext MakeOnlineContext(const platform::SettingsFile& settings,
     return context;
 }
 
-void StartOnlineServices(const OnlineContext& context) {
-    std::thread(OnlineServicesThread, context).detach();
+bool StartOnlineServices(const OnlineContext& context) {
+    try {
+        std::thread(OnlineServicesThread, context).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 }  // namespace online

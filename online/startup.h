@@ -35,7 +35,8 @@ OnlineContext MakeOnlineContext(const platform::SettingsFile& settings,
                                 const std::string& program_dir, const std::string& uuid, int softid,
                                 int version);
 
-// Starts OnlineServicesThread detached; nobody waits for it.
-void StartOnlineServices(const OnlineContext& context);
+// Starts OnlineServicesThread detached; nobody waits for it. False when no
+// thread could be made: the program runs on without its online services.
+bool StartOnlineServices(const OnlineContext& context);
 
 }  // namespace online

@@ -1,11 +1,16 @@
 #include "online/usage_report.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <system_error>
 
 namespace online {
 
 int UsageReportDetail(int stored_files, int password_entries) {
-    return stored_files * 10000 + password_entries;
+    // Computed wide so a huge vault gives the largest figure, not an overflow.
+    int64_t detail = int64_t{stored_files} * 10000 + password_entries;
+    return detail > INT_MAX ? INT_MAX : static_cast<int>(detail);
 }
 
 std::string FormatReportPath(const OnlineContext& context, int type, int detail) {
@@ -27,7 +32,11 @@ void UsageReportThread(OnlineContext context, int type, int detail) {
 }
 
 std::thread StartUsageReport(const OnlineContext& context, int type, int detail) {
-    return std::thread(UsageReportThread, context, type, detail);
+    try {
+        return std::thread(UsageReportThread, context, type, detail);
+    } catch (const std::system_error&) {
+        return std::thread();
+    }
 }
 
 }  // namespace online

@@ -14,7 +14,8 @@ constexpr int kUninstallDone = 165;
 constexpr int kUninstallBackupFailed = 133;
 constexpr int kUninstallDeleteFailed = 134;
 
-// The detail of a usage report: stored files × 10,000 + password entries.
+// The detail of a usage report: stored files × 10,000 + password entries,
+// at most INT_MAX.
 int UsageReportDetail(int stored_files, int password_entries);
 
 // "/client/reportlog?uuid=%s&softid=%d&version=%d&type=%d&detail=%d".
@@ -28,7 +29,9 @@ int SendUsageReport(const OnlineContext& context, int type, int detail);
 void UsageReportThread(OnlineContext context, int type, int detail);
 
 // Starts UsageReportThread on a thread of its own; the caller joins it (the
-// closing main window) or detaches it (a vault just opened).
+// closing main window) or detaches it (a vault just opened). When no thread
+// can be made the report is dropped (reports never retry) and the returned
+// thread is empty (not joinable).
 std::thread StartUsageReport(const OnlineContext& context, int type, int detail);
 
 }  // namespace online

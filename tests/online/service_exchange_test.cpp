@@ -18,6 +18,13 @@
 
 namespace {
 
+TEST(UsageReportDetailTest, FilesTimesTenThousandPlusEntriesAtMostIntMax) {
+    EXPECT_EQ(online::UsageReportDetail(3, 12), 30012);
+    EXPECT_EQ(online::UsageReportDetail(0, 0), 0);
+    EXPECT_EQ(online::UsageReportDetail(214748, 3647), 2147483647);
+    EXPECT_EQ(online::UsageReportDetail(300000, 5), 2147483647);
+}
+
 TEST(ServiceExchangeTest, ReportArrivesWithItsFields) {
     service_test::TempDir dir;
     service_test::ServiceProcess service(dir.path());
