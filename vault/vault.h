@@ -112,7 +112,8 @@ class Vault {
     const GroupRecord* AddGroup(int32_t id, int32_t parentId, const std::string& name);
     // Replaces the group's name and saves the index.
     bool RenameGroup(const GroupRecord* group, const std::string& name);
-    // Deletes the group, its whole subtree, their entries and their files.
+    // Deletes the group, its whole subtree, their entries and their files
+    // (while a job runs the file list is left to the job).
     bool DeleteGroup(const GroupRecord* group);
 
     // Appends an entry and saves the index. User name and password are
