@@ -183,7 +183,8 @@ class Vault {
     // Makes everything written to the vault file durable.
     platform::Status SyncFile();
     // Re-key: after a new file has been renamed to path(), drops the
-    // descriptor of the old one and opens and locks the new one.
+    // descriptor of the old one and opens and locks the new one. On failure
+    // no descriptor is kept, so later writes fail rather than go to the old file.
     platform::Status ReopenFile();
     // Re-key: direct access for re-encrypting and rebuilding the lists.
     FileList& mutable_files() { return files_; }

@@ -32,8 +32,11 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
     bool fail_allocate = false;
     // Sync of files whose path ends with `sync_suffix` fails.
     std::string sync_suffix;
+    // Opens of paths that end with `open_suffix`: the n-th fails.
+    std::string open_suffix;
+    int fail_open = 0;
 
-    std::atomic<int> writes{0}, reads{0}, renames{0};
+    std::atomic<int> writes{0}, reads{0}, renames{0}, opens{0};
 
     platform::Status Open(const std::string& path, platform::OpenMode mode,
                           std::unique_ptr<platform::File>* file, bool private_file) override;
@@ -114,6 +117,8 @@ class FaultyFile : public platform::FileWrapper {
 inline platform::Status FaultyFileSystem::Open(const std::string& path, platform::OpenMode mode,
                                                std::unique_ptr<platform::File>* file,
                                                bool private_file) {
+    if (fail_open > 0 && internal::EndsWith(path, open_suffix) && ++opens == fail_open)
+        return platform::Status::IOError("open " + path + ": injected failure");
     std::unique_ptr<platform::File> f;
     platform::Status s = FileSystemWrapper::Open(path, mode, &f, private_file);
     if (!s.ok()) return s;
