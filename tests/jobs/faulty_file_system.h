@@ -32,6 +32,8 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
     bool fail_allocate = false;
     // Sync of files whose path ends with `sync_suffix` fails.
     std::string sync_suffix;
+    // Every sync of a folder fails when set.
+    bool fail_sync_directory = false;
     // Opens of paths that end with `open_suffix`: the n-th fails.
     std::string open_suffix;
     int fail_open = 0;
@@ -40,6 +42,11 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
 
     platform::Status Open(const std::string& path, platform::OpenMode mode,
                           std::unique_ptr<platform::File>* file, bool private_file) override;
+    platform::Status SyncDirectory(const std::string& dir) override {
+        if (fail_sync_directory)
+            return platform::Status::IOError("sync " + dir + ": injected failure");
+        return FileSystemWrapper::SyncDirectory(dir);
+    }
     platform::Status Rename(const std::string& from, const std::string& to) override {
         if (fail_rename > 0 && ++renames == fail_rename)
             return platform::Status::IOError("rename " + from + ": injected failure");

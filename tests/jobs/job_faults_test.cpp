@@ -175,25 +175,29 @@ TEST_F(JobFaultsTest, VaultReadErrorDeletesPartialExport) {
 
 // Re-key: the n-th write to the new vault fails, or a rename of the swap
 // fails; afterwards the vault opens with the old password (or, when the
-// change went through, the new one) and holds every file. When the new vault
-// cannot be opened again after the swap, the change stays in place and is
-// reported; a later save then fails, it never goes to the set-aside old file.
+// change went through, the new one) and holds every file. Faults after the
+// swap (the folder cannot be synced, the new vault cannot be opened again)
+// leave the change in place and are reported; a later save then either
+// reaches the vault or fails, never goes to the set-aside old file.
 TEST_F(JobFaultsTest, RekeySurvivesWriteAndRenameFailures) {
     MakeSources();
     struct Case {
         int fail_write;
         WF fault;
         int fail_rename;
+        bool fail_sync_directory = false;
         int fail_open = 0;  // of the vault's path, once the job has started
     };
     std::vector<Case> cases;
     for (int n = 1; n <= 7; ++n) cases.push_back({n, n % 2 ? WF::kShort : WF::kNoSpace, 0});
     for (int r = 1; r <= 3; ++r) cases.push_back({0, WF::kFail, r});
-    cases.push_back({0, WF::kFail, 0, /*fail_open=*/1});
+    cases.push_back({0, WF::kFail, 0, /*fail_sync_directory=*/true});
+    cases.push_back({0, WF::kFail, 0, false, /*fail_open=*/1});
     std::vector<std::string> all = {"s0", "s1", "s2", "s3"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "write " << c.fail_write << " rename " << c.fail_rename
-                                        << " open " << c.fail_open);
+        SCOPED_TRACE(testing::Message()
+                     << "write " << c.fail_write << " rename " << c.fail_rename << " sync "
+                     << c.fail_sync_directory << " open " << c.fail_open);
         std::remove(path.c_str());
         FaultyFileSystem fs;
         int64_t result = -1;
@@ -208,6 +212,7 @@ TEST_F(JobFaultsTest, RekeySurvivesWriteAndRenameFailures) {
             fs.fail_write = c.fail_write;
             fs.write_fault = c.fault;
             fs.fail_rename = c.fail_rename;
+            fs.fail_sync_directory = c.fail_sync_directory;
             fs.open_suffix = "v.kdx";
             fs.fail_open = c.fail_open;
             RecordingSink sink;
@@ -218,7 +223,7 @@ TEST_F(JobFaultsTest, RekeySurvivesWriteAndRenameFailures) {
                       vault::RekeyStart::kStarted);
             slot.Join();
             result = sink.events().back().second;
-            const bool after_swap = c.fail_open != 0;
+            const bool after_swap = c.fail_sync_directory || c.fail_open;
             if (after_swap) {
                 EXPECT_EQ(result, 1);
             }
