@@ -90,7 +90,9 @@ std::string PartialPath(const std::string& destPath) {
 Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& entry,
                   JobProgress& progress) {
     FileClock clock(progress);
-    if (entry.size < 0 || entry.storedSize != StoredSizeOf(entry.size))
+    // size <= storedSize first, so the rounding cannot overflow.
+    if (entry.size < 0 || entry.size > entry.storedSize ||
+        entry.storedSize != StoredSizeOf(entry.size))
         return Status::Corruption("the stored sizes of the file do not agree");
     platform::FileSystem* fs = vault.file_system();
     const std::string partial = PartialPath(destPath);

@@ -55,7 +55,7 @@ Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress
     });
     for (const FileEntry& old : vault.files()) {
         if (old.status != kFileStored) continue;
-        if (old.size < 0 || old.storedSize != StoredSizeOf(old.size))
+        if (old.size < 0 || old.size > old.storedSize || old.storedSize != StoredSizeOf(old.size))
             return Status::Corruption("the stored sizes of \"" + old.name + "\" do not agree");
         FileEntry moved = old;
         moved.contentOffset = nv->section.contentEndOffset;

@@ -108,6 +108,19 @@ TEST_F(ExportJobTest, ShortContentDeletesPartialOutputAndGoesOn) {
     EXPECT_SAME_BYTES(ReadFile(out + "/f1"), Pattern(100, 2));
 }
 
+// A record whose plain size cannot belong to its stored size (a damaged
+// vault) fails that entry; the totals still count its blocks exactly.
+TEST_F(ExportJobTest, ImpossibleSizesFailThatEntryOnly) {
+    auto entries = Store({100});
+    FileEntry huge = entries[0];
+    huge.size = INT64_MAX;
+    RunExport(v, p, &sink, out, {huge, entries[0]});
+    EXPECT_EQ(p.totalChunks.load(), INT64_MAX / 16384 + 1 + 1);
+    EXPECT_EQ(p.filesDone.load(), 1);
+    ASSERT_EQ(p.failures().size(), 1u);
+    EXPECT_TRUE(p.failures()[0].status.IsCorruption()) << p.failures()[0].status.ToString();
+}
+
 TEST_F(ExportJobTest, PreviewWritesIntoAPrivateFolder) {
     auto entries = Store({5000});
     vault::JobThread slot;
