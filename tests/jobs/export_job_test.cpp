@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "job_fixture.h"
 
@@ -75,6 +78,29 @@ TEST_F(ExportJobTest, CancelDuringSecondOfFive) {
     ASSERT_TRUE(platform::FileSystem::Default()->ListDirectory(out, &names).ok());
     EXPECT_EQ(names, std::vector<std::string>{"f0"});
     EXPECT_TRUE(p.failures().empty());
+}
+
+// The copy in progress never writes through or over what the folder already
+// holds: a file or a link with the name of a partial copy is left alone.
+TEST_F(ExportJobTest, PartialCopyLeavesExistingFilesAndLinksAlone) {
+    auto entries = Store({100, 20000});
+    WriteFile(out + "/.f1.part", "mine");
+    WriteFile(dir / "outside", "outside");
+    ASSERT_EQ(::symlink((dir / "outside").c_str(), (out + "/.f0.part").c_str()), 0);
+    RunExport(v, p, &sink, out, entries);
+    EXPECT_EQ(p.filesDone.load(), 2);
+    EXPECT_TRUE(p.failures().empty());
+    EXPECT_SAME_BYTES(ReadFile(out + "/f0"), Pattern(100, 1));
+    EXPECT_SAME_BYTES(ReadFile(out + "/f1"), Pattern(20000, 2));
+    EXPECT_EQ(ReadFile(out + "/.f1.part"), "mine");
+    EXPECT_EQ(ReadFile(dir / "outside"), "outside");
+    struct stat st;
+    ASSERT_EQ(::lstat((out + "/f0").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    std::vector<std::string> names;
+    ASSERT_TRUE(platform::FileSystem::Default()->ListDirectory(out, &names).ok());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".f0.part", ".f1.part", "f0", "f1"}));
 }
 
 TEST_F(ExportJobTest, UnusableStoredNamesFailThatEntryOnly) {
