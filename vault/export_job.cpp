@@ -106,6 +106,12 @@ Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& en
         entry.storedSize != StoredSizeOf(entry.size))
         return Status::Corruption("the stored sizes of the file do not agree");
     platform::FileSystem* fs = vault.file_system();
+    // Replacing an existing file is wanted, but never the open vault itself:
+    // its descriptor would go on writing to the replaced file.
+    platform::FileInfo dest, open_vault;
+    if (fs->Stat(destPath, &dest).ok() && fs->Stat(vault.path(), &open_vault).ok() &&
+        dest.device == open_vault.device && dest.inode == open_vault.inode)
+        return Status::InvalidArgument(destPath + " is the open vault; it is not replaced");
     std::string partial;
     std::unique_ptr<platform::File> out;
     Status s = CreatePartial(fs, destPath, &partial, &out);

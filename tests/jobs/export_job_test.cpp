@@ -134,6 +134,22 @@ TEST_F(ExportJobTest, ShortContentDeletesPartialOutputAndGoesOn) {
     EXPECT_SAME_BYTES(ReadFile(out + "/f1"), Pattern(100, 2));
 }
 
+// A stored file with the open vault's name, exported into the vault's folder,
+// fails instead of replacing the vault.
+TEST_F(ExportJobTest, TheOpenVaultIsNeverReplaced) {
+    auto entries = Store({100});
+    FileEntry same = entries[0];
+    ASSERT_TRUE(vault::EncodeText("v.kdx", "name", &same.name).ok());
+    RunExport(v, p, &sink, dir.path(), {same});
+    EXPECT_EQ(p.filesDone.load(), 0);
+    EXPECT_EQ(p.failures().size(), 1u);
+    platform::Status why;
+    EXPECT_TRUE(vault::Vault::ProbeFile(dir / "v.kdx", &why)) << why.ToString();
+    ASSERT_NE(v.AddEntry(1, "later", "", "", "", ""), nullptr);
+    ASSERT_TRUE(OpenVault(v, dir / "v.kdx"));  // read back from the disk
+    EXPECT_EQ(v.entries().back().title, std::string("later") + '\0');
+}
+
 // A record whose plain size cannot belong to its stored size (a damaged
 // vault) fails that entry; the totals still count its blocks exactly.
 TEST_F(ExportJobTest, ImpossibleSizesFailThatEntryOnly) {
