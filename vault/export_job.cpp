@@ -108,9 +108,7 @@ Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& en
     platform::FileSystem* fs = vault.file_system();
     // Replacing an existing file is wanted, but never the open vault itself:
     // its descriptor would go on writing to the replaced file.
-    platform::FileInfo dest, open_vault;
-    if (fs->Stat(destPath, &dest).ok() && fs->Stat(vault.path(), &open_vault).ok() &&
-        dest.device == open_vault.device && dest.inode == open_vault.inode)
+    if (vault.IsVaultFile(destPath))
         return Status::InvalidArgument(destPath + " is the open vault; it is not replaced");
     std::string partial;
     std::unique_ptr<platform::File> out;

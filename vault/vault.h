@@ -198,6 +198,9 @@ class Vault {
     // empty one, so that contents written into the content area can never
     // leave a file that is not a vault (zeros where the section belongs).
     platform::Status EnsureFileSection();
+    // Job: whether `path` names the vault file (under any name, a link
+    // included). A job never replaces or deletes it.
+    bool IsVaultFile(const std::string& path) const;
     // Job: starts writing contents just written to the disk (see
     // platform::File::StartWriteback), so copying and the disk overlap.
     platform::Status StartContentWriteback(int64_t contentOffset, int64_t n);
