@@ -25,6 +25,9 @@ struct FileInfo {
     bool is_regular = false;
     struct timespec access_time{};
     struct timespec modify_time{};
+    // Which file this is: two paths name the same file when both agree.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 // An open file. Reads and writes are retried until complete: a Read that

@@ -182,6 +182,8 @@ public:
         info->is_regular = S_ISREG(st.st_mode);
         info->access_time = st.st_atim;
         info->modify_time = st.st_mtim;
+        info->device = static_cast<uint64_t>(st.st_dev);
+        info->inode = static_cast<uint64_t>(st.st_ino);
         return Status::Ok();
     }
 

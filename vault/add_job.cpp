@@ -78,6 +78,11 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     platform::FileInfo info;
     s = CheckSource(fs, sourcePath, &info);
     if (!s.ok()) return s;
+    // Storing the vault in itself makes no sense, and deleting it as a
+    // source would destroy the vault.
+    if (vault.IsVaultFile(sourcePath))
+        return Status::InvalidArgument(sourcePath +
+                                       " is the open vault; it cannot be stored in it");
     std::unique_ptr<platform::File> source;
     s = fs->Open(sourcePath, platform::OpenMode::kRead, &source);
     if (!s.ok()) return s;

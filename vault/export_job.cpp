@@ -80,22 +80,39 @@ Status CheckExportName(const std::string& name) {
 
 // Where an export is written until it is complete: a hidden file beside the
 // destination, so a file of the destination's name is replaced only by a
-// complete copy and is never lost to a failed one.
-std::string PartialPath(const std::string& destPath) {
-    std::string base = platform::BaseName(destPath);
-    std::string part = base.size() <= 240 ? "." + base + ".part" : ".corvex-export.part";
-    return JoinPath(platform::DirName(destPath), part);
+// complete copy and is never lost to a failed one. The file is made new
+// (never opened when something of that name exists, a link included), so a
+// file or link already in the folder is neither written through nor later
+// renamed away; another name is tried then.
+Status CreatePartial(platform::FileSystem* fs, const std::string& destPath, std::string* partial,
+                     std::unique_ptr<platform::File>* out) {
+    const std::string base = platform::BaseName(destPath);
+    const std::string stem = base.size() <= 240 ? "." + base : ".corvex-export";
+    Status s;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string name = stem + (attempt ? "." + std::to_string(attempt) : "") + ".part";
+        *partial = JoinPath(platform::DirName(destPath), name);
+        s = fs->Open(*partial, platform::OpenMode::kCreateNew, out, /*private_file=*/true);
+        if (s.ok()) return s;
+    }
+    return s;
 }
 
 Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& entry,
                   JobProgress& progress) {
     FileClock clock(progress);
-    if (entry.size < 0 || entry.storedSize != StoredSizeOf(entry.size))
+    // size <= storedSize first, so the rounding cannot overflow.
+    if (entry.size < 0 || entry.size > entry.storedSize ||
+        entry.storedSize != StoredSizeOf(entry.size))
         return Status::Corruption("the stored sizes of the file do not agree");
     platform::FileSystem* fs = vault.file_system();
-    const std::string partial = PartialPath(destPath);
+    // Replacing an existing file is wanted, but never the open vault itself:
+    // its descriptor would go on writing to the replaced file.
+    if (vault.IsVaultFile(destPath))
+        return Status::InvalidArgument(destPath + " is the open vault; it is not replaced");
+    std::string partial;
     std::unique_ptr<platform::File> out;
-    Status s = fs->Open(partial, platform::OpenMode::kCreate, &out, /*private_file=*/true);
+    Status s = CreatePartial(fs, destPath, &partial, &out);
     if (!s.ok()) return s;
     s = CopyOut(vault, out.get(), entry, progress, clock);
     if (s.ok()) {

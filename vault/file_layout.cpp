@@ -1,6 +1,7 @@
 #include "vault/file_layout.h"
 
 #include <cstring>
+#include <limits>
 
 #include "vault/checksum.h"
 
@@ -296,7 +297,11 @@ Status ParseFileSection(const uint8_t* image, size_t size, const FileSectionHead
     uint64_t end = kSectionHeaderSize + static_cast<uint64_t>(section.recordBytes);
     if (size < kSectionHeaderSize || end > size)
         return Status::Corruption("the file section describes more bytes than it holds");
-    if (section.contentEndOffset < 0) return Status::Corruption("negative end of the content area");
+    // Every place in the content area must stay addressable as a file offset
+    // (kContentAreaOffset + contentEndOffset may not overflow).
+    if (section.contentEndOffset < 0 ||
+        section.contentEndOffset > std::numeric_limits<int64_t>::max() - kContentAreaOffset)
+        return Status::Corruption("impossible end of the content area");
     Reader r(image, static_cast<size_t>(end), kSectionHeaderSize);
     Status s;
     for (int32_t i = 0; i < section.recordCount; ++i) {
@@ -320,6 +325,12 @@ Status ParseFileSection(const uint8_t* image, size_t size, const FileSectionHead
             (f.size < 0 || f.storedSize < 0 || f.storedSize % 16 != 0 || f.contentOffset < 0 ||
              f.contentOffset > section.contentEndOffset - f.storedSize)) {
             return Status::Corruption("a stored file's size or place is impossible");
+        }
+        // Free space lies inside the content area; placement writes new
+        // contents at its offset and trimming moves the content end there.
+        if (f.status != kFileStored &&
+            (f.contentOffset < 0 || f.contentOffset > section.contentEndOffset)) {
+            return Status::Corruption("a free record's place is outside the content area");
         }
         files->push_back(std::move(f));
     }

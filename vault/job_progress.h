@@ -121,9 +121,9 @@ class FileClock {
 inline constexpr int64_t kBlocksPerTransfer = 256;
 inline constexpr int64_t kTransferSize = kJobBlockSize * kBlocksPerTransfer;
 
-// ceil(size / 16,384).
+// ceil(size / 16,384), for every size a vault record may carry.
 inline int64_t BlockCount(int64_t size) {
-    return size <= 0 ? 0 : (size + kJobBlockSize - 1) / kJobBlockSize;
+    return size <= 0 ? 0 : size / kJobBlockSize + (size % kJobBlockSize != 0 ? 1 : 0);
 }
 
 }  // namespace vault

@@ -55,7 +55,7 @@ Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress
     });
     for (const FileEntry& old : vault.files()) {
         if (old.status != kFileStored) continue;
-        if (old.size < 0 || old.storedSize != StoredSizeOf(old.size))
+        if (old.size < 0 || old.size > old.storedSize || old.storedSize != StoredSizeOf(old.size))
             return Status::Corruption("the stored sizes of \"" + old.name + "\" do not agree");
         FileEntry moved = old;
         moved.contentOffset = nv->section.contentEndOffset;
@@ -149,8 +149,10 @@ Status WriteNewVault(Vault& vault, const std::string& temp, const VaultHeader& n
 }
 
 // Puts the new vault in place of the old one. On failure the old vault is
-// back under its name.
-Status SwapIn(platform::FileSystem* fs, const std::string& path, const std::string& temp) {
+// back under its name. Once both renames are done the new vault is the vault,
+// so a failed sync of the folder does not fail the swap; it goes to *synced.
+Status SwapIn(platform::FileSystem* fs, const std::string& path, const std::string& temp,
+              Status* synced) {
     const std::string aside = RekeySetAsidePath(path);
     Status s = fs->Rename(path, aside);
     if (!s.ok()) return s;
@@ -160,7 +162,8 @@ Status SwapIn(platform::FileSystem* fs, const std::string& path, const std::stri
         fs->SyncDirectory(platform::DirName(path));
         return s;
     }
-    return fs->SyncDirectory(platform::DirName(path));
+    *synced = fs->SyncDirectory(platform::DirName(path));
+    return Status::Ok();
 }
 
 // The Vault takes the new key, header, entries' secrets and file list.
@@ -196,8 +199,10 @@ void RunRekeyJob(Vault& vault, JobProgress& progress, const VaultHeader& newHead
     NewVault nv;
     std::memcpy(nv.key.data(), progress.newKey, nv.key.size());
     Status s = WriteNewVault(vault, temp, newHeader, &nv, progress);
-    if (s.ok()) s = SwapIn(fs, path, temp);
+    Status synced;
+    if (s.ok()) s = SwapIn(fs, path, temp, &synced);
     if (s.ok()) {
+        if (!synced.ok()) progress.Fail(path, synced);
         Install(vault, &nv);
         Status reopen = vault.ReopenFile();
         if (!reopen.ok()) progress.Fail(path, reopen);

@@ -314,8 +314,15 @@ Status Vault::SyncFile() {
 Status Vault::ReopenFile() {
     std::unique_ptr<platform::File> file;
     Status s = OpenAndLock(fs_, path_, OpenMode::kReadWrite, &file);
-    if (!s.ok()) return s;
     std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!s.ok()) {
+        // The descriptor held so far names the old file, which no longer is
+        // the vault (and is deleted next): writes through it would be lost
+        // while reported done, so later saves fail instead.
+        file_.reset();
+        file_writable_ = false;
+        return s;
+    }
     file_ = std::move(file);
     file_writable_ = true;
     return Status::Ok();

@@ -112,7 +112,8 @@ class Vault {
     const GroupRecord* AddGroup(int32_t id, int32_t parentId, const std::string& name);
     // Replaces the group's name and saves the index.
     bool RenameGroup(const GroupRecord* group, const std::string& name);
-    // Deletes the group, its whole subtree, their entries and their files.
+    // Deletes the group, its whole subtree, their entries and their files
+    // (while a job runs the file list is left to the job).
     bool DeleteGroup(const GroupRecord* group);
 
     // Appends an entry and saves the index. User name and password are
@@ -182,7 +183,8 @@ class Vault {
     // Makes everything written to the vault file durable.
     platform::Status SyncFile();
     // Re-key: after a new file has been renamed to path(), drops the
-    // descriptor of the old one and opens and locks the new one.
+    // descriptor of the old one and opens and locks the new one. On failure
+    // no descriptor is kept, so later writes fail rather than go to the old file.
     platform::Status ReopenFile();
     // Re-key: direct access for re-encrypting and rebuilding the lists.
     FileList& mutable_files() { return files_; }
@@ -196,6 +198,9 @@ class Vault {
     // empty one, so that contents written into the content area can never
     // leave a file that is not a vault (zeros where the section belongs).
     platform::Status EnsureFileSection();
+    // Job: whether `path` names the vault file (under any name, a link
+    // included). A job never replaces or deletes it.
+    bool IsVaultFile(const std::string& path) const;
     // Job: starts writing contents just written to the disk (see
     // platform::File::StartWriteback), so copying and the disk overlap.
     platform::Status StartContentWriteback(int64_t contentOffset, int64_t n);

@@ -18,6 +18,12 @@ platform::Status Vault::EnsureFileSection() {
     return platform::Status::Ok();
 }
 
+bool Vault::IsVaultFile(const std::string& path) const {
+    platform::FileInfo given, vault_file;
+    return !path_.empty() && fs_->Stat(path, &given).ok() && fs_->Stat(path_, &vault_file).ok() &&
+           given.device == vault_file.device && given.inode == vault_file.inode;
+}
+
 platform::Status Vault::StartContentWriteback(int64_t contentOffset, int64_t n) {
     std::lock_guard<std::mutex> lock(io_mutex_);
     if (!file_) return platform::Status::InvalidArgument("no vault is attached");

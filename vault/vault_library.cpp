@@ -154,7 +154,10 @@ bool Vault::DeleteGroup(const GroupRecord* record) {
         return Fail(s);
     }
 
-    // Then the files of those groups give their space back.
+    // Then the files of those groups give their space back. While a job runs
+    // the file list is the job thread's (only a password-library group, which
+    // holds no files in a sound vault, gets here then), so it is not touched.
+    if (job_running_) return Succeed();
     std::vector<FileEntry*> released;
     for (FileEntry& f : files_) {
         if (ids.count(f.groupId)) released.push_back(&f);

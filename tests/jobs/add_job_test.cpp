@@ -1,6 +1,7 @@
 #include "vault/add_job.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "job_fixture.h"
 
@@ -123,6 +124,18 @@ TEST_F(AddJobTest, FolderIsRefusedByName) {
     ASSERT_EQ(p.failures().size(), 1u);
     EXPECT_NE(p.failures()[0].status.message().find(folder), std::string::npos);
     EXPECT_EQ(p.filesDone.load(), 0);
+}
+
+// The open vault is no source: with "delete sources" it would be deleted.
+TEST_F(AddJobTest, TheOpenVaultIsRefusedAsSource) {
+    std::string link = dir / "link.kdx";
+    ASSERT_EQ(::symlink((dir / "v.kdx").c_str(), link.c_str()), 0);
+    RunAdd(v, p, &sink, kFileRootId, {dir / "v.kdx", link}, /*deleteSources=*/true);
+    ASSERT_EQ(p.failures().size(), 1u);
+    EXPECT_EQ(p.filesDone.load(), 0);
+    EXPECT_TRUE(platform::FileSystem::Default()->Exists(dir / "v.kdx"));
+    platform::Status why;
+    EXPECT_TRUE(vault::Vault::ProbeFile(dir / "v.kdx", &why)) << why.ToString();
 }
 
 TEST_F(AddJobTest, CancelDuringThirdOfFive) {

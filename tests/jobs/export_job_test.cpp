@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "job_fixture.h"
 
@@ -77,6 +80,29 @@ TEST_F(ExportJobTest, CancelDuringSecondOfFive) {
     EXPECT_TRUE(p.failures().empty());
 }
 
+// The copy in progress never writes through or over what the folder already
+// holds: a file or a link with the name of a partial copy is left alone.
+TEST_F(ExportJobTest, PartialCopyLeavesExistingFilesAndLinksAlone) {
+    auto entries = Store({100, 20000});
+    WriteFile(out + "/.f1.part", "mine");
+    WriteFile(dir / "outside", "outside");
+    ASSERT_EQ(::symlink((dir / "outside").c_str(), (out + "/.f0.part").c_str()), 0);
+    RunExport(v, p, &sink, out, entries);
+    EXPECT_EQ(p.filesDone.load(), 2);
+    EXPECT_TRUE(p.failures().empty());
+    EXPECT_SAME_BYTES(ReadFile(out + "/f0"), Pattern(100, 1));
+    EXPECT_SAME_BYTES(ReadFile(out + "/f1"), Pattern(20000, 2));
+    EXPECT_EQ(ReadFile(out + "/.f1.part"), "mine");
+    EXPECT_EQ(ReadFile(dir / "outside"), "outside");
+    struct stat st;
+    ASSERT_EQ(::lstat((out + "/f0").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    std::vector<std::string> names;
+    ASSERT_TRUE(platform::FileSystem::Default()->ListDirectory(out, &names).ok());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".f0.part", ".f1.part", "f0", "f1"}));
+}
+
 TEST_F(ExportJobTest, UnusableStoredNamesFailThatEntryOnly) {
     auto entries = Store({10, 10});
     const char* bad[] = {"../escape", "a/b", "", ".", ".."};
@@ -106,6 +132,35 @@ TEST_F(ExportJobTest, ShortContentDeletesPartialOutputAndGoesOn) {
     EXPECT_EQ(p.failures()[0].item, "f0");
     EXPECT_FALSE(platform::FileSystem::Default()->Exists(out + "/f0"));
     EXPECT_SAME_BYTES(ReadFile(out + "/f1"), Pattern(100, 2));
+}
+
+// A stored file with the open vault's name, exported into the vault's folder,
+// fails instead of replacing the vault.
+TEST_F(ExportJobTest, TheOpenVaultIsNeverReplaced) {
+    auto entries = Store({100});
+    FileEntry same = entries[0];
+    ASSERT_TRUE(vault::EncodeText("v.kdx", "name", &same.name).ok());
+    RunExport(v, p, &sink, dir.path(), {same});
+    EXPECT_EQ(p.filesDone.load(), 0);
+    EXPECT_EQ(p.failures().size(), 1u);
+    platform::Status why;
+    EXPECT_TRUE(vault::Vault::ProbeFile(dir / "v.kdx", &why)) << why.ToString();
+    ASSERT_NE(v.AddEntry(1, "later", "", "", "", ""), nullptr);
+    ASSERT_TRUE(OpenVault(v, dir / "v.kdx"));  // read back from the disk
+    EXPECT_EQ(v.entries().back().title, std::string("later") + '\0');
+}
+
+// A record whose plain size cannot belong to its stored size (a damaged
+// vault) fails that entry; the totals still count its blocks exactly.
+TEST_F(ExportJobTest, ImpossibleSizesFailThatEntryOnly) {
+    auto entries = Store({100});
+    FileEntry huge = entries[0];
+    huge.size = INT64_MAX;
+    RunExport(v, p, &sink, out, {huge, entries[0]});
+    EXPECT_EQ(p.totalChunks.load(), INT64_MAX / 16384 + 1 + 1);
+    EXPECT_EQ(p.filesDone.load(), 1);
+    ASSERT_EQ(p.failures().size(), 1u);
+    EXPECT_TRUE(p.failures()[0].status.IsCorruption()) << p.failures()[0].status.ToString();
 }
 
 TEST_F(ExportJobTest, PreviewWritesIntoAPrivateFolder) {

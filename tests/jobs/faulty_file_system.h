@@ -32,11 +32,21 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
     bool fail_allocate = false;
     // Sync of files whose path ends with `sync_suffix` fails.
     std::string sync_suffix;
+    // Every sync of a folder fails when set.
+    bool fail_sync_directory = false;
+    // Opens of paths that end with `open_suffix`: the n-th fails.
+    std::string open_suffix;
+    int fail_open = 0;
 
-    std::atomic<int> writes{0}, reads{0}, renames{0};
+    std::atomic<int> writes{0}, reads{0}, renames{0}, opens{0};
 
     platform::Status Open(const std::string& path, platform::OpenMode mode,
                           std::unique_ptr<platform::File>* file, bool private_file) override;
+    platform::Status SyncDirectory(const std::string& dir) override {
+        if (fail_sync_directory)
+            return platform::Status::IOError("sync " + dir + ": injected failure");
+        return FileSystemWrapper::SyncDirectory(dir);
+    }
     platform::Status Rename(const std::string& from, const std::string& to) override {
         if (fail_rename > 0 && ++renames == fail_rename)
             return platform::Status::IOError("rename " + from + ": injected failure");
@@ -114,6 +124,8 @@ class FaultyFile : public platform::FileWrapper {
 inline platform::Status FaultyFileSystem::Open(const std::string& path, platform::OpenMode mode,
                                                std::unique_ptr<platform::File>* file,
                                                bool private_file) {
+    if (fail_open > 0 && internal::EndsWith(path, open_suffix) && ++opens == fail_open)
+        return platform::Status::IOError("open " + path + ": injected failure");
     std::unique_ptr<platform::File> f;
     platform::Status s = FileSystemWrapper::Open(path, mode, &f, private_file);
     if (!s.ok()) return s;

@@ -175,23 +175,33 @@ TEST_F(JobFaultsTest, VaultReadErrorDeletesPartialExport) {
 
 // Re-key: the n-th write to the new vault fails, or a rename of the swap
 // fails; afterwards the vault opens with the old password (or, when the
-// change went through, the new one) and holds every file.
+// change went through, the new one) and holds every file. Faults after the
+// swap (the folder cannot be synced, the new vault cannot be opened again)
+// leave the change in place and are reported; a later save then either
+// reaches the vault or fails, never goes to the set-aside old file.
 TEST_F(JobFaultsTest, RekeySurvivesWriteAndRenameFailures) {
     MakeSources();
     struct Case {
         int fail_write;
         WF fault;
         int fail_rename;
+        bool fail_sync_directory = false;
+        int fail_open = 0;  // of the vault's path, once the job has started
     };
     std::vector<Case> cases;
     for (int n = 1; n <= 7; ++n) cases.push_back({n, n % 2 ? WF::kShort : WF::kNoSpace, 0});
     for (int r = 1; r <= 3; ++r) cases.push_back({0, WF::kFail, r});
+    cases.push_back({0, WF::kFail, 0, /*fail_sync_directory=*/true});
+    cases.push_back({0, WF::kFail, 0, false, /*fail_open=*/1});
     std::vector<std::string> all = {"s0", "s1", "s2", "s3"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "write " << c.fail_write << " rename " << c.fail_rename);
+        SCOPED_TRACE(testing::Message()
+                     << "write " << c.fail_write << " rename " << c.fail_rename << " sync "
+                     << c.fail_sync_directory << " open " << c.fail_open);
         std::remove(path.c_str());
         FaultyFileSystem fs;
         int64_t result = -1;
+        bool saved = false;
         {
             vault::Vault v(&fs);
             CreateVault(v, path);
@@ -202,6 +212,9 @@ TEST_F(JobFaultsTest, RekeySurvivesWriteAndRenameFailures) {
             fs.fail_write = c.fail_write;
             fs.write_fault = c.fault;
             fs.fail_rename = c.fail_rename;
+            fs.fail_sync_directory = c.fail_sync_directory;
+            fs.open_suffix = "v.kdx";
+            fs.fail_open = c.fail_open;
             RecordingSink sink;
             NoQuestions prompt;
             vault::JobThread slot;
@@ -210,18 +223,23 @@ TEST_F(JobFaultsTest, RekeySurvivesWriteAndRenameFailures) {
                       vault::RekeyStart::kStarted);
             slot.Join();
             result = sink.events().back().second;
-            if (result == 0) {
+            const bool after_swap = c.fail_sync_directory || c.fail_open;
+            if (after_swap) {
+                EXPECT_EQ(result, 1);
+            }
+            if (result == 0 || after_swap) {
                 EXPECT_FALSE(p.failures().empty());
             }
-            // The vault in memory keeps working either way.
-            ASSERT_NE(v.AddEntry(1, "later", "u", "p", "", ""), nullptr)
-                << v.last_error().ToString();
+            // The vault in memory keeps working, unless the new vault could
+            // not be opened again: then saves fail instead of being lost.
+            saved = v.AddEntry(1, "later", "u", "p", "", "") != nullptr;
+            EXPECT_EQ(saved, c.fail_open == 0) << v.last_error().ToString();
         }
         EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
         ExpectDoneFilesIntact(all, result == 1 ? kNewPassword : kPassword);
         vault::Vault again;
         ASSERT_TRUE(OpenVault(again, path, result == 1 ? kNewPassword : kPassword));
-        EXPECT_EQ(again.entries().back().title, std::string("later") + '\0');
+        EXPECT_EQ(again.entries().back().title == std::string("later") + '\0', saved);
     }
 }
 

@@ -19,6 +19,9 @@ class RecognitionTest : public vault_test::TempDirTest {};
 void Put32(std::string* s, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) (*s)[at + i] = static_cast<char>(v >> (8 * i));
 }
+void Put64(std::string* s, size_t at, uint64_t v) {
+    for (int i = 0; i < 8; ++i) (*s)[at + i] = static_cast<char>(v >> (8 * i));
+}
 
 TEST_F(RecognitionTest, HandBuiltVaultIsRecognisedAndLoaded) {
     vault_test::WriteFile(P("v.kdx"), MakeFixture().Finish());
@@ -135,6 +138,17 @@ TEST_F(RecognitionTest, DamagedFilesAreRefused) {
              for (int i = 0; i < 8; ++i) f->section[16 + i] = i == 0 ? 16 : 0;
          },
          true, nullptr},
+        {"content end past the largest file offset",
+         [](FixtureVault* f) {
+             Put64(&f->section, 16, INT64_MAX);
+             Put64(&f->section, 24 + 24, INT64_MAX - 32);  // the stored file, 32 bytes
+         },
+         true, nullptr},
+        {"free record before the content area",
+         [](FixtureVault* f) { Put64(&f->section, 94 + 24, static_cast<uint64_t>(-32)); }, true,
+         nullptr},
+        {"free record past the content end",
+         [](FixtureVault* f) { Put64(&f->section, 94 + 24, INT64_MAX - 8); }, true, nullptr},
         {"file name lacks its NUL", [](FixtureVault* f) { f->section[24 + 64 + 5] = 'x'; }, true,
          nullptr},
     };

@@ -331,6 +331,22 @@ TEST_F(VaultModelTest, FailedFileSectionSaveKeepsTheRecords) {
     EXPECT_TRUE(v.RemoveFile(b));
 }
 
+// While a job runs, the file list belongs to the job's thread: deleting a
+// password-library group (allowed then) leaves the files alone, even a file
+// a damaged vault files under that group.
+TEST_F(VaultModelTest, GroupDeletedDuringAJobLeavesTheFilesAlone) {
+    Vault v;
+    CreateDefault(&v);
+    FileEntry* stray = StoreFile(&v, 10, "stray", std::string(100, 's'));
+    v.SetJobRunning(true);
+    EXPECT_TRUE(v.DeleteGroup(v.FindGroup(10))) << v.last_error().ToString();
+    EXPECT_EQ(v.FindGroup(10), nullptr);
+    ASSERT_EQ(v.files().size(), 1u);
+    EXPECT_EQ(&v.files().front(), stray);
+    EXPECT_EQ(stray->status, kFileStored);
+    v.SetJobRunning(false);
+}
+
 TEST_F(VaultModelTest, JobWritesAndIndexSavesTakeTurns) {
     // A job thread stores files while the UI thread adds entries; every write
     // reaches the disk intact.
