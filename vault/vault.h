@@ -26,6 +26,9 @@
 // While a job runs (SetJobRunning(true)), one job thread works on files(),
 // section() and the content area and the UI thread leaves them alone:
 // RemoveFile and DeleteGroup of a file-library group are refused (Busy).
+// A re-key job also rewrites the entries' secrets, the key and the header:
+// while it runs the caller must not touch the Vault at all (the windows are
+// disabled, the CLI runs nothing else).
 
 #include <atomic>
 #include <cstdint>
