@@ -45,3 +45,24 @@ function(corvex_layer target)
   target_include_directories(${target} PUBLIC ${root})
   corvex_warnings(${target})
 endfunction()
+
+# corvex_fuzz_target(name SOURCES … LIBS … CORPUS dir…): a libFuzzer target.
+# In a fuzz build (-DCORVEX_FUZZ=ON, clang) it links libFuzzer; in the normal
+# build it links a small driver and replays its seed corpus as a test, so the
+# target keeps building and known inputs keep passing.
+function(corvex_fuzz_target name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
+  if(CORVEX_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    set(dirs)
+    foreach(dir ${F_CORPUS})
+      list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    endforeach()
+    add_test(NAME fuzz_replay.${name} COMMAND ${name} ${dirs})
+  endif()
+  corvex_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()

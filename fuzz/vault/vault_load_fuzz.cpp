@@ -24,6 +24,9 @@ namespace {
 using platform::Status;
 
 // A read-only file holding `main` at 0 and `section` at 1,024,000, zeros between.
+// The one path the in-memory file system holds.
+const std::string kVaultPath = "fuzz.kdx";
+
 class MemoryFile : public platform::File {
   public:
     MemoryFile(const std::string* main, const std::string* section)
@@ -84,19 +87,47 @@ class MemoryFile : public platform::File {
     int64_t pos_ = 0;
 };
 
-class MemoryFs : public platform::FileSystemWrapper {
+// A file system that holds one read-only file, the vault image; every other
+// path is absent and every change is refused.
+class MemoryFs : public platform::FileSystem {
   public:
     MemoryFs(const std::string* main, const std::string* section)
-        : FileSystemWrapper(nullptr), main_(main), section_(section) {}
-    Status Open(const std::string&, platform::OpenMode mode, std::unique_ptr<platform::File>* file,
-                bool) override {
+        : main_(main), section_(section) {}
+    Status Open(const std::string& path, platform::OpenMode mode,
+                std::unique_ptr<platform::File>* file, bool) override {
+        if (!IsVault(path)) return Status::NotFound(path + ": no such file");
         if (mode != platform::OpenMode::kRead && mode != platform::OpenMode::kReadWrite)
             return Status::IOError("read-only");
         *file = std::make_unique<MemoryFile>(main_, section_);
         return Status::Ok();
     }
+    Status Stat(const std::string& path, platform::FileInfo* info) override {
+        if (!IsVault(path)) return Status::NotFound(path + ": no such file");
+        std::unique_ptr<platform::File> f = std::make_unique<MemoryFile>(main_, section_);
+        info->is_regular = true;
+        return f->Size(&info->size);
+    }
+    bool Exists(const std::string& path) override { return IsVault(path); }
+    Status Rename(const std::string&, const std::string&) override { return ReadOnly(); }
+    Status Remove(const std::string&) override { return ReadOnly(); }
+    Status SyncDirectory(const std::string&) override { return Status::Ok(); }
+    Status MakeDirectory(const std::string&, unsigned) override { return ReadOnly(); }
+    Status MakeTempDirectory(const std::string&, const std::string&, std::string*) override {
+        return ReadOnly();
+    }
+    Status ListDirectory(const std::string&, std::vector<std::string>*) override {
+        return ReadOnly();
+    }
+    Status FreeSpace(const std::string&, int64_t* bytes) override {
+        *bytes = 0;
+        return Status::Ok();
+    }
+    bool IsWritableDirectory(const std::string&) override { return false; }
 
   private:
+    static bool IsVault(const std::string& path) { return path == kVaultPath; }
+    static Status ReadOnly() { return Status::IOError("read-only"); }
+
     const std::string* main_;
     const std::string* section_;
 };
@@ -180,9 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     MemoryFs fs(&main, &section);
     platform::Status why;
-    const bool probed = vault::Vault::ProbeFile("fuzz.kdx", &why, &fs);
+    const bool probed = vault::Vault::ProbeFile(kVaultPath, &why, &fs);
     vault::Vault v(&fs);
-    const bool attached = v.Attach("fuzz.kdx");
+    const bool attached = v.Attach(kVaultPath);
     Check(probed == attached);
     if (!attached || !v.Load()) return 0;
 
