@@ -10,8 +10,13 @@ using platform::Status;
 Placement ChoosePlace(FileList& files, const FileSectionHeader& section, int64_t size) {
     Placement place;
     place.contentOffset = section.contentEndOffset;
+    const int64_t needed = StoredSizeOf(size);
     for (FileEntry& f : files) {
         if (f.status != kFileFree || f.size < size) continue;
+        // The fit test reads the size figure; a damaged record whose figure
+        // claims more than the room it really has must not let the new
+        // contents run into the next file.
+        if (needed > f.storedSize) continue;
         if (!place.free_record || f.size - size < place.free_record->size - size) {
             place.free_record = &f;
         }

@@ -47,6 +47,17 @@ TEST(PlacementTest, BestFittingFreeRecordElseEnd) {
     EXPECT_EQ(section.contentEndOffset, 368);
 }
 
+TEST(PlacementTest, FreeRecordClaimingMoreThanItsRoomIsNotUsed) {
+    // A damaged free record: its size figure says 64 bytes, its room is 16.
+    FileList files = {Rec(kFileFree, 64, 0, 16), Rec(kFileStored, 10, 16)};
+    FileSectionHeader section;
+    section.contentEndOffset = 32;
+    Placement p = ChoosePlace(files, section, 40);
+    EXPECT_EQ(p.free_record, nullptr);
+    EXPECT_EQ(p.contentOffset, 32);
+    EXPECT_EQ(ChoosePlace(files, section, 16).free_record, &files.front());  // still fits
+}
+
 TEST(PlacementTest, GivingSpaceBackTrimsFreeRecordsAtTheTop) {
     FileList files = {Rec(kFileStored, 16, 0), Rec(kFileStored, 16, 16), Rec(kFileFree, 16, 32),
                       Rec(kFileStored, 16, 48)};
