@@ -6,6 +6,7 @@
 #include "cli/json_out.h"
 #include "cli/messages.h"
 #include "cli/session.h"
+#include "platform/ascii.h"
 #include "vault/stored_text.h"
 
 namespace cli {
@@ -25,16 +26,6 @@ std::string TrimName(const std::string& name) {
     return name.substr(b, e - b + 1);
 }
 
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 // Checks a new group name under `parentId` (ignoring `self`, the group being
 // renamed). Prints the refusal; returns the trimmed name or "" when refused.
 std::string CheckGroupName(const vault::Vault& v, int32_t parentId, const std::string& raw,
@@ -45,7 +36,8 @@ std::string CheckGroupName(const vault::Vault& v, int32_t parentId, const std::s
         return "";
     }
     for (const vault::GroupRecord& g : v.groups()) {
-        if (&g != self && g.parentId == parentId && EqualIgnoringAsciiCase(Text(g.name), name)) {
+        if (&g != self && g.parentId == parentId &&
+            platform::EqualIgnoringAsciiCase(Text(g.name), name)) {
             Complain(msg::kGroupNameTaken);
             return "";
         }

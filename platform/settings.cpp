@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -14,16 +16,6 @@ std::string Trim(const std::string& s) {
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
     return s.substr(b, e - b);
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -59,12 +51,12 @@ std::optional<std::string> Lookup(const std::vector<std::string>& lines, const s
     bool in_section = false;
     for (const auto& line : lines) {
         if (auto name = SectionName(line)) {
-            in_section = EqualNoCase(*name, section);
+            in_section = EqualIgnoringAsciiCase(*name, section);
             continue;
         }
         if (!in_section) continue;
         std::string value;
-        if (auto k = KeyOf(line, &value); k && EqualNoCase(*k, key)) {
+        if (auto k = KeyOf(line, &value); k && EqualIgnoringAsciiCase(*k, key)) {
             if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
                                       (value.front() == '\'' && value.back() == '\'')))
                 value = value.substr(1, value.size() - 2);
@@ -119,12 +111,12 @@ bool SettingsFile::WriteString(const std::string& section, const std::string& ke
     for (size_t i = 0; i < lines.size(); ++i) {
         if (auto name = SectionName(lines[i])) {
             if (in_section) break;
-            in_section = EqualNoCase(*name, section);
+            in_section = EqualIgnoringAsciiCase(*name, section);
             if (in_section) section_end = i + 1;
             continue;
         }
         if (!in_section) continue;
-        if (auto k = KeyOf(lines[i], nullptr); k && EqualNoCase(*k, key)) {
+        if (auto k = KeyOf(lines[i], nullptr); k && EqualIgnoringAsciiCase(*k, key)) {
             lines[i] = *k + "=" + value;  // the key keeps its spelling
             replaced = true;
             break;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "vault/cipher.h"
 #include "vault/read_ahead.h"
@@ -13,20 +14,10 @@ namespace {
 
 using platform::Status;
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
-
 bool NameTaken(const FileList& files, int32_t groupId, const std::string& name) {
     for (const FileEntry& f : files) {
         if (f.status == kFileStored && f.groupId == groupId &&
-            SameNameIgnoringAsciiCase(f.name, name))
+            platform::EqualIgnoringAsciiCase(f.name, name))
             return true;
     }
     return false;
