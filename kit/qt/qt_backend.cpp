@@ -144,6 +144,7 @@ void InstallQtBackend(int argc, char** argv) {
             new QApplication(s_argc, s_argv);
         }
     }
+    InstallChineseTexts();
     static QtBackend* backend = new QtBackend;
     static QtDialogService* dialogs = new QtDialogService;
     if (!Backend()) SetBackend(backend);
