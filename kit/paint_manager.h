@@ -68,6 +68,10 @@ class CPaintManagerUI {
     // from the top-left, as the layouts write them: "0,0,0,80" is the top 80 pixels).
     RECT GetCaptionRect() const { return m_rcCaption; }
     void SetCaptionRect(RECT rc) { m_rcCaption = rc; }
+    // The answer to WM_NCHITTEST for a point in client coordinates: HTCAPTION
+    // inside the caption band unless the control there is a "Button",
+    // "Option" or "Text" (those stay clickable); HTCLIENT everywhere else.
+    LRESULT CaptionHitTest(POINT client) const;
     RECT GetSizeBox() const { return m_rcSizeBox; }
     void SetSizeBox(RECT rc) { m_rcSizeBox = rc; }
     SIZE GetRoundCorner() const { return m_szRoundCorner; }

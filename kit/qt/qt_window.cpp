@@ -382,8 +382,13 @@ void QtNativeWindow::SyncEdit(CEditUI* edit) {
     RECT rc = edit->GetPos();
     RECT pad = edit->GetTextPadding();
     int border = edit->GetBorderSize();
-    lineEdit_->setGeometry(rc.left + pad.left + border, rc.top + border,
-                           std::max(1L, rc.right - rc.left - pad.left - pad.right - 2 * border),
+    // QLineEdit draws its text kFieldMargin pixels inside its rectangle; the
+    // field starts that much earlier so the text stays where the control
+    // draws it unfocused (never over the border).
+    constexpr long kFieldMargin = 2;
+    long left = rc.left + std::max<long>(border, pad.left - kFieldMargin);
+    long right = rc.right - std::max<long>(border, pad.right - kFieldMargin);
+    lineEdit_->setGeometry(left, rc.top + border, std::max(1L, right - left),
                            std::max(1L, rc.bottom - rc.top - 2 * border));
     QString text = QString::fromStdString(edit->GetText());
     lineEdit_->setEchoMode(edit->IsPasswordMode() ? QLineEdit::Password : QLineEdit::Normal);
@@ -398,9 +403,11 @@ void QtNativeWindow::SyncEdit(CEditUI* edit) {
     DWORD bk = edit->GetNativeBkColor();
     DWORD fg = edit->GetTextColor() ? edit->GetTextColor() : 0xFF000000;
     lineEdit_->setStyleSheet(
-        QString("QLineEdit { border: none; background: %1; color: %2; }")
+        QString("QLineEdit { border: none; background: %1; color: %2; "
+                "lineedit-password-character: %3; }")
             .arg(QColor::fromRgba(bk >> 24 ? bk : 0xFFFFFFFF).name(QColor::HexArgb))
-            .arg(QColor::fromRgba(fg).name(QColor::HexArgb)));
+            .arg(QColor::fromRgba(fg).name(QColor::HexArgb))
+            .arg(static_cast<uint>(CEditUI::kPasswordMask)));
 }
 
 void QtNativeWindow::HideEdit(CEditUI* edit) {

@@ -100,6 +100,13 @@ TEST(ControlsTest, EditTakesTypingThroughTheNativeFieldWithinItsLimit) {
     edit->SetText("xy");
     in::Type(w, "z");
     EXPECT_EQ(edit->GetText(), "xyz");
+    // The password shows the same mask focused (the native field) and not.
+    edit->SetText("xyz😀");
+    QLineEdit* field = static_cast<QtNativeWindow*>(w.Native())->lineEdit();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->displayText().toStdString(), edit->GetDisplayText());
+    EXPECT_EQ(edit->GetDisplayText(), "●●●●●");
+    edit->SetText("xyz");
     // Tab moves on to the next field and wraps around; typing follows the focus.
     in::Key(w, VK_TAB);
     EXPECT_EQ(w.pm.GetFocus(), w.Find<CControlUI>("edit2"));

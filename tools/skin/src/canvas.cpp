@@ -54,6 +54,16 @@ void Box(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill,
     painter.restore();
 }
 
+void CommandButtons(QPainter& p, qreal w, qreal h) {
+    const QColor fills[] = {ink::accent, ink::accentHot, ink::accentPushed,
+                            QColor(0xa6, 0xd8, 0xff)};
+    for (int i = 0; i < 4; ++i) Box(p, QRectF(i * w, 0, w, h), 4, fills[i]);
+    const QColor backs[] = {ink::white, QColor(0xf2, 0xf9, 0xff), QColor(0xe3, 0xf1, 0xff),
+                            QColor(0xf5, 0xf6, 0xf7)};
+    const QColor lines[] = {ink::border, ink::accent, ink::accentPushed, QColor(0xe6, 0xe9, 0xec)};
+    for (int i = 0; i < 4; ++i) Box(p, QRectF(i * w, h, w, h), 4, backs[i], lines[i]);
+}
+
 void MakeImage(const QString& dir, const QString& name, int width, int height,
                const std::function<void(QPainter&)>& paint, QColor fill) {
     QImage image = NewImage(width, height, fill);

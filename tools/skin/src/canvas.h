@@ -54,6 +54,11 @@ qreal TextWidth(const QString& text, int pixelSize, bool bold = false);
 void Box(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill,
          const QColor& outline = Qt::transparent);
 
+// Command buttons in cells of w×h: the accent row (the window's action)
+// above the outlined row (cancel, back), each normal, hot, pushed, disabled.
+// Every dialog of both programs uses this look.
+void CommandButtons(QPainter& painter, qreal w, qreal h);
+
 // Draws an image of the given size with `paint` and saves it as dir/name.
 void MakeImage(const QString& dir, const QString& name, int width, int height,
                const std::function<void(QPainter&)>& paint, QColor fill = Qt::transparent);
