@@ -12,6 +12,7 @@ namespace DuiLib {
 // Notifications: "textchanged" on each edit, "return" on Enter.
 class CEditUI : public CLabelUI {
   public:
+    bool IsTabStop() const override { return true; }
     CEditUI();
     ~CEditUI() override;
     std::string_view GetClass() const override;

@@ -26,6 +26,14 @@ WPARAM KeyState(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
     return w;
 }
 
+// The modifiers held with a key, in WM_KEYDOWN's lParam.
+LPARAM KeyFlags(Qt::KeyboardModifiers mods) {
+    LPARAM l = 0;
+    if (mods & Qt::ShiftModifier) l |= KF_KIT_SHIFT;
+    if (mods & Qt::ControlModifier) l |= KF_KIT_CONTROL;
+    return l;
+}
+
 LPARAM Point(const QPointF& p) {
     return MAKELPARAM(static_cast<long>(p.x()), static_cast<long>(p.y()));
 }
@@ -42,6 +50,7 @@ int VirtualKey(int key) {
         case Qt::Key_Backspace:
             return VK_BACK;
         case Qt::Key_Tab:
+        case Qt::Key_Backtab:
             return VK_TAB;
         case Qt::Key_Up:
             return VK_UP;
@@ -67,6 +76,10 @@ int VirtualKey(int key) {
             return VK_SHIFT;
         case Qt::Key_F4:
             return VK_F4;
+        case Qt::Key_F10:
+            return VK_F10;
+        case Qt::Key_Menu:
+            return VK_APPS;
         default:
             if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
             if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
@@ -143,7 +156,7 @@ void KitWidget::keyPressEvent(QKeyEvent* e) {
         Send(WM_SYSCHAR, static_cast<WPARAM>(vk), 0);
         return;
     }
-    if (vk) Send(WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
+    if (vk) Send(WM_KEYDOWN, static_cast<WPARAM>(vk), KeyFlags(e->modifiers()));
     QString text = e->text();
     if (!text.isEmpty() && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F)
         Send(WM_CHAR, static_cast<WPARAM>(text[0].unicode()), 0);
@@ -187,7 +200,7 @@ void KitWidget::dropEvent(QDropEvent* e) {
 
 bool KitWidget::focusNextPrevChild(bool next) {
     // Tab moves between the kit's fields, not between Qt widgets.
-    Send(WM_KEYDOWN, VK_TAB, next ? 0 : 1);
+    Send(WM_KEYDOWN, VK_TAB, next ? LPARAM{0} : LPARAM{KF_KIT_SHIFT});
     return true;
 }
 
