@@ -163,7 +163,15 @@ const INativeImage* CPaintManagerUI::GetImage(const std::string& file) {
     if (it != m_images.end()) return it->second.get();
     std::shared_ptr<INativeImage> image;
     if (GetSkin() && Backend()) {
-        if (const auto* bytes = GetSkin()->Find(file)) image = Backend()->DecodeImage(*bytes);
+        if (const auto* bytes = GetSkin()->Find(file)) {
+            // The twin drawn at twice the pixels ("a@2x.png"), for screens
+            // of high density.
+            size_t dot = file.rfind('.');
+            std::string twin = dot == std::string::npos
+                                   ? file + "@2x"
+                                   : file.substr(0, dot) + "@2x" + file.substr(dot);
+            image = Backend()->DecodeImage(*bytes, GetSkin()->Find(twin));
+        }
     }
     m_images[file] = image;
     return image.get();

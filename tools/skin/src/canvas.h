@@ -59,7 +59,11 @@ void Box(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill,
 // Every dialog of both programs uses this look.
 void CommandButtons(QPainter& painter, qreal w, qreal h);
 
-// Draws an image of the given size with `paint` and saves it as dir/name.
+// "a.png" → "a@2x.png": the twin drawn for screens of twice the density.
+QString DoubledName(const QString& name);
+
+// Draws an image of the given size with `paint` and saves it as dir/name,
+// and at twice the size as its @2x twin.
 void MakeImage(const QString& dir, const QString& name, int width, int height,
                const std::function<void(QPainter&)>& paint, QColor fill = Qt::transparent);
 
