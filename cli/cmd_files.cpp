@@ -43,7 +43,8 @@ std::vector<std::pair<std::string, const vault::FileEntry*>> StoredFiles(const v
     for (const vault::FileEntry& f : v.files()) {
         if (f.status != vault::kFileStored || f.groupId != group) continue;
         std::string name;
-        if (!vault::DecodeText(f.name, &name).ok()) name = "?";
+        // assign(1, …), not = "?": GCC 12 at -O3 warns falsely (-Wrestrict).
+        if (!vault::DecodeText(f.name, &name).ok()) name.assign(1, '?');
         out.emplace_back(name, &f);
     }
     return out;
