@@ -1,6 +1,8 @@
 // corvex-service: the maker's side of Corvex's web protocol.
 #include <json/json.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,7 +19,7 @@ const char kUsage[] =
     "  corvex-service serve --listen HOST:PORT --db FILE --manifest FILE --files DIR"
     " --rsa-key PEM\n"
     "  corvex-service reports --db FILE [--json]\n"
-    "  corvex-service sign --key KEY FILE\n";
+    "  corvex-service sign --key KEY --version N FILE\n";
 
 // Text sent by clients, made safe for a terminal: control characters become "?".
 std::string Printable(const std::string& text) {
@@ -146,11 +148,24 @@ int Sign(const std::vector<std::string>& args) {
     std::vector<std::string> v, positional;
     std::vector<bool> f;
     std::string error;
-    if (!ParseOptions(args, {"--key"}, {}, &v, &f, &positional, &error)) return UsageError(error);
-    if (v[0].empty() || positional.size() != 1) return UsageError("sign needs --key KEY FILE");
-    platform::Status s = service::SignUpdaterFile(v[0], positional[0]);
+    if (!ParseOptions(args, {"--key", "--version"}, {}, &v, &f, &positional, &error)) {
+        return UsageError(error);
+    }
+    if (v[0].empty() || v[1].empty() || positional.size() != 1) {
+        return UsageError("sign needs --key KEY --version N FILE");
+    }
+    // The updater's version: a decimal number from 0 to 4294967295.
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long version = std::strtoull(v[1].c_str(), &end, 10);
+    if (v[1].find_first_not_of("0123456789") != std::string::npos || errno != 0 || *end != '\0' ||
+        version > UINT32_MAX) {
+        return UsageError("--version wants a number from 0 to 4294967295");
+    }
+    platform::Status s =
+        service::SignUpdaterFile(v[0], static_cast<uint32_t>(version), positional[0]);
     if (!s.ok()) return Fail(s.message());
-    std::printf("signed %s\n", positional[0].c_str());
+    std::printf("signed %s as version %llu\n", positional[0].c_str(), version);
     return 0;
 }
 
