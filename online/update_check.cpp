@@ -42,8 +42,9 @@ InstalledUpdater ReadInstalledUpdater(const OnlineContext& context) {
 // Streams the download into a fresh "_willdel" file (never through whatever
 // may already lie at `path`, and private until checked) while checking it,
 // and makes the file executable only once the whole download has proved to
-// be the maker's updater of at least `installed_version`. On any refusal the
-// caller removes the file.
+// be the maker's updater of at least `installed_version`; kUpdaterReplaced
+// then means it is ready to be swapped in. On any other outcome the caller
+// removes the file.
 UpdateOutcome DownloadUpdater(const OnlineContext& context, const std::string& url,
                               uint32_t expected_crc, uint32_t installed_version,
                               const std::string& path) {
