@@ -275,6 +275,8 @@ Status Serve(const ServeOptions& options) {
         {MHD_OPTION_CONNECTION_LIMIT, options.max_connections, nullptr},
         {MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.max_per_address, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, options.idle_timeout_s, nullptr},
+        // Refuse what is not plainly HTTP/1.x (a missing Host header included).
+        {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), &site},
     };
     if (tls) {
