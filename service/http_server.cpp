@@ -116,7 +116,12 @@ MHD_Result OnRequest(void* cls, MHD_Connection* c, const char* url, const char* 
                      void** con_cls) {
     Site* site = static_cast<Site*>(cls);
     Exchange* ex = static_cast<Exchange*>(*con_cls);
+    std::string_view m(method), path(url);
     if (!ex) {  // headers are in; the next call can answer
+        if (m != MHD_HTTP_METHOD_GET && m != MHD_HTTP_METHOD_HEAD) {
+            // Refused before any body is read; the connection then closes.
+            return Send(c, MHD_HTTP_METHOD_NOT_ALLOWED, "");
+        }
         *con_cls = ex = new Exchange;
         ++site->in_flight;
         return MHD_YES;
@@ -128,10 +133,6 @@ MHD_Result OnRequest(void* cls, MHD_Connection* c, const char* url, const char* 
     {
         std::lock_guard<std::mutex> lock(ex->mu);
         if (ex->answered) return Send(c, MHD_HTTP_OK, ex->body);
-    }
-    std::string_view m(method), path(url);
-    if (m != MHD_HTTP_METHOD_GET && m != MHD_HTTP_METHOD_HEAD) {
-        return Send(c, MHD_HTTP_METHOD_NOT_ALLOWED, "");
     }
     bool report = path == "/client/reportlog";
     if (report || path == "/client/queryversion") {

@@ -36,13 +36,14 @@ class SqliteDatabase : public ReportDatabase {
             return Error("open " + path);
         }
         sqlite3_busy_timeout(db_, 5000);
-        // FULL: the log is synced at every commit, so an answered report
-        // survives a power cut as well as a killed process.
-        if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr,
-                         nullptr, nullptr) != SQLITE_OK) {
-            return Error("open " + path);
-        }
         if (create) {
+            // FULL: the log is synced at every commit, so an answered report
+            // survives a power cut as well as a killed process. WAL stays
+            // set in the file.
+            if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr,
+                             nullptr, nullptr) != SQLITE_OK) {
+                return Error("open " + path);
+            }
             const char* schema =
                 "CREATE TABLE IF NOT EXISTS reports ("
                 " id INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT NOT NULL,"

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +115,12 @@ long PeakMemoryKb(pid_t pid) {
     return -1;
 }
 
+// Lowers the calling thread's priority: an attacker's processor time is its
+// own, not the service's, so here it must not starve the service either.
+void RunAsOutsider() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+}
+
 // Clients that misbehave until stopped: each runs on its own thread and
 // every loop is bounded.
 class Hostiles {
@@ -123,6 +130,7 @@ class Hostiles {
     // Sends the start of a request, then one byte of a header every 100 ms.
     void AddSlow(int port) {
         threads_.emplace_back([this, port] {
+            RunAsOutsider();
             int fd = Connect(port);
             bool open = fd >= 0 && SendAll(fd, "GET /client/queryversion?v_=AAAA HTTP/1.1\r\nX-Slow: ");
             for (int i = 0; open && !stop_ && i < 600; ++i) {
@@ -137,6 +145,7 @@ class Hostiles {
     // them, until it refuses; then again on a new connection.
     void AddFlood(int port) {
         threads_.emplace_back([this, port] {
+            RunAsOutsider();
             std::string lines;
             for (int i = 0; i < 4000; ++i) lines += "X-Flood-" + std::to_string(i) + ": 1\r\n";
             for (int round = 0; !stop_ && round < 2000; ++round) {
@@ -146,8 +155,8 @@ class Hostiles {
                 // At most ~9 MB a connection, as the reported attack did.
                 for (int chunk = 0; !stop_ && chunk < 128 && SendAll(fd, lines); ++chunk) {
                 }
-                std::string answer = ReadAll(fd);
-                if (answer.starts_with("HTTP/1.1 431")) ++refused_;
+                // Stopped mid-flood, the service still waits for the rest.
+                if (!stop_ && ReadAll(fd).starts_with("HTTP/1.1 431")) ++refused_;
                 ::close(fd);
             }
         });
