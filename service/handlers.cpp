@@ -74,8 +74,7 @@ void Handlers::Report(const std::string& value, const std::string& peer, Answer 
             ++refusals_.not_stored;
             return answer(kFailedAnswer);
         }
-        std::string body =
-            EncodeAnswer(online::Scramble, "{\"status\":\"SUCCESS\"}", nonce, *key_);
+        std::string body = EncodeAnswer(online::Scramble, "{\"status\":\"SUCCESS\"}", nonce, *key_);
         answer(body.empty() ? kFailedAnswer : body);
     });
 }

@@ -69,14 +69,12 @@ MHD_Result Send(MHD_Connection* c, unsigned status, const std::string& body) {
 }
 
 std::string PeerAddress(MHD_Connection* c) {
-    const MHD_ConnectionInfo* info =
-        MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     char text[INET6_ADDRSTRLEN] = "";
     if (!info || !info->client_addr) return "";
     const sockaddr* sa = info->client_addr;
     if (sa->sa_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, text,
-                  sizeof(text));
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, text, sizeof(text));
     } else if (sa->sa_family == AF_INET6) {
         inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, text,
                   sizeof(text));
@@ -143,7 +141,8 @@ MHD_Result OnRequest(void* cls, MHD_Connection* c, const char* url, const char* 
             v) {
             value.assign(v, n);
         }
-        if (value.size() > kMaxRequestValue) return Send(c, MHD_HTTP_OK, site->handlers->Oversized());
+        if (value.size() > kMaxRequestValue)
+            return Send(c, MHD_HTTP_OK, site->handlers->Oversized());
         if (!report) return Send(c, MHD_HTTP_OK, site->handlers->QueryVersion(value));
         site->handlers->Report(value, PeerAddress(c), [ex, c](std::string body) {
             std::lock_guard<std::mutex> lock(ex->mu);
@@ -200,9 +199,8 @@ Status Listen(const std::string& host, int* port, int* fd_out) {
     sockaddr_storage bound{};
     socklen_t len = sizeof(bound);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
-    *port = ntohs(bound.ss_family == AF_INET6
-                      ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                      : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    *port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     *fd_out = fd;
     return Status::Ok();
 }
@@ -292,8 +290,8 @@ Status Serve(const ServeOptions& options) {
         return Status::IOError(tls ? "cannot start the server (check the TLS certificate and key)"
                                    : "cannot start the server");
     }
-    std::string shown = options.host.find(':') != std::string::npos ? "[" + options.host + "]"
-                                                                    : options.host;
+    std::string shown =
+        options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
     std::printf("files served under %s\n", site.mount.c_str());
     std::printf("listening on %s://%s:%d\n", tls ? "https" : "http", shown.c_str(), port);
     std::fflush(stdout);

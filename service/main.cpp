@@ -105,8 +105,8 @@ int Serve(const std::vector<std::string>& args) {
     if (options.tls_cert.empty() != options.tls_key.empty()) {
         return UsageError("--tls-cert and --tls-key go together");
     }
-    for (auto [index, limit] : {std::pair{7, &options.max_connections},
-                                std::pair{8, &options.max_per_address}}) {
+    for (auto [index, limit] :
+         {std::pair{7, &options.max_connections}, std::pair{8, &options.max_per_address}}) {
         if (v[index].empty()) continue;
         char* end = nullptr;
         long n = std::strtol(v[index].c_str(), &end, 10);

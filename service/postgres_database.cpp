@@ -38,7 +38,8 @@ class PostgresDatabase : public ReportDatabase {
                                    OneLine(PQerrorMessage(conn_)));
         }
         // "relation already exists, skipping" and the like are not for the log.
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
         if (create) {
             Status s = Exec(
                 "CREATE TABLE IF NOT EXISTS reports ("
@@ -60,17 +61,18 @@ class PostgresDatabase : public ReportDatabase {
     Status WriteBatch(const std::vector<Report>& batch) override {
         if (batch.empty()) return Status::Ok();
         if (PQstatus(conn_) != CONNECTION_OK) PQreset(conn_);
-        std::string sql = "INSERT INTO reports (uuid, softid, version, type, detail, time, peer)"
-                          " VALUES ";
+        std::string sql =
+            "INSERT INTO reports (uuid, softid, version, type, detail, time, peer)"
+            " VALUES ";
         std::vector<std::string> values;
         values.reserve(batch.size() * 6);
         for (size_t i = 0; i < batch.size(); ++i) {
             const Report& r = batch[i];
- auto p = [&](int k) { return "$" + std::to_string(i * 6 + k); };
+            auto p = [&](int k) { return "$" + std::to_string(i * 6 + k); };
             sql += (i ? ", (" : "(") + p(1) + ", " + p(2) + "::bigint, " + p(3) + "::bigint, " +
                    p(4) + "::bigint, " + p(5) +
-                   "::bigint, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), " +
-                   p(6) + ")";
+                   "::bigint, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), " + p(6) +
+                   ")";
             values.push_back(r.uuid);
             values.push_back(std::to_string(r.softid));
             values.push_back(std::to_string(r.version));

@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
     }
     Totals totals;
     auto start = Clock::now();
-    auto until = start + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(seconds));
+    auto until =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         if (mode == "http") {

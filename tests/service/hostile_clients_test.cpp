@@ -86,7 +86,8 @@ HttpAnswer Exchange(int port, const std::string& request, const char* source = "
     if (fd < 0) return answer;
     if (SendAll(fd, request)) {
         std::string in = ReadAll(fd);
-        if (in.starts_with("HTTP/1.1 ") && in.size() >= 12) answer.status = std::stoi(in.substr(9, 3));
+        if (in.starts_with("HTTP/1.1 ") && in.size() >= 12)
+            answer.status = std::stoi(in.substr(9, 3));
         size_t blank = in.find("\r\n\r\n");
         if (blank != std::string::npos) answer.body = in.substr(blank + 4);
     }
@@ -117,9 +118,7 @@ long PeakMemoryKb(pid_t pid) {
 
 // Lowers the calling thread's priority: an attacker's processor time is its
 // own, not the service's, so here it must not starve the service either.
-void RunAsOutsider() {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-}
+void RunAsOutsider() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19); }
 
 // Clients that misbehave until stopped: each runs on its own thread and
 // every loop is bounded.
@@ -132,7 +131,8 @@ class Hostiles {
         threads_.emplace_back([this, port] {
             RunAsOutsider();
             int fd = Connect(port);
-            bool open = fd >= 0 && SendAll(fd, "GET /client/queryversion?v_=AAAA HTTP/1.1\r\nX-Slow: ");
+            bool open =
+                fd >= 0 && SendAll(fd, "GET /client/queryversion?v_=AAAA HTTP/1.1\r\nX-Slow: ");
             for (int i = 0; open && !stop_ && i < 600; ++i) {
                 open = SendAll(fd, "a");
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -182,10 +182,9 @@ class HostileClientsTest : public ::testing::Test {
     double TimedGoodRequest(const char* source = "127.0.0.1") {
         const std::string nonce = std::to_string(++nonce_);
         auto start = Clock::now();
-        HttpAnswer a = Exchange(service_.port(),
-                                Get(ClientUrl("/client/queryversion?softid=105&version=100&type=1",
-                                              nonce)),
-                                source);
+        HttpAnswer a = Exchange(
+            service_.port(),
+            Get(ClientUrl("/client/queryversion?softid=105&version=100&type=1", nonce)), source);
         double ms = MsSince(start);
         std::string payload;
         EXPECT_EQ(a.status, 200);
@@ -210,8 +209,10 @@ TEST_F(HostileClientsTest, GoodRequestsStayFastBesideSlowAndFloodingClients) {
     long peak_kb = PeakMemoryKb(service_.pid());
     hostiles.Stop();
     std::sort(ms.begin(), ms.end());
-    std::printf("good request beside 8 slow and 8 flooding clients: median %.1f ms, p99 %.1f ms;"
-                " peak memory %ld KiB\n", ms[50], ms[98], peak_kb);
+    std::printf(
+        "good request beside 8 slow and 8 flooding clients: median %.1f ms, p99 %.1f ms;"
+        " peak memory %ld KiB\n",
+        ms[50], ms[98], peak_kb);
     EXPECT_LT(ms[98], 100.0) << "p99 of a good request, ms (median " << ms[50] << ")";
     EXPECT_GT(hostiles.refused(), 0) << "no flood was answered 431";
     EXPECT_GT(peak_kb, 0);
@@ -298,10 +299,10 @@ class ReportLoad {
                     std::string uuid = "load" + std::to_string(t);
                     std::string nonce = std::to_string(t * 1000000 + i);
                     HttpAnswer a = Exchange(
-                        port, Get(ClientUrl("/client/reportlog?uuid=" + uuid +
-                                                "&softid=105&version=100&type=6&detail=" +
-                                                std::to_string(i),
-                                            nonce)));
+                        port, Get(ClientUrl(
+                                  "/client/reportlog?uuid=" + uuid +
+                                      "&softid=105&version=100&type=6&detail=" + std::to_string(i),
+                                  nonce)));
                     if (a.status == 0) break;  // the service is gone
                     std::string payload;
                     if (online::CheckResponse(1, nonce, a.body, &payload) == 1 &&

@@ -1,7 +1,10 @@
 // Storing reports: what the service accepts, group commit, the reports
 // command, and the PostgreSQL store against a real server.
+#include "service/report_store.h"
+
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <thread>
@@ -9,10 +12,10 @@
 #include "online/base64.h"
 #include "online/packet.h"
 #include "online/request_client.h"
+#include "online/usage_report.h"
 #include "postgres_server.h"
 #include "service/handlers.h"
 #include "service/report_json.h"
-#include "service/report_store.h"
 #include "service_process.h"
 
 namespace {
@@ -101,7 +104,8 @@ TEST_F(ReportHandlerTest, ConcurrentReportsAreAllCommittedBeforeTheirAnswer) {
                 ASSERT_TRUE(service::OpenReportDatabase(dir_.File("reports.db"), false, &db).ok());
                 ASSERT_TRUE(db->List(&all).ok());
                 bool found = false;
-                for (const auto& r : all) found |= r.uuid == "t" + std::to_string(t) && r.detail == i;
+                for (const auto& r : all)
+                    found |= r.uuid == "t" + std::to_string(t) && r.detail == i;
                 EXPECT_TRUE(found) << q;
                 ++acknowledged;
             }
@@ -123,7 +127,8 @@ TEST(ReportJsonTest, NonUtf8BytesComeBackExactly) {
     // An encoded surrogate and an overlong form are not valid UTF-8 either.
     EXPECT_EQ(service::JsonString("\xED\xB2\x80\xC0\xAF"),
               "\"\\udced\\udcb2\\udc80\\udcc0\\udcaf\"");
-    EXPECT_EQ(service::JsonString("\xE4\xB8\xAD\xF0\x9F\x98\x80"), "\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"");
+    EXPECT_EQ(service::JsonString("\xE4\xB8\xAD\xF0\x9F\x98\x80"),
+              "\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"");
     Json::Value list;
     service::Report r;
     r.uuid = "\xFF";
@@ -174,10 +179,27 @@ TEST(PostgresStoreTest, ReportsRoundTripThroughARealServer) {
     ASSERT_TRUE(store.Add(odd).ok());
     store.Close();
 
+    // And through the real service, over HTTP.
+    TempDir dir;
+    service_test::ServiceProcess service(dir.path());
+    service.set_db(pg.url());
+    ASSERT_TRUE(service.Start());
+    online::OnlineContext context;
+    context.client.base_url = service.base_url();
+    context.uuid = "e3clxzQSwKjJYPVs";
+    context.softid = 105;
+    context.version = 100;
+    ASSERT_EQ(online::SendUsageReport(context, online::kReportUninstall, online::kUninstallDone),
+              1);
+    service.Stop(SIGTERM);
+
     ASSERT_EQ(service_test::RunServiceCommand({"reports", "--db", pg.url(), "--json"}, &out), 0);
     Json::Value list;
     ASSERT_TRUE(Json::Reader().parse(out, list)) << out;
-    ASSERT_EQ(list.size(), 41u);
+    ASSERT_EQ(list.size(), 42u);
+    EXPECT_EQ(list[41]["uuid"].asString(), "e3clxzQSwKjJYPVs");
+    EXPECT_EQ(list[41]["type"].asInt(), 2);
+    EXPECT_EQ(list[41]["detail"].asInt(), 165);
     EXPECT_EQ(list[0]["softid"].asInt(), 105);
     EXPECT_EQ(list[0]["peer"].asString(), "127.0.0.1");
     EXPECT_EQ(list[0]["time"].asString().size(), 19u);

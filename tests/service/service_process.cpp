@@ -117,10 +117,9 @@ bool ServiceProcess::Start(const std::vector<std::string>& extra_args) {
         WriteFile(manifest_path(), R"({"version":100,"baseurl":"http://127.0.0.1/files/"})");
     }
     int fd = -1;
-    std::vector<std::string> args = {"serve",         "--listen", "127.0.0.1:0",
-                                     "--db",          db_path(),  "--manifest",
-                                     manifest_path(), "--files",  files_dir(),
-                                     "--rsa-key",     DevRsaPrivateKeyPath()};
+    std::vector<std::string> args = {"serve",     "--listen",   "127.0.0.1:0",         "--db",
+                                     db_path(),   "--manifest", manifest_path(),       "--files",
+                                     files_dir(), "--rsa-key",  DevRsaPrivateKeyPath()};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     pid_ = Spawn(args, &fd);
     if (pid_ < 0) return false;

@@ -73,23 +73,23 @@ TEST(ServiceTlsTest, ReportArrivesOverTlsAndAWrongHostNameIsRefused) {
     service_test::TempDir dir;
     ASSERT_TRUE(MakeCertificates(dir));
     service_test::ServiceProcess service(dir.path());
-    ASSERT_TRUE(service.Start(
-        {"--tls-cert", dir.File("server.pem"), "--tls-key", dir.File("server.key")}));
+    ASSERT_TRUE(
+        service.Start({"--tls-cert", dir.File("server.pem"), "--tls-key", dir.File("server.key")}));
     ASSERT_TRUE(service.base_url().starts_with("https://127.0.0.1:")) << service.base_url();
 
     online::RequestClient client{service.base_url()};
     auto report_url = [&client](const std::string& uuid) {
         std::string url;
-        EXPECT_EQ(online::BuildRequestUrl(
-                      client, 1, "77",
-                      "/client/reportlog?uuid=" + uuid + "&softid=105&version=100&type=6&detail=3",
-                      &url),
-                  1);
+        EXPECT_EQ(
+            online::BuildRequestUrl(
+                client, 1, "77",
+                "/client/reportlog?uuid=" + uuid + "&softid=105&version=100&type=6&detail=3", &url),
+            1);
         return url;
     };
 
-    Fetched good = FetchVerified("localhost", service.port(), report_url("overtls"),
-                                 dir.File("ca.pem"));
+    Fetched good =
+        FetchVerified("localhost", service.port(), report_url("overtls"), dir.File("ca.pem"));
     ASSERT_EQ(good.code, CURLE_OK) << curl_easy_strerror(good.code);
     EXPECT_EQ(good.status, 200);
     std::string payload;
@@ -103,8 +103,8 @@ TEST(ServiceTlsTest, ReportArrivesOverTlsAndAWrongHostNameIsRefused) {
     // A certificate authority the client does not trust.
     service_test::TempDir other;
     ASSERT_TRUE(MakeCertificates(other));
-    Fetched untrusted = FetchVerified("localhost", service.port(), report_url("untrusted"),
-                                      other.File("ca.pem"));
+    Fetched untrusted =
+        FetchVerified("localhost", service.port(), report_url("untrusted"), other.File("ca.pem"));
     EXPECT_NE(untrusted.code, CURLE_OK);
     EXPECT_EQ(untrusted.body, "");
     // Plain HTTP gets no answer from the TLS port.
@@ -115,8 +115,8 @@ TEST(ServiceTlsTest, ReportArrivesOverTlsAndAWrongHostNameIsRefused) {
 
     service.Stop(SIGTERM);
     std::string out;
-    ASSERT_EQ(service_test::RunServiceCommand({"reports", "--db", service.db_path(), "--json"}, &out),
-              0);
+    ASSERT_EQ(
+        service_test::RunServiceCommand({"reports", "--db", service.db_path(), "--json"}, &out), 0);
     Json::Value list;
     ASSERT_TRUE(Json::Reader().parse(out, list)) << out;
     ASSERT_EQ(list.size(), 1u) << out;
@@ -127,8 +127,14 @@ TEST(ServiceTlsTest, UnreadableOrMismatchedKeysStopTheStart) {
     service_test::TempDir dir;
     ASSERT_TRUE(MakeCertificates(dir));
     std::string out;
-    const std::string common[] = {"serve", "--listen", "127.0.0.1:0", "--db", dir.File("r.db"),
-                                  "--manifest", dir.File("m.json"), "--rsa-key",
+    const std::string common[] = {"serve",
+                                  "--listen",
+                                  "127.0.0.1:0",
+                                  "--db",
+                                  dir.File("r.db"),
+                                  "--manifest",
+                                  dir.File("m.json"),
+                                  "--rsa-key",
                                   service_test::DevRsaPrivateKeyPath()};
     service_test::WriteFile(dir.File("m.json"), R"({"version":100})");
     auto run = [&](std::vector<std::string> extra) {
