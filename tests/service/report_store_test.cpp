@@ -12,7 +12,6 @@
 #include "online/base64.h"
 #include "online/packet.h"
 #include "online/request_client.h"
-#include "online/usage_report.h"
 #include "postgres_server.h"
 #include "service/handlers.h"
 #include "service/report_json.h"
@@ -184,13 +183,13 @@ TEST(PostgresStoreTest, ReportsRoundTripThroughARealServer) {
     service_test::ServiceProcess service(dir.path());
     service.set_db(pg.url());
     ASSERT_TRUE(service.Start());
-    online::OnlineContext context;
-    context.client.base_url = service.base_url();
-    context.uuid = "e3clxzQSwKjJYPVs";
-    context.softid = 105;
-    context.version = 100;
-    ASSERT_EQ(online::SendUsageReport(context, online::kReportUninstall, online::kUninstallDone),
-              1);
+    online::RequestClient client{service.base_url()};
+    ASSERT_EQ(
+        online::SendRequest(
+            client, online::Scramble,
+            "/client/reportlog?uuid=e3clxzQSwKjJYPVs&softid=105&version=100&type=2&detail=165",
+            nullptr),
+        1);
     service.Stop(SIGTERM);
 
     ASSERT_EQ(service_test::RunServiceCommand({"reports", "--db", pg.url(), "--json"}, &out), 0);
