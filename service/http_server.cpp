@@ -141,8 +141,9 @@ MHD_Result OnRequest(void* cls, MHD_Connection* c, const char* url, const char* 
             v) {
             value.assign(v, n);
         }
-        if (value.size() > kMaxRequestValue)
+        if (value.size() > kMaxRequestValue) {
             return Send(c, MHD_HTTP_OK, site->handlers->Oversized());
+        }
         if (!report) return Send(c, MHD_HTTP_OK, site->handlers->QueryVersion(value));
         site->handlers->Report(value, PeerAddress(c), [ex, c](std::string body) {
             std::lock_guard<std::mutex> lock(ex->mu);
