@@ -27,6 +27,12 @@ int64_t ToInt(const char* text) {
     return value;
 }
 
+const char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS reports ("
+    " id BIGSERIAL PRIMARY KEY, uuid TEXT NOT NULL, softid BIGINT NOT NULL,"
+    " version BIGINT NOT NULL, type BIGINT NOT NULL, detail BIGINT NOT NULL,"
+    " time TEXT NOT NULL, peer TEXT NOT NULL)";
+
 class PostgresDatabase : public ReportDatabase {
   public:
     ~PostgresDatabase() override { PQfinish(conn_); }
@@ -40,20 +46,15 @@ class PostgresDatabase : public ReportDatabase {
         // "relation already exists, skipping" and the like are not for the log.
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
-        if (create) {
-            Status s = Exec(
-                "CREATE TABLE IF NOT EXISTS reports ("
-                " id BIGSERIAL PRIMARY KEY, uuid TEXT NOT NULL, softid BIGINT NOT NULL,"
-                " version BIGINT NOT NULL, type BIGINT NOT NULL, detail BIGINT NOT NULL,"
-                " time TEXT NOT NULL, peer TEXT NOT NULL)",
-                "create table");
-            if (!s.ok()) return s;
-        }
+        // Several services may make the table at the same moment; the ones
+        // that lose that race find it made by the winner below.
+        Status made = create ? Exec(kSchema, "create table")
+                             : Status::NotFound("the database holds no report table");
         PGresult* res = PQexec(conn_, "SELECT to_regclass('reports') IS NOT NULL");
         bool has_table = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 &&
                          std::string(PQgetvalue(res, 0, 0)) == "t";
         PQclear(res);
-        if (!has_table) return Status::NotFound("the database holds no report table");
+        if (!has_table) return made;
         return Status::Ok();
     }
 
