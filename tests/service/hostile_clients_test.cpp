@@ -269,21 +269,45 @@ TEST_F(HostileClientsTest, OversizedAndMalformedRequestsAreRefusedAndTheServiceG
     TimedGoodRequest();
 }
 
-TEST_F(HostileClientsTest, ManyConnectionsFromOneAddressCannotShutOthersOut) {
-    ASSERT_TRUE(service_.Start({"--max-per-address", "16"}));
-    std::vector<int> fds;
-    for (int i = 0; i < 40; ++i) fds.push_back(Connect(service_.port()));
-    // Those over the limit are closed by the service straight away.
+TEST_F(HostileClientsTest, ConnectionsAreLimitedPerAddressAndInAll) {
+    ASSERT_TRUE(service_.Start({"--max-per-address", "16", "--max-connections", "24"}));
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) idle.push_back(Connect(service_.port()));
+    // Those over one address's limit are closed by the service straight away.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int closed = 0;
-    for (int fd : fds) {
+    for (int fd : idle) {
         char c;
         closed += fd >= 0 && ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
     }
     EXPECT_EQ(closed, 40 - 16);
     // Another address is still served while the first one's 16 stay open.
     EXPECT_LT(TimedGoodRequest("127.0.0.2"), 100.0);
-    for (int fd : fds) ::close(fd);
+
+    // 20 more clients, each from an address of its own: 8 fit under the
+    // limit in all and are answered; the rest wait until connections end.
+    std::set<int> answered;  // of `waiting`
+    auto count_answered = [&answered](const std::vector<int>& fds) {
+        for (int fd : fds) {
+            char buf[4096];
+            if (::recv(fd, buf, sizeof(buf), MSG_DONTWAIT) > 0) answered.insert(fd);
+        }
+        return answered.size();
+    };
+    std::vector<int> waiting;
+    for (int i = 0; i < 20; ++i) {
+        std::string source = "127.0.1." + std::to_string(i + 1);
+        int fd = Connect(service_.port(), source.c_str());
+        ASSERT_GE(fd, 0);
+        SendAll(fd, "GET /unknown HTTP/1.1\r\nHost: x\r\n\r\n");
+        waiting.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(count_answered(waiting), 8u);
+    for (int fd : idle) ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(count_answered(waiting), 20u);
+    for (int fd : waiting) ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     TimedGoodRequest();
 }
