@@ -91,6 +91,10 @@ int Serve(const std::vector<std::string>& args) {
             return UsageError("--listen wants HOST:PORT");
         }
         options.host = v[0].substr(0, colon);
+        // "[::1]:8080": an IPv6 address in brackets.
+        if (options.host.size() > 2 && options.host.front() == '[' && options.host.back() == ']') {
+            options.host = options.host.substr(1, options.host.size() - 2);
+        }
         options.port = static_cast<int>(port);
     }
     options.db = v[1];
