@@ -2,11 +2,13 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/job_run.h"
-#include "cli/messages.h"
 #include "cli/session.h"
 #include "cli/terminal_prompt.h"
 #include "platform/file_system.h"
+#include "platform/text_encoding.h"
+#include "vault/keys.h"
 #include "vault/rekey_job.h"
 
 namespace cli {
@@ -18,25 +20,40 @@ int CmdPasswd(const std::vector<std::string>& words) {
         return kExitUsage;
     std::string unlock = args.Value("--new-unlock-file").value_or("");
     if (!unlock.empty() && !platform::FileSystem::Default()->Exists(unlock)) {
-        Complain(msg::kUnlockFileMissing);
+        Complain(Fmt(_("the unlock file {} does not exist"), {unlock}));
         return kExitRefused;
     }
     vault::Vault v;
     SecretSource secrets(args.Has("--password-stdin"));
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
+    // Before a new password is even asked for: the change writes a new
+    // vault beside the old one and swaps them.
+    if (platform::Status s = v.CheckRewritable(); !s.ok()) {
+        Complain(Fmt(_("the password cannot be changed: {}"), {Reason(s)}));
+        return kExitRefused;
+    }
     std::string password, error;
-    if (!secrets.ReadNew("New password: ", &password, &error)) {
+    if (!secrets.ReadNew(_("New password: "), &password, &error)) {
         Complain(error);
         return kExitRefused;
     }
-    if (password.size() < 6) {
-        Complain(msg::kPasswordTooShort);
+    std::string stored;
+    if (!platform::Utf8ToGb18030(password, &stored)) {
+        Complain(_("the password holds characters a vault cannot store"));
+        return kExitRefused;
+    }
+    if (stored.size() < vault::kMinPasswordBytes) {
+        Complain(_("the password must have at least 6 bytes"));
+        return kExitRefused;
+    }
+    if (stored.size() > vault::kMaxPasswordBytes) {
+        Complain(_("the password must have at most 30 bytes (a Chinese character takes 2)"));
         return kExitRefused;
     }
 
     vault::JobProgress progress;
     vault::JobThread slot;
-    ProgressBar bar(progress, "re-encrypted", DrawProgress());
+    ProgressBar bar(progress, _("re-encrypted"), DrawProgress());
     TerminalPrompt prompt;
     vault::RekeyStart started = vault::RekeyStart::kRefused;
     platform::Status why;
@@ -50,13 +67,13 @@ int CmdPasswd(const std::vector<std::string>& words) {
         case vault::RekeyStart::kNoRoom:
             return kExitRefused;
         case vault::RekeyStart::kRefused:
-            Complain(why.ToString());
+            Complain(Fmt(_("the password cannot be changed: {}"), {Reason(why)}));
             return kExitRefused;
         case vault::RekeyStart::kStarted:
             break;
     }
     bool ok = bar.end_result() == 1;
-    std::cerr << (ok ? "修改密码成功。" : "修改密码失败。") << "\n";
+    std::cerr << (ok ? _("The password was changed.") : _("The password was not changed.")) << "\n";
     return ok && clean ? kExitOk : kExitRefused;
 }
 

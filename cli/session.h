@@ -15,6 +15,10 @@ inline const std::set<std::string> kOpenFlagOptions = {"--password-stdin"};
 // Prints "corvex-cli: <text>" on stderr.
 void Complain(const std::string& text);
 
+// Why `path` cannot serve as a vault, given the failure `why` of opening
+// it: missing, in use, a folder, not a regular file, or the reason itself.
+std::string NotUsable(const std::string& path, const platform::Status& why);
+
 // Attaches the vault at `path` and prints why when it is not one. Returns an
 // exit status: kExitOk when attached (state Locked).
 int AttachVault(vault::Vault& v, const std::string& path);
