@@ -7,8 +7,6 @@
 #include "cli/session.h"
 #include "cli/terminal_prompt.h"
 #include "platform/file_system.h"
-#include "platform/text_encoding.h"
-#include "vault/keys.h"
 #include "vault/rekey_job.h"
 
 namespace cli {
@@ -32,24 +30,8 @@ int CmdPasswd(const std::vector<std::string>& words) {
         Complain(Fmt(_("the password cannot be changed: {}"), {Reason(s)}));
         return kExitRefused;
     }
-    std::string password, error;
-    if (!secrets.ReadNew(_("New password: "), &password, &error)) {
-        Complain(error);
-        return kExitRefused;
-    }
-    std::string stored;
-    if (!platform::Utf8ToGb18030(password, &stored)) {
-        Complain(_("the password holds characters a vault cannot store"));
-        return kExitRefused;
-    }
-    if (stored.size() < vault::kMinPasswordBytes) {
-        Complain(_("the password must have at least 6 bytes"));
-        return kExitRefused;
-    }
-    if (stored.size() > vault::kMaxPasswordBytes) {
-        Complain(_("the password must have at most 30 bytes (a Chinese character takes 2)"));
-        return kExitRefused;
-    }
+    std::string password;
+    if (!ReadNewVaultPassword(secrets, _("New password: "), &password)) return kExitRefused;
 
     vault::JobProgress progress;
     vault::JobThread slot;

@@ -5,7 +5,6 @@
 #include "cli/i18n.h"
 #include "cli/json_out.h"
 #include "cli/session.h"
-#include "platform/text_encoding.h"
 #include "vault/format_size.h"
 #include "vault/keys.h"
 
@@ -38,23 +37,8 @@ int CmdCreate(const std::vector<std::string>& words) {
         return kExitRefused;
     }
     SecretSource secrets(args.Has("--password-stdin"));
-    std::string password, error, stored;
-    if (!secrets.ReadNew(_("New vault password: "), &password, &error)) {
-        Complain(error);
-        return kExitRefused;
-    }
-    if (!platform::Utf8ToGb18030(password, &stored)) {
-        Complain(_("the password holds characters a vault cannot store"));
-        return kExitRefused;
-    }
-    if (stored.size() < vault::kMinPasswordBytes) {
-        Complain(_("the password must have at least 6 bytes"));
-        return kExitRefused;
-    }
-    if (stored.size() > vault::kMaxPasswordBytes) {
-        Complain(_("the password must have at most 30 bytes (a Chinese character takes 2)"));
-        return kExitRefused;
-    }
+    std::string password;
+    if (!ReadNewVaultPassword(secrets, _("New vault password: "), &password)) return kExitRefused;
     vault::Vault v;
     if (!v.Create(path, password, unlock_file)) {
         Complain(Fmt(_("cannot create {}: {}"), {path, Reason(v.last_error())}));

@@ -56,6 +56,9 @@ void InitMessages() {
     }
     bindtextdomain(kDomain, CatalogueFolder().c_str());
     bind_textdomain_codeset(kDomain, "UTF-8");
+    // The system's own texts (strerror) follow the same language; in the
+    // C.UTF-8 fallback their charset would otherwise be plain ASCII.
+    bind_textdomain_codeset("libc", "UTF-8");
 }
 
 const char* Tr(const char* english) { return dgettext(kDomain, english); }

@@ -4,6 +4,8 @@
 
 #include "cli/i18n.h"
 #include "cli/text_out.h"
+#include "platform/text_encoding.h"
+#include "vault/keys.h"
 
 namespace cli {
 
@@ -22,6 +24,23 @@ std::string NotUsable(const std::string& path, const platform::Status& why) {
         if (!info.is_regular) return Fmt(_("{} is not a regular file"), {path});
     }
     return Reason(why);
+}
+
+bool ReadNewVaultPassword(SecretSource& secrets, const std::string& prompt, std::string* password) {
+    std::string error, stored;
+    if (!secrets.ReadNew(prompt, password, &error)) {
+        Complain(error);
+        return false;
+    }
+    const char* refusal = nullptr;
+    if (!platform::Utf8ToGb18030(*password, &stored))
+        refusal = _("the password holds characters a vault cannot store");
+    else if (stored.size() < vault::kMinPasswordBytes)
+        refusal = _("the password must have at least 6 bytes");
+    else if (stored.size() > vault::kMaxPasswordBytes)
+        refusal = _("the password must have at most 30 bytes (a Chinese character takes 2)");
+    if (refusal) Complain(refusal);
+    return refusal == nullptr;
 }
 
 int AttachVault(vault::Vault& v, const std::string& path) {

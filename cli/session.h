@@ -19,6 +19,10 @@ void Complain(const std::string& text);
 // it: missing, in use, a folder, not a regular file, or the reason itself.
 std::string NotUsable(const std::string& path, const platform::Status& why);
 
+// Reads a new vault password (asked twice on a terminal) and checks that a
+// vault can hold it (6 to 30 stored bytes). Prints the refusal; false then.
+bool ReadNewVaultPassword(SecretSource& secrets, const std::string& prompt, std::string* password);
+
 // Attaches the vault at `path` and prints why when it is not one. Returns an
 // exit status: kExitOk when attached (state Locked).
 int AttachVault(vault::Vault& v, const std::string& path);
