@@ -38,6 +38,8 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
     std::string sync_suffix;
     // Every sync of a folder fails when set.
     bool fail_sync_directory = false;
+    // No folder is writable when set.
+    bool folders_read_only = false;
     // Opens of paths that end with `open_suffix`: the n-th fails.
     std::string open_suffix;
     int fail_open = 0;
@@ -50,6 +52,9 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
         if (fail_sync_directory)
             return platform::Status::IOError("sync " + dir + ": injected failure");
         return FileSystemWrapper::SyncDirectory(dir);
+    }
+    bool IsWritableDirectory(const std::string& dir) override {
+        return !folders_read_only && FileSystemWrapper::IsWritableDirectory(dir);
     }
     platform::Status Rename(const std::string& from, const std::string& to) override {
         if (fail_rename > 0 && ++renames == fail_rename)

@@ -263,6 +263,47 @@ TEST_F(JobFaultsTest, RekeyRoomCheckReservesForReal) {
     ASSERT_NE(v.AddEntry(1, "still saves", "", "", "", ""), nullptr);
 }
 
+// A password change is refused, with the real cause, before anything is
+// re-encrypted when its new file cannot be written beside the vault; only a
+// full disk is reported as a lack of room.
+TEST_F(JobFaultsTest, RekeyRefusesAnUnwritableFolderWithItsCause) {
+    FaultyFileSystem fs;
+    vault::Vault v(&fs);
+    CreateVault(v, path);
+    const std::string before = ReadFile(path);
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder not writable", [&] { fs.folders_read_only = true; }, "cannot write in the folder"},
+        {"temporary file cannot be created",
+         [&] {
+             fs.open_suffix = "_newtmp";
+             fs.fail_open = 1;
+         },
+         "injected failure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs.folders_read_only = false;
+        fs.fail_open = 0;
+        fs.opens = 0;
+        c.fault();
+        vault::JobProgress p;
+        NoQuestions prompt;
+        vault::JobThread slot;
+        platform::Status why;
+        EXPECT_EQ(vault::StartRekeyJob(v, p, nullptr, prompt, slot, kNewPassword, "", &why),
+                  vault::RekeyStart::kRefused);
+        EXPECT_NE(why.message().find(c.reason), std::string::npos) << why.ToString();
+        EXPECT_EQ(prompt.told, "");  // no "not enough disk space"
+        EXPECT_EQ(ReadFile(path), before);
+        EXPECT_TRUE(v.VerifyPassword(kPassword));
+    }
+}
+
 // A full disk during any save: the save is refused with "no space" and the
 // file is left byte for byte as it was, so the vault opens afterwards with
 // everything it held; once there is room again the same change succeeds.
