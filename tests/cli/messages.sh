@@ -79,7 +79,7 @@ else
 fi
 
 # An install finds its own catalogue.
-if cmake --install "$build" --prefix "$dir/inst" >/dev/null 2>&1; then
+if cmake --install "$build" --component cli --prefix "$dir/inst" >/dev/null 2>&1; then
     case_ "installed program" "nope.kdx does not exist" "nope.kdx 不存在" \
         "$dir/inst/bin/corvex-cli" check nope.kdx
 else
