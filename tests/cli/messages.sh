@@ -7,7 +7,7 @@ set -u
 cli=$1
 build=$2
 dir=$(mktemp -d)
-trap 'flock_pid=${flock_pid:-}; [[ -n $flock_pid ]] && kill "$flock_pid" 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -57,12 +57,12 @@ case_ "export to a file" "afile is not a folder" "afile 不是文件夹" \
 case_ "add with a missing source" "nothere does not exist" "nothere 不存在" \
     bash -c 'pw | "$0" add v.kdx --password-stdin afile nothere' "$cli"
 
-flock v.kdx sleep 60 &
-flock_pid=$!
-sleep 0.3
+# Another program's lock: this script holds one on its own descriptor.
+exec 9<v.kdx
+flock -n 9 || fail "flock"
 case_ "vault in use" "close the vault there or wait" "正被另一个程序使用" \
     bash -c 'pw | "$0" entries v.kdx --password-stdin' "$cli"
-kill $flock_pid; wait $flock_pid 2>/dev/null; flock_pid=
+exec 9<&-
 
 # A read-only folder: only a user other than root feels the permissions.
 if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
