@@ -33,23 +33,23 @@ Status OpenAndLock(platform::FileSystem* fs, const std::string& path, OpenMode m
     return Status::Ok();
 }
 
-}  // namespace
-
-Vault::Vault(platform::FileSystem* fs) : fs_(fs) {}
-
-Vault::~Vault() = default;
-
 // Writes `image` at `offset`, first making every block of that region exist:
 // past the end of the file and in the holes of a sparse vault alike, an
 // overwrite needs new blocks, and a full disk must refuse the write before
 // it starts instead of leaving half an index behind. Blocks already there
 // cost nothing to reserve.
-Status Vault::WriteRegion(platform::File* file, int64_t offset, const std::string& image) {
+Status WriteImage(platform::File* file, int64_t offset, const std::string& image) {
     Status s = file->Allocate(offset, static_cast<int64_t>(image.size()));
     if (s.IsNoSpace()) return s;
     // Other failures: the file system cannot reserve; write anyway.
     return file->WriteAt(offset, image.data(), image.size());
 }
+
+}  // namespace
+
+Vault::Vault(platform::FileSystem* fs) : fs_(fs) {}
+
+Vault::~Vault() = default;
 
 bool Vault::Fail(Status status) {
     std::lock_guard<std::mutex> lock(error_mutex_);
@@ -184,7 +184,7 @@ bool Vault::Create(const std::string& path, const std::string& password,
     } else {
         s = OpenAndLock(fs_, path, OpenMode::kCreateNew, &file);
     }
-    if (s.ok()) s = WriteRegion(file.get(), 0, image);
+    if (s.ok()) s = WriteImage(file.get(), 0, image);
     if (s.ok()) s = file->Sync();
     if (!s.ok()) {
         if (file && !existed) fs_->Remove(path);
@@ -263,7 +263,7 @@ Status Vault::WriteMainIndex() {
     if (!s.ok()) return s;
     std::lock_guard<std::mutex> lock(io_mutex_);
     if (!(s = CheckWritable()).ok()) return s;
-    if (!(s = WriteRegion(file_.get(), 0, image)).ok()) return s;
+    if (!(s = WriteImage(file_.get(), 0, image)).ok()) return s;
     header_ = header;
     return Status::Ok();
 }
@@ -288,7 +288,7 @@ Status Vault::WriteFileSection() {
     FileSectionHeader section = section_;
     std::string image;
     if (!(s = BuildFileSection(&section, files_, &image)).ok()) return s;
-    if (!(s = WriteRegion(file_.get(), kFileSectionOffset, image)).ok()) return s;
+    if (!(s = WriteImage(file_.get(), kFileSectionOffset, image)).ok()) return s;
     section_ = section;
     return Status::Ok();
 }

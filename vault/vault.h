@@ -232,10 +232,6 @@ class Vault {
     platform::Status CheckWritable() const;
     // CheckWritable, and the file library is not damaged.
     platform::Status CheckLibraryWritable() const;
-    // Writes an index region, its blocks reserved first (NoSpace, nothing
-    // written, when the disk cannot hold them).
-    static platform::Status WriteRegion(platform::File* file, int64_t offset,
-                                        const std::string& image);
     bool VerifyPasswordBytes(const std::string& password_bytes);
     platform::Status EncodeEntry(const std::string& title, const std::string& userName,
                                  const std::string& password, const std::string& address,

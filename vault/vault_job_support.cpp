@@ -13,7 +13,10 @@ platform::Status Vault::EnsureFileSection() {
     FileSectionHeader section = section_;
     std::string image;
     if (!(s = BuildFileSection(&section, files_, &image)).ok()) return s;
-    if (!(s = WriteRegion(file_.get(), kFileSectionOffset, image)).ok()) return s;
+    // Its blocks first: a full disk refuses here, before any byte is written.
+    s = file_->Allocate(kFileSectionOffset, static_cast<int64_t>(image.size()));
+    if (s.IsNoSpace()) return s;
+    if (!(s = file_->WriteAt(kFileSectionOffset, image.data(), image.size())).ok()) return s;
     section_ = section;
     return platform::Status::Ok();
 }
