@@ -57,6 +57,15 @@ case_ "export to a file" "afile is not a folder" "afile 不是文件夹" \
 case_ "add with a missing source" "nothere does not exist" "nothere 不存在" \
     bash -c 'pw | "$0" add v.kdx --password-stdin afile nothere' "$cli"
 
+# A copy that stopped inside the file section.
+pw | "$cli" add v.kdx --password-stdin afile >/dev/null 2>&1 || fail "add afile"
+head -c 1024010 v.kdx > cut.kdx
+case_ "check of a cut vault" "its file library is damaged" "它的文件库已损坏" "$cli" check cut.kdx
+case_ "files of a cut vault" "its files cannot be listed" "文件不能列出" \
+    bash -c 'pw | "$0" files cut.kdx --password-stdin' "$cli"
+case_ "create with an empty unlock file, translated" "is empty and cannot serve as unlock file" \
+    "empty 是空文件，不能用作解锁文件" bash -c 'pw | "$0" create w.kdx --password-stdin --new-unlock-file empty' "$cli"
+
 # Another program's lock: this script holds one on its own descriptor.
 exec 9<v.kdx
 flock -n 9 || fail "flock"
