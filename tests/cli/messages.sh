@@ -42,7 +42,8 @@ case_ "check of a FIFO" "fifo is not a regular file" "fifo 不是普通文件" "
 case_ "info of a FIFO" "fifo is not a regular file" "fifo 不是普通文件" "$cli" info fifo
 case_ "create: password over 30 bytes" "at most 30 bytes" "不能超过30个字节" \
     bash -c 'printf "%s\n" 0123456789012345678901234567890 | "$0" create w.kdx --password-stdin' "$cli"
-case_ "create: empty unlock file" "empty is empty and cannot serve as unlock file" "创建保险箱" \
+case_ "create: empty unlock file" "empty is empty and cannot serve as unlock file" \
+    "创建保险箱 w.kdx 失败：无法使用的解锁文件: empty 是空文件，不能用作解锁文件" \
     bash -c 'pw | "$0" create w.kdx --password-stdin --new-unlock-file empty' "$cli"
 case_ "create in a missing folder" "the folder nodir does not exist" "文件夹 nodir 不存在" \
     bash -c 'pw | "$0" create nodir/w.kdx --password-stdin' "$cli"
@@ -63,8 +64,6 @@ head -c 1024010 v.kdx > cut.kdx
 case_ "check of a cut vault" "its file library is damaged" "它的文件库已损坏" "$cli" check cut.kdx
 case_ "files of a cut vault" "its files cannot be listed" "文件不能列出" \
     bash -c 'pw | "$0" files cut.kdx --password-stdin' "$cli"
-case_ "create with an empty unlock file, translated" "is empty and cannot serve as unlock file" \
-    "empty 是空文件，不能用作解锁文件" bash -c 'pw | "$0" create w.kdx --password-stdin --new-unlock-file empty' "$cli"
 
 # Another program's lock: this script holds one on its own descriptor.
 exec 9<v.kdx
