@@ -16,6 +16,18 @@
 namespace DuiLib {
 
 class CEditUI;
+class CControlUI;
+
+// What assistive technology is told about a control (screen readers).
+enum class AccessEvent {
+    kFocus,         // the control took the keyboard focus
+    kSelection,     // a list's current row changed (the control is the list)
+    kTextChanged,   // an edit's text changed
+    kNameChanged,   // a label's or button's text changed
+    kValueChanged,  // a progress value changed
+    kStateChanged,  // checked, enabled or visible changed
+    kGone,          // the control is being destroyed
+};
 
 // The native side of one CWindowWnd. Coordinates: Geometry() is the outer
 // rectangle in screen coordinates; everything else is client coordinates.
@@ -90,6 +102,11 @@ class IBackend {
     virtual POINT CursorPos() = 0;
     virtual bool SetClipboardText(const std::string& text) = 0;
     virtual std::optional<std::string> ClipboardText() = 0;
+    // Tells assistive technology about a control (no-op by default).
+    virtual void Accessible(CControlUI* control, AccessEvent event) {
+        (void)control;
+        (void)event;
+    }
 };
 
 // The installed backend, or nullptr.

@@ -47,6 +47,7 @@ void CControlUI::SetText(std::string text) {
     if (m_sText == text) return;
     m_sText = std::move(text);
     Invalidate();
+    if (m_pManager) m_pManager->NotifyAccessible(this, AccessEvent::kNameChanged);
 }
 
 void CControlUI::SetBkColor(DWORD color) {
@@ -167,6 +168,7 @@ void CControlUI::SetEnabled(bool enabled) {
     if (m_bEnabled == enabled) return;
     m_bEnabled = enabled;
     Invalidate();
+    if (m_pManager) m_pManager->NotifyAccessible(this, AccessEvent::kStateChanged);
 }
 
 void CControlUI::SetFocus() {
@@ -244,6 +246,7 @@ const AttributeTable<CControlUI>& ControlAttributes() {
         {"name", BindString<&CControlUI::SetName>},
         {"text", BindString<&CControlUI::SetText>},
         {"tooltip", BindString<&CControlUI::SetToolTip>},
+        {"accessiblename", BindString<&CControlUI::SetAccessibleName>},
         {"userdata", BindString<&CControlUI::SetUserData>},
         {"shortcut",
          [](CControlUI& c, std::string_view v) {

@@ -60,6 +60,10 @@ class CControlUI {
     virtual void SetText(std::string text);
     const std::string& GetToolTip() const { return m_sToolTip; }
     void SetToolTip(std::string tip) { m_sToolTip = std::move(tip); }
+    // The name a screen reader says where the control shows none of its own
+    // (a caption drawn in the page's picture); empty = its text or tooltip.
+    const std::string& GetAccessibleName() const { return m_sAccessibleName; }
+    void SetAccessibleName(std::string name) { m_sAccessibleName = std::move(name); }
     char GetShortcut() const { return m_chShortcut; }
     void SetShortcut(char ch) { m_chShortcut = ch; }
 
@@ -193,6 +197,7 @@ class CControlUI {
 
     std::string m_sText;
     std::string m_sToolTip;
+    std::string m_sAccessibleName;
     char m_chShortcut = 0;
     std::string m_sUserData;
     UINT_PTR m_pTag = 0;

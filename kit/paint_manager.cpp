@@ -30,6 +30,7 @@ CPaintManagerUI::CPaintManagerUI() {
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
+    if (m_pWindow && m_pWindow->PaintManager() == this) m_pWindow->SetPaintManager(nullptr);
     CControlUI* root = m_pRoot;
     m_pRoot = nullptr;
     delete root;
@@ -37,6 +38,7 @@ CPaintManagerUI::~CPaintManagerUI() {
 
 void CPaintManagerUI::Init(CWindowWnd* window) {
     m_pWindow = window;
+    if (window) window->SetPaintManager(this);
     m_uiThread = std::this_thread::get_id();
 }
 
@@ -70,7 +72,12 @@ void CPaintManagerUI::InitControls(CControlUI* control, CControlUI* parent) {
     control->SetManager(this, parent, true);
 }
 
+void CPaintManagerUI::NotifyAccessible(CControlUI* control, AccessEvent event) {
+    if (Backend() && control) Backend()->Accessible(control, event);
+}
+
 void CPaintManagerUI::ReapObjects(CControlUI* control) {
+    NotifyAccessible(control, AccessEvent::kGone);
     if (m_pFocus == control) m_pFocus = nullptr;
     if (m_pEventHover == control) m_pEventHover = nullptr;
     if (m_pEventClick == control) m_pEventClick = nullptr;
@@ -193,6 +200,7 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
         m_pFocus = control;
         TEventUI e = MakeEvent(UIEVENT_SETFOCUS, control, 0, 0);
         control->Event(e);
+        if (m_pFocus == control) NotifyAccessible(control, AccessEvent::kFocus);
         if (m_pFocus) SendNotify(m_pFocus, DUI_MSGTYPE_SETFOCUS);
     }
 }
@@ -244,6 +252,12 @@ void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool async) {
 
 void CPaintManagerUI::SendNotify(CControlUI* control, const std::string& type, WPARAM wParam,
                                  LPARAM lParam, bool async) {
+    if (type == DUI_MSGTYPE_ITEMSELECT)
+        NotifyAccessible(control, AccessEvent::kSelection);
+    else if (type == DUI_MSGTYPE_SELECTCHANGED)
+        NotifyAccessible(control, AccessEvent::kStateChanged);
+    else if (type == DUI_MSGTYPE_TEXTCHANGED)
+        NotifyAccessible(control, AccessEvent::kTextChanged);
     TNotifyUI msg;
     msg.sType = type;
     msg.pSender = control;

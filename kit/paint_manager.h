@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/backend.h"
 #include "kit/control.h"
 #include "kit/events.h"
 #include "kit/render.h"
@@ -158,6 +159,9 @@ class CPaintManagerUI {
     // Lays out the tree again if anything asked for it.
     void UpdateLayout();
     void Paint(IRenderTarget& rt);
+
+    // Tells assistive technology about a change of a control of this window.
+    void NotifyAccessible(CControlUI* control, AccessEvent event);
 
     // Window messages: answers true when the message was consumed (*result set).
     bool MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -10,6 +10,8 @@
 
 namespace DuiLib {
 
+class CPaintManagerUI;
+
 // Dialog results.
 enum : UINT { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
@@ -57,6 +59,9 @@ class CWindowWnd {
     bool PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
     INativeWindow* Native() const { return m_native.get(); }
+    // The paint manager that draws this window (set by its Init), or nullptr.
+    CPaintManagerUI* PaintManager() const { return m_paintManager; }
+    void SetPaintManager(CPaintManagerUI* pm) { m_paintManager = pm; }
 
     // The native side's entry point for every message.
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -74,6 +79,7 @@ class CWindowWnd {
     friend bool DestroyWindow(HWND);
     std::unique_ptr<INativeWindow> m_native;
     HWND m_owner = nullptr;
+    CPaintManagerUI* m_paintManager = nullptr;
     DWORD m_style = 0;
     DWORD m_exStyle = 0;
     UINT* m_modalResultOut = nullptr;

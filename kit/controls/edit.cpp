@@ -65,6 +65,7 @@ void CEditUI::SetText(std::string text) {
     m_sText = std::move(text);
     Invalidate();
     Sync();
+    if (m_pManager) m_pManager->NotifyAccessible(this, AccessEvent::kTextChanged);
 }
 
 void CEditUI::SetEnabled(bool enabled) {

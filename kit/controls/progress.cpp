@@ -33,6 +33,7 @@ void CProgressUI::SetValue(int v) {
     if (v == m_nValue) return;
     m_nValue = v;
     Invalidate();
+    if (m_pManager) m_pManager->NotifyAccessible(this, AccessEvent::kValueChanged);
 }
 
 void CProgressUI::PaintStatusImage(IRenderTarget& rt) {

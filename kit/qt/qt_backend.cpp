@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "kit/dialogs.h"
+#include "kit/qt/qt_accessible.h"
 #include "kit/qt/qt_dialogs.h"
 #include "kit/qt/qt_render.h"
 #include "kit/qt/qt_window.h"
@@ -140,6 +141,10 @@ std::optional<std::string> QtBackend::ClipboardText() {
     return cb->text().toStdString();
 }
 
+void QtBackend::Accessible(CControlUI* control, AccessEvent event) {
+    NotifyAccessible(control, event);
+}
+
 void InstallQtBackend(int argc, char** argv) {
     static int s_argc = 1;
     static char s_name[] = "corvex";
@@ -153,6 +158,7 @@ void InstallQtBackend(int argc, char** argv) {
         }
     }
     InstallChineseTexts();
+    InstallKitAccessibility();
     static QtBackend* backend = new QtBackend;
     static QtDialogService* dialogs = new QtDialogService;
     if (!Backend()) SetBackend(backend);

@@ -30,6 +30,7 @@ class QtBackend : public IBackend {
     POINT CursorPos() override;
     bool SetClipboardText(const std::string& text) override;
     std::optional<std::string> ClipboardText() override;
+    void Accessible(CControlUI* control, AccessEvent event) override;
 
   private:
     std::unique_ptr<QObject> dispatcher_;

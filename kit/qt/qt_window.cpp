@@ -11,6 +11,7 @@
 
 #include "kit/controls/edit.h"
 #include "kit/paint_manager.h"
+#include "kit/qt/qt_accessible.h"
 #include "kit/qt/qt_render.h"
 
 namespace DuiLib {
@@ -95,6 +96,8 @@ KitWidget::KitWidget(QtNativeWindow* owner, QWidget* parent, Qt::WindowFlags fla
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     setFocusPolicy(Qt::StrongFocus);
 }
+
+CWindowWnd* KitWidget::KitWindow() const { return native_ ? native_->window() : nullptr; }
 
 LRESULT KitWidget::Send(UINT msg, WPARAM w, LPARAM l) {
     if (!native_) return 0;
@@ -382,6 +385,8 @@ void QtNativeWindow::ShowEdit(CEditUI* edit) {
     }
     editing_ = edit;
     SyncEdit(edit);
+    // Named before it takes the focus, so the focus is announced by name.
+    lineEdit_->setAccessibleName(QString::fromStdString(AccessibleNameOf(edit)));
     lineEdit_->show();
     lineEdit_->setFocus();
 }

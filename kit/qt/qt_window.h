@@ -17,6 +17,8 @@ class KitWidget : public QWidget {
   public:
     KitWidget(QtNativeWindow* owner, QWidget* parent, Qt::WindowFlags flags);
     void Detach() { native_ = nullptr; }
+    // The kit window this widget shows, or nullptr once it is gone.
+    CWindowWnd* KitWindow() const;
 
   protected:
     void paintEvent(QPaintEvent* e) override;
