@@ -201,8 +201,10 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
         TEventUI e = MakeEvent(UIEVENT_SETFOCUS, control, 0, 0);
         control->Event(e);
         if (m_pFocus == control) NotifyAccessible(control, AccessEvent::kFocus);
-        if (m_pFocus) SendNotify(m_pFocus, DUI_MSGTYPE_SETFOCUS);
     }
+    // The focus ring lies outside the controls: redraw where it was and goes.
+    if (m_bFocusCues) Invalidate(GetClientRect());
+    if (m_pFocus) SendNotify(m_pFocus, DUI_MSGTYPE_SETFOCUS);
 }
 
 void CPaintManagerUI::SetCapture() { m_bMouseCapture = true; }
@@ -504,8 +506,11 @@ void CPaintManagerUI::PaintFocusMark(IRenderTarget& rt) {
         if (row && row->IsVisible() && IntersectRect(&shown, row->GetPos(), body)) rc = shown;
     }
     if (IsRectEmpty(rc)) return;
-    constexpr DWORD kFocusMark = 0xFF53BCFF;  // the edits' focused border colour
-    rt.DrawBorder(rc, 2, kFocusMark);
+    // A ring just outside the control, so it shows on any button face.
+    constexpr DWORD kFocusMark = 0xFF006CFF;
+    constexpr long kGap = 2;
+    rt.DrawBorder(RECT{rc.left - kGap, rc.top - kGap, rc.right + kGap, rc.bottom + kGap}, 2,
+                  kFocusMark);
 }
 
 TEventUI CPaintManagerUI::MakeEvent(int type, CControlUI* sender, WPARAM wParam,
@@ -681,7 +686,8 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
                 case VK_NEXT:
                 case VK_SPACE:
                 case VK_RETURN:
-                    if (!m_bFocusCues && m_pFocus && !m_pFocus->GetInterface("Edit")) {
+                    // A move in a list takes the ring along with the current row.
+                    if (m_pFocus && !m_pFocus->GetInterface("Edit")) {
                         m_bFocusCues = true;
                         Invalidate(GetClientRect());
                     }

@@ -10,7 +10,10 @@ namespace DuiLib {
 void CTreeFolderButtonUI::Selected(bool selected, bool triggerEvent) {
     bool was = IsSelected();
     CCheckBoxUI::Selected(selected, triggerEvent);
-    if (was != IsSelected()) m_pNode->UpdateChildVisibility();
+    if (was == IsSelected()) return;
+    m_pNode->UpdateChildVisibility();
+    // Readers hear the node open or close.
+    if (m_pManager) m_pManager->NotifyAccessible(m_pNode, AccessEvent::kStateChanged);
 }
 
 CTreeNodeUI::CTreeNodeUI(CTreeNodeUI* parent)

@@ -560,6 +560,8 @@ void NotifyAccessible(CControlUI* control, AccessEvent event) {
             QAccessible::State changed;
             changed.checked = true;
             changed.disabled = true;
+            changed.expanded = true;
+            changed.collapsed = true;
             QAccessibleStateChangeEvent e(AccessibleOf(control), changed);
             Announce(e);
             return;
