@@ -8,6 +8,12 @@ function(corvex_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(CORVEX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12 at -O3 reports false -Wrestrict overlaps inside libstdc++'s
+    # string code (GCC bug 105329): shown, but not an error.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+       AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-error=restrict)
+    endif()
   endif()
 endfunction()
 
