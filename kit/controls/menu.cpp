@@ -132,11 +132,21 @@ LRESULT CMenuWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (x < area.left) x = area.left;
             if (y < area.top) y = area.top;
             MoveWindow(this, x, y, w, h);
+            // The keyboard moves in the menu from the start.
+            if (root->GetInterface("List")) m_pm.SetFocus(root);
             return 0;
         }
         case WM_KEYDOWN:
             if (wParam == VK_ESCAPE) {
                 Close(IDCANCEL);
+                return 0;
+            }
+            // Enter or Space picks the current entry (Up and Down move in
+            // the menu's list, which holds the focus).
+            if (wParam == VK_RETURN || wParam == VK_SPACE) {
+                auto* list = static_cast<CListUI*>(
+                    m_pm.GetRoot() ? m_pm.GetRoot()->GetInterface("List") : nullptr);
+                if (list && list->GetCurSel() >= 0) Pick(list->GetItemAt(list->GetCurSel()));
                 return 0;
             }
             break;
