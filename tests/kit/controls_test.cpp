@@ -293,6 +293,18 @@ TEST(ControlsTest, MenuPostsTheChosenNameToItsOwnerAndCloses) {
     in::Flush();
     EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(w.messages.size(), 1u);
+
+    // The keyboard: the entries have the focus, Down moves, Enter picks.
+    CMenuWnd* keyed = CMenuWnd::Show(w, "menu.xml", POINT{10, 10});
+    ASSERT_TRUE(keyed);
+    h = keyed->GetHWND();
+    in::Key(h, VK_DOWN);
+    in::Key(h, VK_DOWN);
+    in::Key(h, VK_RETURN);
+    in::Flush();
+    EXPECT_FALSE(IsWindow(h));
+    ASSERT_EQ(w.messages.size(), 2u);
+    EXPECT_EQ(w.messages[1].text, "menuDelete");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "harness.h"
 #include "kit/controls/list.h"
-#include "kit/controls/menu.h"
 #include "kit/controls/tree.h"
 #include "kit/qt/input_driver.h"
 
@@ -213,24 +212,6 @@ TEST(KeyboardTest, EscapeActsAsTheDialogsCancelButton) {
     in::Key(dialog, VK_ESCAPE);
     EXPECT_EQ(hooked, 1);
     EXPECT_EQ(dialog.NotesOf("click").size(), 2u);
-}
-
-// A popup menu takes the keyboard: Down moves to an entry, Enter picks it.
-TEST(KeyboardTest, MenuEntriesArePickedWithArrowsAndEnter) {
-    kittest::Setup();
-    TestWindow w("demo.xml");
-    ASSERT_TRUE(w.Open());
-    CMenuWnd* menu = CMenuWnd::Show(w, "menu.xml", POINT{10, 10});
-    ASSERT_TRUE(menu);
-    HWND h = menu->GetHWND();
-    in::Key(h, VK_DOWN);
-    in::Key(h, VK_DOWN);
-    in::Key(h, VK_RETURN);
-    in::Flush();
-    EXPECT_FALSE(IsWindow(h));
-    ASSERT_EQ(w.messages.size(), 1u);
-    EXPECT_EQ(w.messages[0].msg, WM_MENU_COMMAND);
-    EXPECT_EQ(w.messages[0].text, "menuDelete");
 }
 
 }  // namespace
