@@ -509,8 +509,13 @@ void NotifyAccessible(CControlUI* control, AccessEvent event) {
         }
         return;
     }
+    // Nothing to tell while no reader listens; and a change of a control no
+    // reader has asked about yet (a list being filled) makes no object.
+    if (!QAccessible::isActive() && !Observer()) return;
     QtNativeWindow* native = NativeOf(control);
     if (!native || !native->widget()->isVisible()) return;
+    bool known = ids.count(control) != 0;
+    if (!known && event != AccessEvent::kFocus && event != AccessEvent::kSelection) return;
     switch (event) {
         case AccessEvent::kFocus: {
             // A focused edit's desktop field (named like the edit when it
