@@ -10,6 +10,14 @@ namespace {
 bool Convert(const char* to, const char* from, std::string_view in, std::string* out) {
     out->clear();
     if (in.empty()) return true;
+    // ASCII is the same in both encodings; most texts are, and lists of
+    // thousands of entries are decoded at once.
+    bool ascii = true;
+    for (char c : in) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        out->assign(in);
+        return true;
+    }
     iconv_t cd = ::iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     std::string result(in.size() * 4 + 16, '\0');

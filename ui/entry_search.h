@@ -1,0 +1,40 @@
+#pragma once
+
+// The search over the password library: which entries of the whole vault,
+// every group, match what the user typed. An entry matches when each word of
+// the query (split at blanks) occurs in its title, user name, address or
+// note, ignoring case (of every script; Chinese matches as typed). Passwords
+// are never searched.
+//
+// The case-folded texts are kept between keystrokes; Invalidate() whenever
+// entries change. UI thread only.
+
+#include <string>
+#include <vector>
+
+#include "vault/vault.h"
+
+namespace ui {
+
+class EntrySearch {
+  public:
+    // The matching entries in vault order. A query that only adds to the
+    // previous one looks only among the previous results.
+    std::vector<const vault::PasswordEntry*> Find(vault::Vault& vault, const std::string& query);
+    // Forgets the folded texts and the previous results.
+    void Invalidate();
+
+  private:
+    struct Item {
+        const vault::PasswordEntry* entry;
+        std::string folded;  // title, user name, address, note, each ended by '\n'
+    };
+    void Build(vault::Vault& vault);
+
+    std::vector<Item> items_;
+    bool built_ = false;
+    std::string lastQuery_;          // folded
+    std::vector<size_t> lastHits_;   // indexes into items_
+};
+
+}  // namespace ui
