@@ -125,6 +125,13 @@ int RunCorvex(int argc, char** argv) {
             if (app.mainWnd) PostMessage(app.mainWnd, message, 0, 0);
         });
     if (claim == InstanceClaim::kOtherRunning) return 0;
+    // A session logout (SIGTERM) ends the program the way closing the window
+    // does: a running job stops at once and leaves the vault consistent. The
+    // signal is handled in the message loop, so one that comes during
+    // start-up ends the program as soon as its window exists.
+    OnTerminationSignal(&app.progress.cancelRequested, [] {
+        if (app.mainWnd) PostMessage(app.mainWnd, WM_CLOSE, 0, 0);
+    });
 
     StartupOptions options;
     for (int i = 1; i < argc; ++i) options.args.push_back(argv[i]);
@@ -143,11 +150,6 @@ int RunCorvex(int argc, char** argv) {
     }
     if (!CreateWindows(app, state)) return 0;
 
-    // A session logout (SIGTERM) ends the program the way closing the window
-    // does: a running job stops at once and leaves the vault consistent.
-    OnTerminationSignal(&app.progress.cancelRequested, [] {
-        if (app.mainWnd) PostMessage(app.mainWnd, WM_CLOSE, 0, 0);
-    });
     CPaintManagerUI::MessageLoop();
     return 0;
 }

@@ -59,12 +59,14 @@ void CProcessWnd::Notify(TNotifyUI& msg) {
 
 void CProcessWnd::Show(vault::JobKind kind) {
     jobKind_ = kind;
+    stepPending_.store(false, std::memory_order_release);
     // A password change leaves only this window taking input.
     if (kind == vault::JOB_REKEY && app_.modifyPwdWnd) EnableWindow(app_.modifyPwdWnd, false);
     ShowWindow(true, true);
 }
 
 void CProcessWnd::Post(vault::JobEvent event, int64_t lparam) {
+    if (event == vault::JOB_STEP && stepPending_.exchange(true, std::memory_order_acq_rel)) return;
     PostMessage(vault::WM_JOB_PROGRESS, static_cast<WPARAM>(event), static_cast<LPARAM>(lparam));
 }
 
@@ -106,6 +108,7 @@ void CProcessWnd::OnJobProgress(WPARAM code, LPARAM result) {
             break;
         }
         case vault::JOB_STEP:
+            stepPending_.store(false, std::memory_order_release);
             ShowStep();
             break;
         case vault::JOB_END:

@@ -7,6 +7,7 @@
 // reports the outcome. Whether it is visible is the one test of whether a
 // job runs. Created hidden by the main window, which owns it.
 
+#include <atomic>
 #include <string>
 
 #include "kit/controls/label.h"
@@ -28,7 +29,10 @@ class CProcessWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public 
     void Notify(DuiLib::TNotifyUI& msg) override;
 
     // vault::JobSink: the starter names the kind and shows the window; the
-    // job thread posts its events here.
+    // job thread posts its events here. A step is posted only when the one
+    // posted before has been shown (a step shows the counters as they stand
+    // then, so nothing is lost), which keeps a job of many blocks from
+    // flooding the UI thread.
     void Show(vault::JobKind kind) override;
     void Post(vault::JobEvent event, int64_t lparam) override;
 
@@ -56,6 +60,7 @@ class CProcessWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public 
     DuiLib::CLabelUI* progressLabel_ = nullptr;
     DuiLib::CLabelUI* infoLabel_ = nullptr;
     int jobKind_ = 0;
+    std::atomic<bool> stepPending_{false};
 };
 
 }  // namespace ui

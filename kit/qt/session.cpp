@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -95,6 +97,12 @@ bool OnTerminationSignal(std::atomic<int32_t>* cancelFlag, std::function<void()>
     notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd, onSignal] {
         platform::DrainTerminationSignals(fd);
+        // A message box or file dialog waiting for an answer is answered
+        // with its cancel, so its nested loop ends before the program does.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+        }
         if (onSignal) onSignal();
     });
     return true;

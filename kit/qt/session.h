@@ -27,7 +27,8 @@ InstanceClaim ClaimSingleInstance(const std::string& name, unsigned message,
                                   std::function<void(unsigned)> onMessage);
 
 // From now on SIGTERM, SIGINT and SIGHUP store 1 into `*cancelFlag` at once
-// (a running job starts stopping) and then run `onSignal` on the UI thread.
+// (a running job starts stopping); on the UI thread every open message box
+// or file dialog is then answered with its cancel and `onSignal` runs.
 // False when the signals cannot be watched.
 bool OnTerminationSignal(std::atomic<int32_t>* cancelFlag, std::function<void()> onSignal);
 
