@@ -6,6 +6,7 @@
 
 #include "kit/paint_manager.h"
 #include "kit/text_order.h"
+#include "ui/list_selection.h"
 #include "vault/file_layout.h"
 #include "vault/stored_text.h"
 
@@ -28,12 +29,6 @@ std::string Decoded(const std::string& stored) {
     return text;
 }
 
-// The text of a row's cell.
-std::string CellText(CControlUI* row, const char* name) {
-    CControlUI* cell = row->GetManager() ? row->GetManager()->FindSubControlByName(row, name) : nullptr;
-    return cell ? cell->GetText() : std::string();
-}
-
 struct Key {
     std::string text;
     int64_t number = 0;
@@ -50,7 +45,8 @@ Key KeyOf(CControlUI* row, SortColumn column) {
             if (tag) key.text = AsciiLower(Decoded(reinterpret_cast<const vault::PasswordEntry*>(tag)->address));
             break;
         case SortColumn::kUserName:
-            key.text = CollationKey(CellText(row, "item_username"));
+            if (CControlUI* cell = RowCell(row, 1, "item_username"))
+                key.text = CollationKey(cell->GetText());
             break;
         case SortColumn::kFileName:
             if (tag) key.text = AsciiLower(Decoded(reinterpret_cast<const vault::FileEntry*>(tag)->name));
@@ -75,11 +71,11 @@ int Compare(const Key& a, const Key& b, SortColumn column) {
 
 // The list's comparator: rows compare by their place in the sorted order,
 // found by their index before the sort (the list renumbers them after).
+// Every row was checked to be a list row before the sort.
 int ByRank(UINT_PTR a, UINT_PTR b, UINT_PTR data) {
     const auto& rank = *reinterpret_cast<const std::vector<int>*>(data);
     auto index = [](UINT_PTR row) {
-        auto* item = static_cast<IListItemUI*>(reinterpret_cast<CControlUI*>(row)->GetInterface("ListItem"));
-        return item ? item->GetIndex() : 0;
+        return static_cast<CListContainerElementUI*>(reinterpret_cast<CControlUI*>(row))->GetIndex();
     };
     return rank[index(a)] - rank[index(b)];
 }
@@ -109,7 +105,11 @@ void SortRows(CListUI* list, SortColumn column, bool ascending) {
     if (n < 2 || column == SortColumn::kNone) return;
     std::vector<Key> keys;
     keys.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) keys.push_back(KeyOf(list->GetItemAt(i), column));
+    for (int i = 0; i < n; ++i) {
+        CControlUI* row = list->GetItemAt(i);
+        if (!row->GetInterface("ListContainerElement")) return;  // not a list row: left alone
+        keys.push_back(KeyOf(row, column));
+    }
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

@@ -191,6 +191,9 @@ class CMainWnd : public DuiLib::CWindowWnd,
     void AddItemRow(const vault::PasswordEntry& entry);
     bool AddGroupNode(int library, DuiLib::CTreeNodeUI* parent, int32_t id, const std::string& name);
     void RefreshItemList(int32_t groupId);
+    // Adds up to `count` more rows of the search `generation`'s results and
+    // queues the rest.
+    void ShowSearchRows(uint64_t generation, size_t count);
 
     AppContext& app_;
     DuiLib::CPaintManagerUI pm_;

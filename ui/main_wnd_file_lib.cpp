@@ -49,21 +49,21 @@ void CMainWnd::FillFileList(int32_t groupId) {
         UINT_PTR tag = reinterpret_cast<UINT_PTR>(&file);
         row->SetTag(tag);
         std::string name = Decoded(file.name);
-        if (CControlUI* c = pm_.FindSubControlByName(row, "file_name")) {
+        if (CControlUI* c = RowCell(row, 0, "file_name")) {
             c->SetText(name);
             c->SetToolTip(name);
             c->SetTag(tag);
         }
-        if (CControlUI* c = pm_.FindSubControlByName(row, "file_modifytime")) {
+        if (CControlUI* c = RowCell(row, 1, "file_modifytime")) {
             // Date, hour and minute; sorting still uses the seconds.
             c->SetText(std::string(file.modified.data(), strnlen(file.modified.data(), 16)));
             c->SetTag(tag);
         }
-        if (CControlUI* c = pm_.FindSubControlByName(row, "file_size")) {
+        if (CControlUI* c = RowCell(row, 2, "file_size")) {
             c->SetText(vault::FormatSize(file.size));
             c->SetTag(tag);
         }
-        if (CControlUI* c = pm_.FindSubControlByName(row, "file_btnMore"))
+        if (CControlUI* c = RowCell(row, 3, "file_btnMore"))
             c->SetTag(reinterpret_cast<UINT_PTR>(row));
         row->SetFixedHeight(32);
         listFiles_->Add(row);

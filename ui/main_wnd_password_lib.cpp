@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kit/backend.h"
 #include "kit/controls/menu.h"
 #include "platform/random.h"
 #include "ui/clipboard_guard.h"
@@ -23,6 +24,9 @@ using namespace DuiLib;
 namespace {
 
 constexpr UINT_PTR kClipboardTimerId = 8002;
+// Search results shown by a keystroke at once, and per later step.
+constexpr size_t kFirstResultRows = 200;
+constexpr size_t kResultRowsPerStep = 1000;
 constexpr int kMaxSecretBytes = 255;
 
 // The 86 places the generator draws from (the digits are there twice).
@@ -40,9 +44,15 @@ const vault::PasswordEntry* EntryOf(CControlUI* control) {
     return control ? reinterpret_cast<const vault::PasswordEntry*>(control->GetTag()) : nullptr;
 }
 
-void SetCell(CPaintManagerUI& pm, CControlUI* row, const char* name, const std::string& text,
+// The cells of "listitem.xml", in their order.
+const char* const kItemCells[] = {"item_title", "item_username", "item_password",
+                                  "item_address", "item_note", "item_btnMore"};
+
+CControlUI* Cell(CControlUI* row, int index) { return RowCell(row, index, kItemCells[index]); }
+
+void SetCell(CControlUI* row, int index, const std::string& text,
              bool tooltip) {
-    CControlUI* cell = pm.FindSubControlByName(row, name);
+    CControlUI* cell = Cell(row, index);
     if (!cell) return;
     cell->SetText(text);
     if (tooltip) cell->SetToolTip(text);
@@ -62,6 +72,9 @@ void CMainWnd::ShowItemLibrary() {
 
 void CMainWnd::FillItemList(int32_t groupId) {
     shownItemGroup_ = groupId;
+    // The search's folded texts live only while one search is typed: any
+    // fill (after every change of the entries) starts them afresh.
+    if (search_) search_->Invalidate();
     listItems_->RemoveAll();
     editMovable_->SetVisible(false);
     for (const vault::PasswordEntry& e : app_.vault.entries()) {
@@ -75,13 +88,12 @@ void CMainWnd::AddItemRow(const vault::PasswordEntry& entry) {
     row->SetTag(reinterpret_cast<UINT_PTR>(&entry));
     std::string user;
     if (!entry.userName.empty()) app_.vault.DecryptField(entry.userName, &user);
-    SetCell(pm_, row, "item_title", Decoded(entry.title), true);
-    SetCell(pm_, row, "item_username", user, true);
-    SetCell(pm_, row, "item_password", entry.password.empty() ? std::string() : "********", false);
-    SetCell(pm_, row, "item_address", Decoded(entry.address), true);
-    SetCell(pm_, row, "item_note", Decoded(entry.note), true);
-    if (CControlUI* more = pm_.FindSubControlByName(row, "item_btnMore"))
-        more->SetTag(reinterpret_cast<UINT_PTR>(row));
+    SetCell(row, 0, Decoded(entry.title), true);
+    SetCell(row, 1, user, true);
+    SetCell(row, 2, entry.password.empty() ? std::string() : "********", false);
+    SetCell(row, 3, Decoded(entry.address), true);
+    SetCell(row, 4, Decoded(entry.note), true);
+    if (CControlUI* more = Cell(row, 5)) more->SetTag(reinterpret_cast<UINT_PTR>(row));
     row->SetFixedHeight(32);
     listItems_->Add(row);
     std::fill(user.begin(), user.end(), '\0');
@@ -91,20 +103,30 @@ void CMainWnd::SearchEntries(const std::string& text) {
     if (!search_) search_ = std::make_unique<EntrySearch>();
     if (text.find_first_not_of(" \t") == std::string::npos) {
         // Cleared: the chosen group again.
-        search_->Invalidate();
         FillItemList(shownItemGroup_);
         return;
     }
-    const int32_t group = shownItemGroup_;
+    EntrySearch::Pending& pending = search_->pending;
+    pending.rows = search_->Find(app_.vault, text);
+    pending.next = 0;
+    const uint64_t generation = ++pending.generation;
     listItems_->RemoveAll();
     editMovable_->SetVisible(false);
-    for (const vault::PasswordEntry* e : search_->Find(app_.vault, text)) AddItemRow(*e);
-    shownItemGroup_ = group;
+    ShowSearchRows(generation, kFirstResultRows);
+}
+
+void CMainWnd::ShowSearchRows(uint64_t generation, size_t count) {
+    if (!search_ || search_->pending.generation != generation) return;
+    EntrySearch::Pending& pending = search_->pending;
+    const size_t end = std::min(pending.rows.size(), pending.next + count);
+    for (; pending.next < end; ++pending.next) AddItemRow(*pending.rows[pending.next]);
+    if (pending.next < pending.rows.size() && Backend())
+        Backend()->RunOnUiThread(this, [this, generation] { ShowSearchRows(generation, kResultRowsPerStep); });
 }
 
 // Shows `groupId`'s entries, or the results again while a search is typed.
 void CMainWnd::RefreshItemList(int32_t groupId) {
-    if (search_) search_->Invalidate();
+    if (search_) search_->Invalidate();  // the entries changed
     if (editSearch_ && editSearch_->GetText().find_first_not_of(" \t") != std::string::npos) {
         shownItemGroup_ = groupId;
         SearchEntries(editSearch_->GetText());
