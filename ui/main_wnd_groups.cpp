@@ -166,6 +166,8 @@ void CMainWnd::ShowLibraryPanes(int library) {
     optFileLib_->Selected(!items);
     treeItem_->SetVisible(items);
     treeFile_->SetVisible(!items);
+    // Showing a tree shows all its rows; collapsed groups hide theirs again.
+    for (CTreeNodeUI* node : TreeOf(library)->GetRootNodes()) node->UpdateChildVisibility();
     TreeOf(items ? 2 : 1)->SelectItem(-1);
     // A group or library chosen ends a search.
     if (editSearch_ && !editSearch_->GetText().empty()) editSearch_->SetText(std::string());

@@ -52,6 +52,7 @@ TEST_F(GroupTreeTest, TreesFollowTheGroupListWithTailNodesAndCollapsedTopGroups)
     AddGroup(1, "Home");
     AddGroup(2, "Docs");
     Reload();
+    main->ShowItemLibrary();  // the tree shown again keeps its collapsed groups
     // Work, Mail, Old, Home, tail.
     ASSERT_EQ(Tree(1)->GetCount(), 5);
     EXPECT_FALSE(Tree(1)->GetItemAt(4)->IsVisible());
