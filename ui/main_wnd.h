@@ -143,6 +143,7 @@ class CMainWnd : public DuiLib::CWindowWnd,
     void GeneratePassword();
     void OpenAddress();
     void ShowFieldOverlay(DuiLib::CControlUI* label);
+    void PlaceFieldOverlay(const vault::PasswordEntry* entry, const std::string& name, int row);
     void ShowRowMenu(DuiLib::TNotifyUI& msg);
     void SortList(DuiLib::CControlUI* header);
     // Shows the entries of every group that match `text` (empty: the chosen group).

@@ -343,14 +343,29 @@ void CMainWnd::OpenAddress() {
 
 void CMainWnd::ShowFieldOverlay(CControlUI* label) {
     const vault::PasswordEntry* entry = EntryOf(label);
-    if (!entry) return;
+    if (!entry || !Backend()) return;
+    // Placed once the press that focused the cell has been handled: the list
+    // looks for the row under the pointer, and the overlay must not be there
+    // yet, or the press would look like one outside every row.
+    const std::string name = label->GetName();
+    int row = 0;
+    for (CControlUI* p = label; p && p->GetParent(); p = p->GetParent()) {
+        if ((row = listItems_->GetItemIndex(p)) >= 0) break;
+    }
+    Backend()->RunOnUiThread(this, [this, entry, name, row] { PlaceFieldOverlay(entry, name, row); });
+}
+
+void CMainWnd::PlaceFieldOverlay(const vault::PasswordEntry* entry, const std::string& name, int row) {
+    CControlUI* rowControl = listItems_->GetItemAt(row);
+    CControlUI* label = rowControl ? pm_.FindSubControlByName(rowControl, name.c_str()) : nullptr;
+    // The list changed meanwhile: nothing to show.
+    if (!label || EntryOf(label) != entry) return;
     editMovable_->SetText(std::string());
     editMovable_->SetVisible(true);
     const RECT& cell = label->GetPos();
     const RECT& parent = layoutListItems_->GetPos();
     editMovable_->SetFloatPos(RECT{cell.left - parent.left, cell.top - parent.top,
                                    cell.right - parent.left, cell.bottom - parent.top});
-    const std::string& name = label->GetName();
     std::string text;
     if (name == "item_username") {
         app_.vault.DecryptField(entry->userName, &text);

@@ -316,6 +316,7 @@ TEST_F(PasswordLibraryTest, PressingACellShowsItsFullTextAndBelowTheRowsClearsTh
     CControlUI* row = Items()->GetItemAt(0);
     CControlUI* cell = main->pm().FindSubControlByName(row, "item_password");
     ClickOn(cell);
+    EXPECT_EQ(Items()->GetSelectItemCount(), 1);  // the overlay does not hide the row from the press
     auto* overlay = Find<CEditUI>("editMovable");
     EXPECT_TRUE(overlay->IsVisible());
     EXPECT_EQ(overlay->GetText(), "p@ss");
@@ -364,6 +365,68 @@ TEST_F(PasswordLibraryTest, SearchFindsEntriesOfEveryGroupButNeverByPassword) {
     in::Flush();
     EXPECT_EQ(Find<CEditUI>("editSearch")->GetText(), "");
     EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"Mail", "Straße"}));
+}
+
+}  // namespace
+}  // namespace librarytest
+
+namespace librarytest {
+namespace {
+
+// A change the vault cannot write (here: the index would pass its 1,024,000
+// bytes) is said, and the window shows what the disk holds.
+TEST_F(PasswordLibraryTest, ChangesThatCannotBeWrittenAreSaidAndNothingIsShownThatTheDiskLacks) {
+    const std::string big(240000, 'n');
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(app->vault.AddEntry(1, "big " + std::to_string(i), "", "", "", big));
+    Reload();
+    ShowRoot();
+    TakeMessages();
+    Fill("one too many", "u", "p", "", "");
+    Find<CEditUI>("editNote")->SetText(big);
+    ClickOn("btnSaveItem");
+    auto messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(ui::texts::kSaveFailed, 0), 0u);
+    EXPECT_EQ(Find<CEditUI>("editTitle")->GetText(), "one too many");  // typed text kept
+    EXPECT_EQ(Items()->GetCount(), 4);
+    EXPECT_EQ(OnDisk()->entries().size(), 4u);
+    // Filled to 20 bytes below the limit: a group that cannot be written gets no node.
+    const vault::VaultHeader& h = app->vault.header();
+    const int64_t used = 80 + h.groupBytes + h.entryBytes;
+    ASSERT_TRUE(app->vault.AddEntry(1, "", "", "", "", std::string(1024000 - 20 - used - 45, 'f')));
+    main->OnMenuCommand("menuGroupAdd");
+    auto* edit = static_cast<CEditUI*>(app->groupEditWnd->pm().FindControl("editName"));
+    edit->SetText("no room");
+    EXPECT_FALSE(app->groupEditWnd->SaveGroupName());
+    messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(ui::texts::kSaveFailed, 0), 0u);
+    EXPECT_EQ(Tree(1)->GetCount(), 0);
+    EXPECT_TRUE(OnDisk()->groups().empty());
+    app->groupEditWnd->Leave();
+}
+
+TEST_F(PasswordLibraryTest, DeleteOnARowAsksToDeleteAndEnterMovesThroughTheFields) {
+    ASSERT_TRUE(app->vault.AddEntry(1, "Bank", "alice", "pw", "", ""));
+    Reload();
+    ShowRoot();
+    TakeMessages();
+    ClickOn(main->pm().FindSubControlByName(Items()->GetItemAt(0), "item_password"));
+    dialogs->answers = {IDCANCEL};
+    SendMessage(main, WM_KEYDOWN, VK_DELETE, 0);  // as the window receives the key
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"确定要从保险箱中删除这 1 个密码条目吗？"});
+    // Delete in an edit deletes nothing.
+    Find<CEditUI>("editTitle")->SetFocus();
+    SendMessage(main, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(OnDisk()->entries().size(), 1u);
+    for (const char* next : {"editUserName", "editPassword", "editAddress", "editNote"}) {
+        in::Key(main, VK_RETURN);
+        in::Flush();
+        ASSERT_TRUE(main->pm().GetFocus());
+        EXPECT_EQ(main->pm().GetFocus()->GetName(), next);
+    }
 }
 
 }  // namespace
