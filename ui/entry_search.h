@@ -21,6 +21,10 @@ class EntrySearch {
     // The matching entries in vault order. A query that only adds to the
     // previous one looks only among the previous results.
     std::vector<const vault::PasswordEntry*> Find(vault::Vault& vault, const std::string& query);
+    // Folds the texts now (Find would on its first call).
+    void Prepare(vault::Vault& vault) {
+        if (!built_) Build(vault);
+    }
     // Forgets the folded texts and the previous results, and drops the rows
     // still waiting to be shown.
     void Invalidate();

@@ -219,7 +219,7 @@ void CMainWnd::Notify(TNotifyUI& msg) {
         }
     } else if (type == "setfocus") {
         if (name == "item_username" || name == "item_password" || name == "item_title" ||
-            name == "item_address")
+            name == "item_address" || name == "editSearch")
             OnListNotify(msg);
     } else if (type == "headerclick") {
         if (name.find("header_") != std::string::npos) OnListNotify(msg);

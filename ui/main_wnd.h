@@ -195,6 +195,10 @@ class CMainWnd : public DuiLib::CWindowWnd,
     // Adds up to `count` more rows of the search `generation`'s results and
     // queues the rest.
     void ShowSearchRows(uint64_t generation, size_t count);
+    // Empties the entry list at once; the rows themselves are destroyed on
+    // later turns of the loop (thousands of them take longer than a keystroke).
+    void RetireItemRows();
+    void DestroyRetiredRows();
 
     AppContext& app_;
     DuiLib::CPaintManagerUI pm_;
@@ -233,6 +237,7 @@ class CMainWnd : public DuiLib::CWindowWnd,
     DuiLib::CEditUI* editSearch_ = nullptr;
     std::unique_ptr<EntrySearch> search_;
     std::unique_ptr<ClipboardGuard> clipboard_;
+    std::vector<std::unique_ptr<DuiLib::CControlUI>> retiredRows_;
     DuiLib::CDialogBuilder itemRowBuilder_;
     DuiLib::CDialogBuilder fileRowBuilder_;
     vault::JobThread addJobThread_;

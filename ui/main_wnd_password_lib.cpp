@@ -75,7 +75,7 @@ void CMainWnd::FillItemList(int32_t groupId) {
     // The search's folded texts live only while one search is typed: any
     // fill (after every change of the entries) starts them afresh.
     if (search_) search_->Invalidate();
-    listItems_->RemoveAll();
+    RetireItemRows();
     editMovable_->SetVisible(false);
     for (const vault::PasswordEntry& e : app_.vault.entries()) {
         if (e.groupId == groupId) AddItemRow(e);
@@ -110,7 +110,7 @@ void CMainWnd::SearchEntries(const std::string& text) {
     pending.rows = search_->Find(app_.vault, text);
     pending.next = 0;
     const uint64_t generation = ++pending.generation;
-    listItems_->RemoveAll();
+    RetireItemRows();
     editMovable_->SetVisible(false);
     ShowSearchRows(generation, kFirstResultRows);
 }
@@ -122,6 +122,32 @@ void CMainWnd::ShowSearchRows(uint64_t generation, size_t count) {
     for (; pending.next < end; ++pending.next) AddItemRow(*pending.rows[pending.next]);
     if (pending.next < pending.rows.size() && Backend())
         Backend()->RunOnUiThread(this, [this, generation] { ShowSearchRows(generation, kResultRowsPerStep); });
+}
+
+void CMainWnd::RetireItemRows() {
+    auto* body = static_cast<CListBodyUI*>(listItems_->GetList());
+    std::vector<CControlUI*> rows;
+    rows.swap(body->Items());
+    listItems_->RemoveAll();  // selection and drag state; the body is empty now
+    if (rows.empty()) return;
+    // The window forgets every part of the old rows (focus, hover, presses).
+    for (CControlUI* row : rows) {
+        pm_.ReapObjects(row);
+        if (auto* cells = static_cast<CContainerUI*>(row->GetInterface("Container"))) {
+            for (int i = 0; i < cells->GetCount(); ++i) pm_.ReapObjects(cells->GetItemAt(i));
+        }
+        retiredRows_.emplace_back(row);
+    }
+    if (retiredRows_.size() == rows.size() && Backend())
+        Backend()->RunOnUiThread(this, [this] { DestroyRetiredRows(); });
+}
+
+void CMainWnd::DestroyRetiredRows() {
+    constexpr size_t kRowsPerTurn = 2000;
+    size_t n = std::min(kRowsPerTurn, retiredRows_.size());
+    retiredRows_.erase(retiredRows_.end() - static_cast<std::ptrdiff_t>(n), retiredRows_.end());
+    if (!retiredRows_.empty() && Backend())
+        Backend()->RunOnUiThread(this, [this] { DestroyRetiredRows(); });
 }
 
 // Shows `groupId`'s entries, or the results again while a search is typed.
@@ -447,7 +473,13 @@ void CMainWnd::OnListNotify(TNotifyUI& msg) {
     if (msg.sType == "itemselect") {
         if (name == "listItems") LoadItemEditor(static_cast<int>(msg.wParam));
     } else if (msg.sType == "setfocus") {
-        ShowFieldOverlay(msg.pSender);
+        if (name == "editSearch") {
+            // The texts to search are made ready before the first key.
+            if (!search_) search_ = std::make_unique<EntrySearch>();
+            search_->Prepare(app_.vault);
+        } else {
+            ShowFieldOverlay(msg.pSender);
+        }
     } else if (msg.sType == "headerclick") {
         SortList(msg.pSender);
     } else if (msg.sType == "menu") {

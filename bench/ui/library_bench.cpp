@@ -134,7 +134,9 @@ int main() {
 
     Report("group_tree_1000", 7, [&] { main->FillGroupTrees(); });
     main->ShowItemLibrary();
-    Report("entry_list_fill_10000", 7, [&] { main->FillItemList(group); });
+    // Rows taken out of the list are destroyed on later turns of the loop,
+    // between the runs here as between a user's actions.
+    Report("entry_list_fill_10000", 7, [&] { main->FillItemList(group); }, [] { input::Flush(); });
 
     // The floor: the same number of rows from the template, with no vault texts.
     auto* list = static_cast<CTrackListUI*>(main->pm().FindControl("listItems"));
@@ -145,7 +147,7 @@ int main() {
             row->SetFixedHeight(32);
             list->Add(row);
         }
-    }, [&] { list->RemoveAll(); });
+    }, [&] { list->RemoveAll(); input::Flush(); });
 
     main->FillItemList(group);
     for (const char* header : {"header_item_title", "header_item_username", "header_item_address"}) {
@@ -153,12 +155,19 @@ int main() {
         Report((std::string("sort_") + (header + 12) + "_10000").c_str(), 7, [&] { main->SortList(h); });
     }
 
-    // A search typed key by key; each keystroke refills the list with what matches.
+    // A search typed key by key into the field: entering the field prepares
+    // the texts; each keystroke refills the list with what matches (the
+    // first rows at once, the rest on later turns of the loop).
     const std::string query = "user42";
+    CControlUI* field = main->pm().FindControl("editSearch");
     std::vector<double> keys;
     for (int run = 0; run < 5; ++run) {
         main->SearchEntries("");
+        main->pm().SetFocus(nullptr);
+        input::Flush();
+        field->SetFocus();
         for (size_t n = 1; n <= query.size(); ++n) {
+            input::Flush();
             auto t0 = Clock::now();
             main->SearchEntries(query.substr(0, n));
             keys.push_back(Ms(Clock::now() - t0));
