@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "kit/skin.h"
 #include "ui/group_edit_wnd.h"
 #include "ui/main_wnd.h"
+#include "vault/add_job.h"
 #include "vault/cipher.h"
 #include "vault/stored_text.h"
 
@@ -189,6 +191,25 @@ int main() {
     Report("file_list_fill_2000", 7, [&] { main->FillFileList(vault::kFileRootId); });
     CControlUI* size = main->pm().FindControl("header_file_size");
     Report("sort_file_size_2000", 7, [&] { main->SortList(size); });
+
+    // Deleting 1,000 selected files of 2,000 really stored ones, from the
+    // question's answer to the refilled list.
+    {
+        const std::string second = dir + "/files.kdx";
+        vault::Vault& v = app.vault;
+        if (!v.Create(second, "bench-password") || !v.Load()) return 1;
+        std::ofstream(dir + "/small.txt") << "a few bytes";
+        vault::JobProgress progress;
+        v.SetJobRunning(true);
+        for (int i = 0; i < kFiles; ++i) vault::AddFile(v, vault::kFileRootId, dir + "/small.txt", progress);
+        v.SetJobRunning(false);
+        main->ShowLibraryPage(true);
+        input::Flush();
+        auto* files = static_cast<CTrackListUI*>(main->pm().FindControl("listFiles"));
+        for (int i = 0; i < kFiles; i += 2) files->SelectMultiItem(i);
+        dialogs.answers = {IDOK};
+        Report("delete_files_1000", 1, [&] { main->DeleteFiles(); });
+    }
 
     DestroyWindow(main);
     input::Flush();
