@@ -2,6 +2,8 @@
 // preview, delete, sorting and the status line.
 #include <unistd.h>
 
+#include <functional>
+
 #include "library_fixture.h"
 #include "ui/library_texts.h"
 #include "ui/process_wnd.h"
@@ -70,11 +72,39 @@ TEST_F(FileLibraryTest, DroppedFoldersAreNamedAndLeftOutAndDropsWaitForARunningJ
     ASSERT_GE(messages.size(), 1u);
     EXPECT_EQ(messages[0], std::string(ui::texts::kFoldersNotAdded) + "\r\n" + folder);
     EXPECT_EQ(StoredNames(), std::vector<std::string>{"c.txt"});
-    // While the progress window shows, a drop is refused.
+}
+
+TEST_F(FileLibraryTest, WhileAJobRunsFileOperationsWait) {
+    StoreTwoFiles();
+    AddGroup(2, "Docs");
+    Reload();
+    Tree(2)->SelectItem(NodeIndex(2, "Docs"), false, true);  // for the group menu
+    main->FillFileList(vault::kFileRootId);                 // rows to export, preview, delete
+    Files()->SelectItem(0, false, true);
+    // The progress window is the one test of a running job.
     ShowWindow(main->processWnd(), SW_SHOW);
-    main->AddDroppedFiles({file});
+    struct Case {
+        std::function<void()> act;
+        const char* message;
+    } cases[] = {
+        {[&] { main->AddDroppedFiles({dir + "/a.txt"}); }, ui::texts::kWaitBeforeAdd},
+        {[&] { main->AddFilesByDialog(); }, ui::texts::kWaitBeforeAdd},
+        {[&] { main->ExportFiles(); }, ui::texts::kWaitBeforeExport},
+        {[&] { main->PreviewFile(); }, ui::texts::kWaitBeforePreview},
+        {[&] { main->DeleteFiles(); }, ui::texts::kWaitBeforeDelete},
+        {[&] { main->OnMenuCommand("menuGroupDelete"); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        dialogs->answers = {IDOK};
+        c.act();
+        auto messages = TakeMessages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.message ? c.message : ui::texts::kWaitBeforeDelete);
+    }
     ShowWindow(main->processWnd(), SW_HIDE);
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{ui::texts::kWaitBeforeAdd});
+    auto disk = OnDisk();
+    EXPECT_EQ(disk->groups().size(), 1u);
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 TEST_F(FileLibraryTest, ExportWritesTheSelectedFilesAndPreviewHandsACopyToTheOpener) {

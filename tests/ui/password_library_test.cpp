@@ -6,6 +6,10 @@
 #include <set>
 #include <thread>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 #include "kit/window.h"
 #include "library_fixture.h"
 #include "ui/library_texts.h"
@@ -242,6 +246,9 @@ TEST_F(PasswordLibraryTest, CopiedPasswordsAreMarkedAndClearedOnlyWhileStillOnTh
     Items()->SelectItem(0, false, true);
     main->OnMenuCommand("menuCopyPwd");
     EXPECT_EQ(GetClipboardText(), "row-secret");
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data("x-kde-passwordManagerHint"), QByteArray("secret"));
     main->ClearClipboardSecret();
     EXPECT_EQ(GetClipboardText(), "");
     // From the editor, then the clipboard changes: the clearing leaves it alone.
