@@ -129,6 +129,14 @@ TEST_F(GroupTreeTest, RenameChecksSiblingsAndKeepsItsOwnName) {
     EXPECT_EQ(NamesUnder(*OnDisk(), 1), (std::vector<std::string>{"Alpha", "BETA"}));
     auto* node = static_cast<CTreeNodeUI*>(Tree(1)->GetItemAt(NodeIndex(1, "BETA")));
     EXPECT_EQ(node->GetItemText(), "BETA");
+    // The name field is not part of the band that drags the dialog.
+    main->OnMenuCommand("menuGroupModify");
+    CControlUI* field = Editor()->pm().FindControl("editName");
+    for (POINT pt : {POINT{field->GetPos().left + 5, field->GetPos().top + 1}, in::Center(field->GetPos())}) {
+        ClientToScreen(Editor(), &pt);
+        EXPECT_EQ(SendMessage(Editor(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), HTCLIENT);
+    }
+    Editor()->Leave();
     // "编辑" with nothing selected opens nothing.
     main->ShowItemLibrary();
     main->OnMenuCommand("menuGroupModify");
