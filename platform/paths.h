@@ -15,4 +15,9 @@ std::string TempDirectory();
 // $XDG_CONFIG_HOME/Corvex/<name> (~/.config when unset), creating the folder.
 std::string SettingsFilePath(const std::string& name, FileSystem* fs = FileSystem::Default());
 
+// The folder new vaults are proposed in: the user's documents folder
+// (XDG_DOCUMENTS_DIR of user-dirs.dirs, as xdg-user-dir reports it) when it
+// exists, else $HOME; empty when neither is known. No trailing '/'.
+std::string DocumentsDirectory(FileSystem* fs = FileSystem::Default());
+
 }  // namespace platform
