@@ -2,23 +2,14 @@
 and checks the controls a user needs: roles and names, focusable states,
 and that a password field's text is never readable.
 
-Usage (inside a session bus and an X display): atspi_smoke.py APP_NAME
+Usage (inside a session bus and an X display):
+  atspi_smoke.py APP_NAME "ROLE=NAME" ...
+each ROLE=NAME a focusable control that must be there ("password text=新密码").
 Exit status 0 when the tree is as expected."""
 import sys
 import time
 
 import pyatspi
-
-WANT = [
-    ("push button", "关闭"),
-    ("password text", "新密码"),
-    ("password text", "确认密码"),
-    ("text", "解锁文件"),
-    ("check box", "显示密码"),
-    ("push button", "确定"),
-    ("push button", "返回"),
-]
-
 
 def walk(node, out):
     out.append(node)
@@ -41,6 +32,7 @@ def find_app(name):
 
 
 def main():
+    want = [tuple(arg.split("=", 1)) for arg in sys.argv[2:]]
     app = find_app(sys.argv[1])
     if app is None:
         print("the application never appeared on the accessibility bus")
@@ -48,7 +40,7 @@ def main():
     nodes = walk(app, [])
     seen = {(n.getRoleName(), n.name): n for n in nodes}
     errors = []
-    for role, name in WANT:
+    for role, name in want:
         node = seen.get((role, name))
         if node is None:
             errors.append(f"no {role} named {name!r}")

@@ -1,25 +1,44 @@
 #!/usr/bin/env bash
-# AT-SPI smoke test: shows a layout under Xvfb with a session bus and reads
-# its accessible tree with the AT-SPI client library, as a screen reader
-# does. Skips (77) where Xvfb, the bus or the Python bindings are missing.
-#   atspi_smoke.sh SHOW_LAYOUT SKIN_DIR LAYOUT
+# AT-SPI smoke test: starts a program under Xvfb with a session bus, in a
+# folder of its own (HOME, runtime folder, "Corvex.ini" whose service address
+# is a closed loopback port), and reads its accessible tree with the AT-SPI
+# client library as a screen reader does. Skips (77) where Xvfb, the bus or
+# the Python bindings are missing.
+#   atspi_smoke.sh "ROLE=NAME;ROLE=NAME…" PROGRAM [ARGS…]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 py=/usr/bin/python3
 command -v Xvfb >/dev/null && command -v dbus-run-session >/dev/null &&
   "$py" -c "import pyatspi" 2>/dev/null || { echo "skipped: Xvfb, dbus or pyatspi missing"; exit 77; }
+want=$1
+shift
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+program="$work/$(basename "$1")"
+cp "$1" "$program"
+shift
+printf '[config]\nserver=http://127.0.0.1:9\n' > "$work/Corvex.ini"
+mkdir -m 700 "$work/run" "$work/home"
+export XDG_RUNTIME_DIR=$work/run HOME=$work/home TMPDIR=$work
 
-exec 3< <(Xvfb -displayfd 1 -nolisten tcp -screen 0 1280x1024x24 2>/dev/null)
-read -r -t 10 display <&3 || { echo "Xvfb did not start"; exit 1; }
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1400x900x24 3>"$work/display" 2>/dev/null &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+IFS=';' read -r -a expected <<< "$want"
 rc=0
 dbus-run-session -- bash -c '
-  "$1" "$2" "$3" & app=$!
-  timeout 40 "$4" "$5" "$(basename "$1")"; rc=$?
+  program=$1 py=$2 script=$3; shift 3
+  args=(); while [[ $1 != -- ]]; do args+=("$1"); shift; done; shift
+  "$program" "${args[@]}" >"$(dirname "$program")/log" 2>&1 & app=$!
+  timeout 40 "$py" "$script" "$(basename "$program")" "$@"; rc=$?
   kill $app 2>/dev/null; wait $app 2>/dev/null
-  exit $rc' _ "$1" "$2" "$3" "$py" "$here/atspi_smoke.py" || rc=$?
+  exit $rc' _ "$program" "$py" "$here/atspi_smoke.py" "$@" -- "${expected[@]}" || rc=$?
 exit $rc
