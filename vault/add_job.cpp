@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "vault/cipher.h"
 #include "vault/read_ahead.h"
@@ -13,15 +12,6 @@ namespace vault {
 namespace {
 
 using platform::Status;
-
-bool NameTaken(const FileList& files, int32_t groupId, const std::string& name) {
-    for (const FileEntry& f : files) {
-        if (f.status == kFileStored && f.groupId == groupId &&
-            platform::EqualIgnoringAsciiCase(f.name, name))
-            return true;
-    }
-    return false;
-}
 
 // The name of the file at `path` as it is stored: the part after the last '/'.
 Status StoredNameOf(const std::string& path, std::string* stored) {
@@ -43,10 +33,11 @@ Status CheckSource(platform::FileSystem* fs, const std::string& path, platform::
 
 }  // namespace
 
-std::string UniqueStoredName(const FileList& files, int32_t groupId, std::string name) {
-    // `name` carries its NUL; the suffix goes in front of it.
+std::string UniqueStoredName(const FileIndex& index, int32_t groupId, std::string name) {
+    // `name` carries its NUL; the suffix goes in front of it. The 250-byte
+    // limit bounds the number of lookups (at most 84).
     auto text_length = [&name] { return name.empty() ? 0 : name.size() - 1; };
-    while (NameTaken(files, groupId, name)) {
+    while (index.NameTaken(groupId, name)) {
         if (text_length() > 250) break;
         name.insert(text_length(), "(1)");
     }
@@ -64,7 +55,7 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     std::string name;
     Status s = StoredNameOf(sourcePath, &name);
     if (!s.ok()) return s;
-    record.name = UniqueStoredName(vault.files(), groupId, std::move(name));
+    record.name = UniqueStoredName(vault.file_index(), groupId, std::move(name));
 
     platform::FileInfo info;
     s = CheckSource(fs, sourcePath, &info);

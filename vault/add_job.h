@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "vault/file_index.h"
 #include "vault/file_layout.h"
 #include "vault/job_progress.h"
 #include "vault/job_thread.h"
@@ -17,7 +18,8 @@ namespace vault {
 // their NUL) unchanged, or with "(1)" appended until no stored file of that
 // group has it (names compared without regard to ASCII case; free records and
 // other groups do not count). A name longer than 250 bytes is taken as it is.
-std::string UniqueStoredName(const FileList& files, int32_t groupId, std::string name);
+// `index` indexes the vault's file list.
+std::string UniqueStoredName(const FileIndex& index, int32_t groupId, std::string name);
 
 // Stores the file at `sourcePath` in group `groupId`: chooses its place,
 // encrypts its contents into the content area block by block (block steps on

@@ -11,6 +11,14 @@ namespace vault {
 // web service packets.
 uint32_t Crc32(const void* data, size_t length);
 
+// Crc32 of the bytes `crc` covers followed by `data`: a checksum extended
+// without the bytes it already covers.
+uint32_t Crc32Extend(uint32_t crc, const void* data, size_t length);
+
+// Crc32 of A followed by B, from Crc32(A), Crc32(B) and B's length (zlib's
+// crc32_combine), in time logarithmic in the length.
+uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, int64_t length_b);
+
 // In place, each byte's two 4-bit halves swapped and all bits then inverted.
 // Its own inverse: the same call scrambles and unscrambles. "abc" (61 62 63)
 // becomes E9 D9 C9.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "vault/checksum.h"
 #include "vault/keys.h"
 #include "vault/reason.h"
 #include "vault/recovery.h"
@@ -77,12 +78,14 @@ void Vault::ReleaseAll() {
     groups_.clear();
     entries_.clear();
     files_.clear();
+    file_index_valid_ = false;
     header_ = VaultHeader();
     section_ = FileSectionHeader();
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         file_.reset();
         file_writable_ = false;
+        written_ = WrittenSection();
     }
     path_.clear();
     state_ = VaultState::None;
@@ -226,6 +229,7 @@ bool Vault::Load() {
     groups_.clear();
     entries_.clear();
     files_.clear();
+    file_index_valid_ = false;
     VaultImage image;
     Status s;
     {
@@ -238,6 +242,7 @@ bool Vault::Load() {
         std::lock_guard<std::mutex> lock(io_mutex_);
         header_ = image.header;
         section_ = image.has_section ? image.section : FileSectionHeader();
+        written_ = WrittenSection();
     }
     groups_ = std::move(image.groups);
     entries_ = std::move(image.entries);
@@ -268,6 +273,7 @@ Status Vault::WriteFileSection() {
     std::lock_guard<std::mutex> lock(io_mutex_);
     Status s = CheckWritable();
     if (!s.ok()) return s;
+    written_ = WrittenSection();  // known again only once this write succeeds
     if (files_.empty()) {
         // No file record left: the file ends right after the main index.
         int64_t index_end =
@@ -278,9 +284,50 @@ Status Vault::WriteFileSection() {
     }
     FileSectionHeader section = section_;
     std::string image;
-    if (!(s = BuildFileSection(&section, files_, &image)).ok()) return s;
+    uint32_t records_crc = 0;
+    if (!(s = BuildFileSection(&section, files_, &image, &records_crc)).ok()) return s;
     if (!(s = WriteImage(file_.get(), kFileSectionOffset, image)).ok()) return s;
     section_ = section;
+    written_ = {true, section.recordCount, section.recordBytes, records_crc};
+    return Status::Ok();
+}
+
+Status Vault::AppendToFileSection(const FileEntry& record) {
+    std::unique_lock<std::mutex> lock(io_mutex_);
+    Status s = CheckWritable();
+    if (!s.ok()) return s;
+    const int64_t record_bytes = static_cast<int64_t>(record.RecordBytes());
+    if (!written_.known || files_.size() != static_cast<size_t>(written_.count) + 1 ||
+        &files_.back() != &record) {
+        lock.unlock();
+        return WriteFileSection();
+    }
+    const int64_t bytes = written_.bytes + record_bytes;
+    if (static_cast<int64_t>(kSectionHeaderSize) + bytes > kFileSectionRoom)
+        return Status::NoSpace("the vault's file list is full");
+    std::string image;
+    image.reserve(static_cast<size_t>(record_bytes));
+    AppendFileRecord(&image, record);
+    const uint32_t records_crc = Crc32Extend(written_.records_crc, image.data(), image.size());
+    ScrambleBytes(image.data(), image.size());
+    FileSectionHeader section = section_;
+    section.recordCount = written_.count + 1;
+    section.recordBytes = static_cast<int32_t>(bytes);
+    uint8_t header[kSectionHeaderSize];
+    SealSectionHeader(&section, records_crc, header);
+
+    // The record goes past the end the header on disk describes, where
+    // nothing reads it; the header then takes it in with one small write. A
+    // kill between the two leaves the section as it was.
+    const int64_t at = kFileSectionOffset + static_cast<int64_t>(kSectionHeaderSize) + written_.bytes;
+    const int32_t count_before = written_.count;
+    const int64_t bytes_before = written_.bytes;
+    written_ = WrittenSection();  // known again only once both writes succeed
+    if (!(s = WriteImage(file_.get(), at, image)).ok()) return s;
+    const std::string header_image(reinterpret_cast<const char*>(header), sizeof header);
+    if (!(s = WriteImage(file_.get(), kFileSectionOffset, header_image)).ok()) return s;
+    section_ = section;
+    written_ = {true, count_before + 1, bytes_before + record_bytes, records_crc};
     return Status::Ok();
 }
 
@@ -315,6 +362,7 @@ Status Vault::ReopenFile() {
     std::unique_ptr<platform::File> file;
     Status s = OpenAndLock(fs_, path_, OpenMode::kReadWrite, &file);
     std::lock_guard<std::mutex> lock(io_mutex_);
+    written_ = WrittenSection();
     if (!s.ok()) {
         // The descriptor held so far names the old file, which no longer is
         // the vault (and is deleted next): writes through it would be lost

@@ -40,6 +40,7 @@
 #include "platform/file_system.h"
 #include "platform/status.h"
 #include "vault/cipher.h"
+#include "vault/file_index.h"
 #include "vault/file_layout.h"
 #include "vault/placement.h"
 
@@ -141,6 +142,10 @@ class Vault {
     // the content area are dropped and the file is trimmed) and saves the
     // file section. Refused while a job runs.
     bool RemoveFile(const FileEntry* file);
+    // Releases several file records at once with a single save of the file
+    // section: all of them or, when the save fails, none. A record listed
+    // twice counts once. Refused while a job runs.
+    bool RemoveFiles(const std::vector<const FileEntry*>& files);
 
     // Sum of 64 + nameLength + extraLength over files().
     int32_t FileRecordBytes() const;
@@ -173,9 +178,14 @@ class Vault {
 
     // Job: where new contents of plain size `size` go.
     Placement ChoosePlace(int64_t size);
+    // Job: the taken-name check and the free records of files(), kept
+    // current as files are recorded.
+    const FileIndex& file_index();
     // Job: records a new file whose contents are written at placement, and
     // saves the file section. On failure (section full, write failed) the
-    // list and section are as before.
+    // list and section are as before. A record appended to the list is saved
+    // by writing that record and the section header alone (the other records
+    // stay as they are on disk); any other change rewrites the whole section.
     platform::Status RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added);
     // Job: writes / reads stored bytes at kContentAreaOffset + contentOffset.
     platform::Status WriteContent(int64_t contentOffset, const void* data, size_t n);
@@ -190,7 +200,10 @@ class Vault {
     // no descriptor is kept, so later writes fail rather than go to the old file.
     platform::Status ReopenFile();
     // Re-key: direct access for re-encrypting and rebuilding the lists.
-    FileList& mutable_files() { return files_; }
+    FileList& mutable_files() {
+        file_index_valid_ = false;
+        return files_;
+    }
     EntryList& mutable_entries() { return entries_; }
     FileSectionHeader& mutable_section() { return section_; }
     VaultHeader& mutable_header() { return header_; }
@@ -222,6 +235,10 @@ class Vault {
                                  const std::string& password, const std::string& address,
                                  const std::string& note, PasswordEntry* out);
     platform::Status ReleaseFiles(const std::vector<FileEntry*>& released);
+    // Saves the file section after `record` was appended to files_ by writing
+    // only that record and the header; falls back to a whole write when the
+    // section on disk is not known to be files_ without that record.
+    platform::Status AppendToFileSection(const FileEntry& record);
 
     platform::FileSystem* fs_;
     VaultState state_ = VaultState::None;
@@ -234,6 +251,20 @@ class Vault {
     FileList files_;
     int32_t maxGroupId_ = kFirstMaxGroupId;
     std::atomic<bool> job_running_{false};
+    FileIndex file_index_;
+    bool file_index_valid_ = false;  // else rebuilt from files_ when next asked for
+
+    // The file section as last written, for appends that leave the rest of it
+    // alone: its record count, record byte total and the Crc32 of those
+    // record bytes. Unknown (the next save writes it whole) after loading,
+    // after a failed save and once the section is gone.
+    struct WrittenSection {
+        bool known = false;
+        int32_t count = 0;
+        int64_t bytes = 0;
+        uint32_t records_crc = 0;
+    };
+    WrittenSection written_;  // under io_mutex_
 
     // The attached file; every use of it, and header_'s byte totals, under io_mutex_.
     std::unique_ptr<platform::File> file_;

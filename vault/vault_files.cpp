@@ -2,6 +2,7 @@
 // change saved at once and undone in memory when the save fails.
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "vault/vault.h"
 
@@ -50,6 +51,7 @@ Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released) {
     FilesSnapshot before(files_, section_);
     const int64_t end_before = section_.contentEndOffset;
     for (FileEntry* f : released) f->status = kFileFree;
+    file_index_valid_ = false;
     FileList dropped;
     ReleaseRecord(&files_, &section_, released.back(), &dropped);
     Status s = WriteFileSection();
@@ -66,26 +68,47 @@ Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released) {
     return Status::Ok();
 }
 
-bool Vault::RemoveFile(const FileEntry* file) {
+bool Vault::RemoveFile(const FileEntry* file) { return RemoveFiles({file}); }
+
+bool Vault::RemoveFiles(const std::vector<const FileEntry*>& files) {
     if (job_running_) return Fail(Status::Busy("wait until the file operation has finished"));
-    auto it =
-        std::find_if(files_.begin(), files_.end(), [&](const FileEntry& f) { return &f == file; });
-    if (it == files_.end()) return Fail(Status::InvalidArgument("no such file"));
-    Status s = ReleaseFiles({&*it});
+    std::unordered_set<const FileEntry*> wanted(files.begin(), files.end());
+    std::vector<FileEntry*> released;
+    for (FileEntry& f : files_) {
+        if (wanted.erase(&f)) released.push_back(&f);
+    }
+    if (!wanted.empty()) return Fail(Status::InvalidArgument("no such file"));
+    if (released.empty()) return Succeed();
+    Status s = ReleaseFiles(released);
     return s.ok() ? Succeed() : Fail(s);
 }
 
-Placement Vault::ChoosePlace(int64_t size) { return vault::ChoosePlace(files_, section_, size); }
+const FileIndex& Vault::file_index() {
+    if (!file_index_valid_) {
+        file_index_.Rebuild(files_);
+        file_index_valid_ = true;
+    }
+    return file_index_;
+}
+
+Placement Vault::ChoosePlace(int64_t size) {
+    return vault::ChoosePlace(file_index().free_records(), section_, size);
+}
 
 Status Vault::RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added) {
-    FilesSnapshot before(files_, section_);
-    Status s = PlaceRecord(&files_, &section_, placement, std::move(record), added);
+    file_index();  // current before the list changes
+    PlacementUndo undo;
+    Status s = PlaceRecord(&files_, &section_, placement, std::move(record), added, &undo);
     if (!s.ok()) return s;
-    if (!(s = WriteFileSection()).ok()) {
-        FileList none;
-        before.Restore(&files_, &section_, &none);
+    // Only a record appended without touching a free record can be saved
+    // by itself: any other change alters records that are already on disk.
+    s = undo.appended && !undo.used ? AppendToFileSection(**added) : WriteFileSection();
+    if (!s.ok()) {
+        UndoPlacement(&files_, &section_, undo);
         *added = nullptr;
+        return s;
     }
+    file_index_.AddStored(*added);
     return s;
 }
 

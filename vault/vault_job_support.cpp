@@ -12,9 +12,11 @@ platform::Status Vault::EnsureFileSection() {
     if (size > kFileSectionOffset) return platform::Status::Ok();  // a section is there
     FileSectionHeader section = section_;
     std::string image;
-    if (!(s = BuildFileSection(&section, files_, &image)).ok()) return s;
+    uint32_t records_crc = 0;
+    if (!(s = BuildFileSection(&section, files_, &image, &records_crc)).ok()) return s;
     if (!(s = file_->WriteAt(kFileSectionOffset, image.data(), image.size())).ok()) return s;
     section_ = section;
+    written_ = {true, section.recordCount, section.recordBytes, records_crc};
     return platform::Status::Ok();
 }
 
