@@ -134,32 +134,60 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     }
     progress.Post(JOB_TOTALS);
 
+    // With "delete sources" a source goes only once its copy would survive
+    // a power cut. The vault is synced once for a batch of stored files, not
+    // for each, then their sources are deleted; a failed sync keeps them.
+    std::vector<std::string> to_delete;
+    int64_t to_delete_bytes = 0;
+    auto delete_stored_sources = [&]() -> bool {
+        if (to_delete.empty()) return true;
+        Status s = vault.SyncFile();
+        if (!s.ok()) {
+            for (const std::string& path : to_delete)
+                progress.Fail(path, Status::IOError("kept the source: " + s.message()));
+            to_delete.clear();
+            return false;
+        }
+        for (const std::string& path : to_delete) {
+            s = fs->Remove(path);
+            if (!s.ok()) progress.Fail(path, s);
+        }
+        to_delete.clear();
+        to_delete_bytes = 0;
+        return true;
+    };
+
     for (const std::string& path : paths) {
         if (progress.cancelled()) break;
+        const int64_t bytes_before = progress.bytesDone.load();
         Status s = AddFile(vault, progress.groupId, path, progress);
         if (!s.ok()) {
             if (!s.IsCancelled()) progress.Fail(path, s);
             break;
         }
         if (progress.deleteSources) {
-            // The source goes only once its copy would survive a power cut.
-            s = vault.SyncFile();
-            if (!s.ok()) {
-                progress.Fail(path, Status::IOError("kept the source: " + s.message()));
+            to_delete.push_back(path);
+            to_delete_bytes += progress.bytesDone.load() - bytes_before;
+            if ((to_delete.size() >= kSourcesPerSync || to_delete_bytes >= kSourceBytesPerSync) &&
+                !delete_stored_sources())
                 break;
-            }
-            s = fs->Remove(path);
-            if (!s.ok()) progress.Fail(path, s);
         }
     }
 
     // Saved once more (with no file left this also drops the empty section
     // and any contents an abandoned file left behind).
+    Status saved;
     if (progress.filesDone.load() > 0 || vault.files().empty()) {
-        Status s = vault.WriteFileSection();
-        if (s.ok() && progress.filesDone.load() > 0) s = vault.SyncFile();
-        if (!s.ok()) progress.Fail(vault.path(), s);
+        saved = vault.WriteFileSection();
+        if (saved.ok() && progress.filesDone.load() > 0) saved = vault.SyncFile();
+        if (!saved.ok()) progress.Fail(vault.path(), saved);
     }
+    // A failed last save may have damaged what recorded the remaining files.
+    if (saved.ok())
+        delete_stored_sources();
+    else
+        for (const std::string& path : to_delete)
+            progress.Fail(path, Status::IOError("kept the source: " + saved.message()));
     vault.SetJobRunning(false);
     progress.Post(JOB_END, 0);
 }

@@ -34,11 +34,18 @@ std::string UniqueStoredName(const FileIndex& index, int32_t groupId, std::strin
 platform::Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath,
                          JobProgress& progress, std::string* storedName = nullptr);
 
+// With "delete sources", the vault is synced and the sources of the files
+// stored since are deleted once this many files or bytes have been stored
+// (and at the end of the job). A crash before that keeps those sources.
+inline constexpr size_t kSourcesPerSync = 256;
+inline constexpr int64_t kSourceBytesPerSync = 64 * 1024 * 1024;
+
 // The add thread: JOB_BEGIN, totals, JOB_TOTALS, AddFile for each path until
 // one fails or the job is cancelled, JOB_END with 0. With deleteSources a
-// source is deleted only once its record and contents are durably on disk.
-// Failures are recorded in `progress`. Clears the vault's job mark before
-// JOB_END.
+// source is deleted only once its record and contents are durably on disk
+// (synced in batches, see kSourcesPerSync); a failed sync keeps the sources
+// and stops the job. Failures are recorded in `progress`. Clears the vault's
+// job mark before JOB_END.
 void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::string>& paths);
 
 // Starts an add job on the calling (user-interface) thread: clears

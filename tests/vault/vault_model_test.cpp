@@ -16,11 +16,13 @@ namespace {
 
 using platform::Status;
 
-// Fails every write and truncate while `fail` is set.
+// Fails every write and truncate while `fail` is set, and every write once
+// `writes_left` (when not negative) has counted down to 0.
 class FaultFs : public platform::FileSystemWrapper {
   public:
     FaultFs() : FileSystemWrapper(platform::FileSystem::Default()) {}
     bool fail = false;
+    int writes_left = -1;
 
     Status Open(const std::string& path, platform::OpenMode mode,
                 std::unique_ptr<platform::File>* file, bool private_file) override {
@@ -35,6 +37,8 @@ class FaultFs : public platform::FileSystemWrapper {
         FaultFile(std::unique_ptr<platform::File> f, FaultFs* fs)
             : FileWrapper(std::move(f)), fs_(fs) {}
         Status WriteAt(int64_t offset, const void* buf, size_t n) override {
+            if (fs_->writes_left == 0) return Status::IOError("injected write failure");
+            if (fs_->writes_left > 0) --fs_->writes_left;
             if (fs_->fail) return Status::IOError("injected write failure");
             return FileWrapper::WriteAt(offset, buf, n);
         }
@@ -329,6 +333,76 @@ TEST_F(VaultModelTest, FailedFileSectionSaveKeepsTheRecords) {
     EXPECT_TRUE(v.last_error().IsBusy());
     v.SetJobRunning(false);
     EXPECT_TRUE(v.RemoveFile(b));
+}
+
+// A file section saved a record at a time (the record and the header
+// alone) holds exactly the bytes a whole write of the same list gives:
+// through free space being reused, a removal of several files, an append
+// whose header write fails, and a reload.
+TEST_F(VaultModelTest, SectionSavedByAppendsEqualsASectionWrittenWhole) {
+    FaultFs fs;
+    Vault v(&fs);
+    CreateDefault(&v);
+    auto on_disk = [&] {
+        std::string file;
+        EXPECT_TRUE(platform::ReadWholeFile(platform::FileSystem::Default(), P("v.kdx"), &file).ok());
+        return file.substr(kFileSectionOffset, kSectionHeaderSize + v.section().recordBytes);
+    };
+    auto whole = [&] {
+        FileSectionHeader section = v.section();
+        std::string image;
+        EXPECT_TRUE(BuildFileSection(&section, v.files(), &image).ok());
+        EXPECT_EQ(section.crc, v.section().crc);
+        return image;
+    };
+    std::vector<FileEntry*> stored;
+    for (int i = 0; i < 300; ++i) {
+        stored.push_back(StoreFile(&v, 20 + i % 3, "f" + std::to_string(i), std::string(i, 'x')));
+        if (i % 100 == 99) {
+            ASSERT_EQ(on_disk(), whole()) << i;
+        }
+    }
+    ASSERT_TRUE(v.RemoveFiles({stored[10], stored[150], stored[151], stored[10]}));
+    StoreFile(&v, 20, "into free space", std::string(5, 'y'));
+    StoreFile(&v, 20, "appended again", std::string(500, 'z'));
+    ASSERT_EQ(on_disk(), whole());
+
+    // The contents and the record reach the disk, the header does not: the
+    // add fails, memory and disk keep the section as it was, and the next add
+    // writes the section whole.
+    const size_t count = v.files().size();
+    const std::string before = on_disk();
+    const std::string plain(1000, 'l');  // larger than any free space: appended
+    Placement place = v.ChoosePlace(1000);
+    ASSERT_EQ(place.free_record, nullptr);
+    std::string out(1008, '\0');
+    size_t n = out.size();
+    ASSERT_TRUE(EncryptBuffer(v.key(), plain.data(), plain.size(), out.data(), &n));
+    ASSERT_TRUE(v.WriteContent(place.contentOffset, out.data(), n).ok());
+    FileEntry record;
+    record.groupId = 20;
+    record.status = kFileStored;
+    record.size = 1000;
+    record.storedSize = static_cast<int64_t>(n);
+    record.name = std::string("lost") + '\0';
+    FileEntry* added = nullptr;
+    fs.writes_left = 1;
+    EXPECT_FALSE(v.RecordNewFile(place, record, &added).ok());
+    fs.writes_left = -1;
+    EXPECT_EQ(added, nullptr);
+    EXPECT_EQ(v.files().size(), count);
+    EXPECT_EQ(on_disk(), before);
+    EXPECT_TRUE(Vault::ProbeFile(P("v.kdx")));
+    StoreFile(&v, 20, "after the failure", "abc");
+    ASSERT_EQ(on_disk(), whole());
+
+    Reopen(&v);
+    ASSERT_EQ(v.files().size(), count + 1);
+    StoreFile(&v, 21, "after loading", "1");
+    StoreFile(&v, 21, "and one more", "22");
+    EXPECT_EQ(on_disk(), whole());
+    Reopen(&v);
+    EXPECT_EQ(ReadBack(&v, v.files().back()), "22");
 }
 
 // While a job runs, the file list belongs to the job's thread: deleting a
