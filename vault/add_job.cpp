@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "vault/cipher.h"
 #include "vault/read_ahead.h"
+#include "vault/reason.h"
 #include "vault/stored_text.h"
 #include "vault/write_behind.h"
 
@@ -45,7 +46,7 @@ std::string UniqueStoredName(const FileIndex& index, int32_t groupId, std::strin
 }
 
 Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, JobProgress& progress,
-               std::string* storedName) {
+               std::string* storedName, std::vector<std::string>* unsaved) {
     FileClock clock(progress);
     platform::FileSystem* fs = vault.file_system();
 
@@ -110,10 +111,13 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     std::string utf8_name;
     if (!DecodeText(record.name, &utf8_name).ok()) utf8_name = platform::BaseName(sourcePath);
     FileEntry* added = nullptr;
-    s = vault.RecordNewFile(place, std::move(record), &added);
+    s = vault.RecordNewFile(place, std::move(record), &added, /*may_postpone=*/unsaved != nullptr);
     if (!s.ok()) return s;
     if (storedName) *storedName = utf8_name;
-    progress.FileStep(utf8_name);
+    if (unsaved)
+        unsaved->push_back(utf8_name);
+    else
+        progress.FileStep(utf8_name);
     return Status::Ok();
 }
 
@@ -157,22 +161,45 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
         return true;
     };
 
+    // Files whose records the vault has not written yet (it may postpone a
+    // rewrite of the whole file section): they count as stored, and their
+    // sources may go, only once it has.
+    std::vector<std::string> unsaved_names, unsaved_paths;
+    std::vector<int64_t> unsaved_bytes;
+    auto settle = [&](const Status& saved) {
+        for (size_t i = 0; i < unsaved_names.size(); ++i) {
+            if (!saved.ok()) {
+                progress.Fail(unsaved_paths[i], WithPrefix("not stored: ", saved));
+                continue;
+            }
+            progress.FileStep(unsaved_names[i]);
+            if (progress.deleteSources) {
+                to_delete.push_back(unsaved_paths[i]);
+                to_delete_bytes += unsaved_bytes[i];
+            }
+        }
+        unsaved_names.clear();
+        unsaved_paths.clear();
+        unsaved_bytes.clear();
+    };
+
     for (const std::string& path : paths) {
         if (progress.cancelled()) break;
         const int64_t bytes_before = progress.bytesDone.load();
-        Status s = AddFile(vault, progress.groupId, path, progress);
+        Status s = AddFile(vault, progress.groupId, path, progress, nullptr, &unsaved_names);
         if (!s.ok()) {
             if (!s.IsCancelled()) progress.Fail(path, s);
             break;
         }
-        if (progress.deleteSources) {
-            to_delete.push_back(path);
-            to_delete_bytes += progress.bytesDone.load() - bytes_before;
-            if ((to_delete.size() >= kSourcesPerSync || to_delete_bytes >= kSourceBytesPerSync) &&
-                !delete_stored_sources())
-                break;
-        }
+        unsaved_paths.push_back(path);
+        unsaved_bytes.push_back(progress.bytesDone.load() - bytes_before);
+        if (vault.HasUnsavedFiles()) continue;
+        settle(Status::Ok());
+        if ((to_delete.size() >= kSourcesPerSync || to_delete_bytes >= kSourceBytesPerSync) &&
+            !delete_stored_sources())
+            break;
     }
+    settle(vault.FlushFileSection());
 
     // Saved once more (with no file left this also drops the empty section
     // and any contents an abandoned file left behind).

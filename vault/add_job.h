@@ -31,8 +31,14 @@ std::string UniqueStoredName(const FileIndex& index, int32_t groupId, std::strin
 // a cancel nothing is recorded (bytes already written stay unreferenced) and
 // the reason is returned (Cancelled for a cancel). On success *storedName
 // (optional) receives the name it was stored under, in UTF-8.
+//
+// With `unsaved` given, the vault may postpone saving the record (see
+// Vault::RecordNewFile): the stored name is then appended to *unsaved and no
+// file step is taken; the caller takes the file steps once the vault has no
+// unsaved files left (Vault::HasUnsavedFiles, FlushFileSection).
 platform::Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath,
-                         JobProgress& progress, std::string* storedName = nullptr);
+                         JobProgress& progress, std::string* storedName = nullptr,
+                         std::vector<std::string>* unsaved = nullptr);
 
 // With "delete sources", the vault is synced and the sources of the files
 // stored since are deleted once this many files or bytes have been stored

@@ -79,6 +79,7 @@ void Vault::ReleaseAll() {
     entries_.clear();
     files_.clear();
     file_index_valid_ = false;
+    unsaved_.clear();
     header_ = VaultHeader();
     section_ = FileSectionHeader();
     {
@@ -230,6 +231,7 @@ bool Vault::Load() {
     entries_.clear();
     files_.clear();
     file_index_valid_ = false;
+    unsaved_.clear();
     VaultImage image;
     Status s;
     {
@@ -280,6 +282,7 @@ Status Vault::WriteFileSection() {
             static_cast<int64_t>(kHeaderSize) + header_.groupBytes + header_.entryBytes;
         if (!(s = file_->Truncate(index_end)).ok()) return s;
         section_ = FileSectionHeader();
+        unsaved_.clear();
         return Status::Ok();
     }
     FileSectionHeader section = section_;
@@ -289,6 +292,8 @@ Status Vault::WriteFileSection() {
     if (!(s = WriteImage(file_.get(), kFileSectionOffset, image)).ok()) return s;
     section_ = section;
     written_ = {true, section.recordCount, section.recordBytes, records_crc};
+    unsaved_.clear();
+    last_whole_save_ms_ = platform::TickMs();
     return Status::Ok();
 }
 

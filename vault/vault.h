@@ -48,6 +48,11 @@ namespace vault {
 
 enum class VaultState : int32_t { None = 0, Locked = 1, Open = 2 };
 
+// With RecordNewFile(..., may_postpone), rewrites of the whole file section
+// are at least this far apart; a crash can cost the files recorded since the
+// last one (their sources remain).
+inline constexpr uint64_t kWholeSaveInterval = 50;  // milliseconds
+
 // Group ids handed out by NextGroupId start above this.
 inline constexpr int32_t kFirstMaxGroupId = 100;
 
@@ -182,11 +187,24 @@ class Vault {
     // current as files are recorded.
     const FileIndex& file_index();
     // Job: records a new file whose contents are written at placement, and
-    // saves the file section. On failure (section full, write failed) the
-    // list and section are as before. A record appended to the list is saved
-    // by writing that record and the section header alone (the other records
-    // stay as they are on disk); any other change rewrites the whole section.
-    platform::Status RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added);
+    // saves the file section. On failure (section full, write failed) this
+    // record is dropped and the list and section are as before it. A record
+    // appended to the list is saved by writing that record and the section
+    // header alone (the other records stay as they are on disk); any other
+    // change rewrites the whole section.
+    //
+    // With `may_postpone`, a whole rewrite within kWholeSaveInterval of the
+    // last one is postponed: the record is then in memory only
+    // (HasUnsavedFiles) until a later record's save or FlushFileSection
+    // writes the section, so many files landing in free space cost one
+    // rewrite per interval rather than one each.
+    platform::Status RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added,
+                                   bool may_postpone = false);
+    // Job: whether records are postponed (in memory, not yet on disk).
+    bool HasUnsavedFiles() const { return !unsaved_.empty(); }
+    // Job: saves postponed records. On failure they are dropped (the list
+    // and section are as the disk has them) and the reason is returned.
+    platform::Status FlushFileSection();
     // Job: writes / reads stored bytes at kContentAreaOffset + contentOffset.
     platform::Status WriteContent(int64_t contentOffset, const void* data, size_t n);
     platform::Status ReadContent(int64_t contentOffset, void* buf, size_t n, size_t* got);
@@ -265,6 +283,10 @@ class Vault {
         uint32_t records_crc = 0;
     };
     WrittenSection written_;  // under io_mutex_
+    // Placements made since the section was last written, oldest first;
+    // undone newest first when the write that should save them fails.
+    std::vector<PlacementUndo> unsaved_;
+    uint64_t last_whole_save_ms_ = 0;
 
     // The attached file; every use of it, and header_'s byte totals, under io_mutex_.
     std::unique_ptr<platform::File> file_;

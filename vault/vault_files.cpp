@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/clock.h"
 #include "vault/vault.h"
 
 namespace vault {
@@ -95,20 +96,41 @@ Placement Vault::ChoosePlace(int64_t size) {
     return vault::ChoosePlace(file_index().free_records(), section_, size);
 }
 
-Status Vault::RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added) {
+Status Vault::RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added,
+                            bool may_postpone) {
     file_index();  // current before the list changes
     PlacementUndo undo;
     Status s = PlaceRecord(&files_, &section_, placement, std::move(record), added, &undo);
     if (!s.ok()) return s;
     // Only a record appended without touching a free record can be saved
     // by itself: any other change alters records that are already on disk.
-    s = undo.appended && !undo.used ? AppendToFileSection(**added) : WriteFileSection();
+    if (undo.appended && !undo.used && unsaved_.empty()) {
+        s = AppendToFileSection(**added);
+    } else if (may_postpone && platform::TickMs() - last_whole_save_ms_ < kWholeSaveInterval) {
+        unsaved_.push_back(std::move(undo));
+        file_index_.AddStored(*added);
+        return Status::Ok();
+    } else {
+        s = WriteFileSection();
+    }
     if (!s.ok()) {
         UndoPlacement(&files_, &section_, undo);
         *added = nullptr;
         return s;
     }
     file_index_.AddStored(*added);
+    return s;
+}
+
+Status Vault::FlushFileSection() {
+    if (unsaved_.empty()) return Status::Ok();
+    Status s = WriteFileSection();
+    if (!s.ok()) {
+        for (auto it = unsaved_.rbegin(); it != unsaved_.rend(); ++it)
+            UndoPlacement(&files_, &section_, *it);
+        unsaved_.clear();
+        file_index_valid_ = false;
+    }
     return s;
 }
 

@@ -161,10 +161,12 @@ TEST(CrashTest, KilledAddAndPasswdNeverLoseAVault) {
               << " files reported stored, all intact\n";
 }
 
-// Many small files: the file list is saved a record at a time, and sources
-// are deleted in batches. Killed at random moments, `add` of hundreds of
-// files must leave a vault that opens with every file it reported stored
-// intact, and a source may be gone only when its file is in the vault.
+// Many small files: the file list is saved a record at a time (or, for files
+// landing in the free space of removed ones, rewritten at most every few
+// milliseconds), and sources are deleted in batches. Killed at random
+// moments, `add` of hundreds of files must leave a vault that opens with
+// every file it reported stored intact, and a source may be gone only when
+// its file is in the vault.
 TEST(CrashTest, KilledAddOfManySmallFilesLosesNothing) {
     TempDir dir;
     const std::string path = dir / "many.kdx";
@@ -174,9 +176,24 @@ TEST(CrashTest, KilledAddOfManySmallFilesLosesNothing) {
     }
     std::mt19937 rng(20261217);
     std::map<std::string, std::string> stored;  // name -> contents, as reported
-    int kills = 0, add_ms = 40, gone_sources = 0;
+    int kills = 0, add_ms = 40, gone_sources = 0, ever_stored = 0;
     for (int round = 0; kills < 20 && round < 60; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
+        // Free space in the middle, so that new files also land there and
+        // change records that are already on disk.
+        if (stored.size() > 200) {
+            std::vector<std::string> rm = {"rm-file", path, "--password-stdin"};
+            for (auto it = stored.begin(); it != stored.end();) {
+                if (rng() % 4 == 0) {
+                    rm.push_back(it->first);
+                    it = stored.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            RunResult removed = RunCli(rm, std::string(kPassword) + "\n", 60000, dir);
+            ASSERT_EQ(removed.exit_status, 0) << removed.err;
+        }
         std::vector<std::string> args = {"add", path, "--password-stdin"};
         const bool delete_sources = round % 2 == 1;
         if (delete_sources) args.push_back("--delete-sources");
@@ -214,6 +231,7 @@ TEST(CrashTest, KilledAddOfManySmallFilesLosesNothing) {
             const bool source_gone = !platform::FileSystem::Default()->Exists(dir / name);
             if (!stored.count(name) && !source_gone) continue;
             gone_sources += source_gone;
+            ++ever_stored;
             auto it = in_vault.find(name);
             ASSERT_NE(it, in_vault.end()) << name << (source_gone ? "'s source is gone" : " was reported");
             EXPECT_SAME_BYTES(Contents(v, *it->second, dir.path()), data) << name;
@@ -225,8 +243,9 @@ TEST(CrashTest, KilledAddOfManySmallFilesLosesNothing) {
     }
     EXPECT_GE(kills, 10);
     std::cout << "killed corvex-cli add of 400 small files " << kills << " times; "
-              << stored.size() << " files stored (" << gone_sources
-              << " with their sources deleted), all intact\n";
+              << ever_stored << " files stored (" << gone_sources
+              << " with their sources deleted, " << stored.size()
+              << " still there after removals), all intact\n";
 }
 
 }  // namespace

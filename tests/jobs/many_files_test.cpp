@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "faulty_file_system.h"
 #include "job_fixture.h"
 #include "platform/ascii.h"
 
@@ -151,6 +153,92 @@ TEST_F(ManyFilesTest, TenThousandSmallFilesRoundTrip) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(SameBytes(ReadFile(dir / "out/f" + std::to_string(i)),
                               Pattern(size_of(i), static_cast<unsigned>(i))));
+    }
+}
+
+// Stores `count` files named PREFIX0, PREFIX1 ... of `size(i)` bytes from
+// folder `folder`; returns their paths.
+std::vector<std::string> MakeSources(const TempDir& dir, const std::string& folder,
+                                     const std::string& prefix, int count,
+                                     const std::function<size_t(int)>& size) {
+    EXPECT_EQ(mkdir((dir / folder).c_str(), 0700), 0);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(dir / folder + "/" + prefix + std::to_string(i));
+        WriteFile(paths.back(), Pattern(size(i), static_cast<unsigned>(i + 7)));
+    }
+    return paths;
+}
+
+// Every second of `count` stored files is removed, in one call.
+void RemoveEverySecond(vault::Vault& v, const std::string& prefix, int count) {
+    std::vector<const vault::FileEntry*> gone;
+    for (int i = 0; i < count; i += 2) gone.push_back(FindStored(v, prefix + std::to_string(i)));
+    ASSERT_TRUE(v.RemoveFiles(gone)) << v.last_error().ToString();
+}
+
+// Files landing in free space change records already on disk; their saves
+// may be postponed and made together. All of them come back, and the
+// section on disk is the one a whole write gives.
+TEST_F(ManyFilesTest, FilesLandingInFreeSpaceAreAllSaved) {
+    Add(kFileRootId, MakeSources(dir, "a", "a", 2000, [](int i) { return 100 + i % 3000; }));
+    RemoveEverySecond(v, "a", 2000);
+    std::vector<std::string> b = MakeSources(dir, "b", "b", 1000, [](int i) { return i % 90; });
+    RunAdd(v, p, nullptr, kFileRootId, b);
+    ASSERT_TRUE(p.failures().empty()) << p.failures()[0].status.ToString();
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) names.push_back("b" + std::to_string(i));
+    EXPECT_EQ(p.finished(), names);  // file steps in order, once saved
+
+    std::string file = ReadFile(dir / "v.kdx");
+    vault::FileSectionHeader section = v.section();
+    std::string whole;
+    ASSERT_TRUE(vault::BuildFileSection(&section, v.files(), &whole).ok());
+    EXPECT_TRUE(SameBytes(file.substr(vault::kFileSectionOffset, whole.size()), whole));
+    ASSERT_TRUE(OpenVault(v, dir / "v.kdx")) << v.last_error().ToString();
+    for (int i = 0; i < 1000; ++i) {
+        const vault::FileEntry* f = FindStored(v, names[i]);
+        ASSERT_NE(f, nullptr) << names[i];
+        ASSERT_TRUE(SameBytes(Contents(v, *f, dir.path()), ReadFile(b[i]))) << names[i];
+    }
+}
+
+// When the section cannot be written any more, files whose saves were
+// postponed are not stored: they are reported as failures and their sources
+// stay; every file reported stored is in the vault, and every source that
+// is gone belongs to such a file.
+TEST(ManyFilesFaultTest, UnsavedFilesKeepTheirSources) {
+    TempDir dir;
+    FaultyFileSystem fs;
+    vault::Vault v(&fs);
+    CreateVault(v, dir / "v.kdx");
+    vault::JobProgress p;
+    RunAdd(v, p, nullptr, kFileRootId,
+           MakeSources(dir, "a", "a", 400, [](int i) { return 50 + i; }));
+    RemoveEverySecond(v, "a", 400);
+    std::vector<std::string> b = MakeSources(dir, "b", "b", 300, [](int i) { return i % 40; });
+    fs.write_suffix = ".kdx";
+    fs.write_min_offset = vault::kFileSectionOffset;
+    fs.write_max_offset = vault::kContentAreaOffset;
+    fs.fail_write = 1;  // this job's first write of the section, and all later ones
+    fs.keep_failing = true;
+    RunAdd(v, p, nullptr, kFileRootId, b, /*deleteSources=*/true);
+    EXPECT_FALSE(p.failures().empty());
+    fs.fail_write = 0;
+
+    ASSERT_TRUE(OpenVault(v, dir / "v.kdx")) << v.last_error().ToString();
+    std::vector<std::string> finished = p.finished();
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "b" + std::to_string(i);
+        SCOPED_TRACE(name);
+        const bool reported = std::count(finished.begin(), finished.end(), name) > 0;
+        const bool source_gone = !platform::FileSystem::Default()->Exists(b[i]);
+        const vault::FileEntry* f = FindStored(v, name);
+        if (reported) {
+            ASSERT_NE(f, nullptr);
+            EXPECT_TRUE(SameBytes(Contents(v, *f, dir.path()), Pattern(i % 40, i + 7)));
+        }
+        EXPECT_TRUE(reported || !source_gone);
     }
 }
 
