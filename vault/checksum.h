@@ -24,4 +24,10 @@ uint32_t Crc32Combine(uint32_t crc_a, uint32_t crc_b, int64_t length_b);
 // becomes E9 D9 C9.
 void ScrambleBytes(void* buffer, size_t length);
 
+// Chooses the 4 bytes at data[at .. at+4) so that Crc32 of data[0 .. length)
+// becomes `target`, and puts them there. False (data unchanged) when no such
+// bytes exist. Lets a record whose fields change keep its checksum, through
+// a field that carries no meaning.
+bool Crc32Forge(uint8_t* data, size_t length, size_t at, uint32_t target);
+
 }  // namespace vault

@@ -73,6 +73,10 @@ Status PlaceRecord(FileList* files, FileSectionHeader* section, const Placement&
         section->contentEndOffset += record.storedSize;
     }
 
+    // The section's count and byte total follow the list, so the next
+    // placement can take them without a recount.
+    section->recordCount = static_cast<int32_t>(files->size() + (full ? 0 : 1));
+    section->recordBytes = static_cast<int32_t>(bytes + record_bytes);
     if (!full) {
         files->push_back(std::move(record));
         changes.added = &files->back();
@@ -91,6 +95,7 @@ Status PlaceRecord(FileList* files, FileSectionHeader* section, const Placement&
             *section = changes.section_before;
             return Status::NoSpace("the vault's file list is full");
         }
+        section->recordBytes -= static_cast<int32_t>(smallest->RecordBytes());
         changes.replaced_before = *smallest;
         *smallest = std::move(record);
         changes.added = smallest;

@@ -53,8 +53,8 @@ struct PlacementUndo {
 //
 // The byte total of the records is taken from section->recordBytes when
 // section->recordCount matches the list and the total is clearly below
-// full (the figures of the last save, which a caller keeps current), so an
-// add does not recount the whole list; otherwise it is recounted.
+// full, so an add does not recount the whole list; otherwise it is
+// recounted. Either way both figures then describe the list with the record.
 platform::Status PlaceRecord(FileList* files, FileSectionHeader* section,
                              const Placement& placement, FileEntry record, FileEntry** added,
                              PlacementUndo* undo = nullptr);

@@ -20,6 +20,15 @@ using platform::Status;
 
 namespace {
 
+// The file is written in pages of this size; a write within one page is
+// never cut short by a kill.
+constexpr size_t kSectionPage = 4096;
+// A free record's fields that change when new contents take part of its
+// space (size, storedSize, contentOffset) start here; its reserved field,
+// which carries no meaning, is at kFileEntryReservedAt.
+constexpr size_t kChangedFieldsBegin = 8;
+constexpr size_t kFileEntryReservedAt = 60;
+
 // Opens `path` in `mode` and takes the exclusive advisory lock that keeps a
 // second program away from the vault.
 Status OpenAndLock(platform::FileSystem* fs, const std::string& path, OpenMode mode,
@@ -249,6 +258,18 @@ bool Vault::Load() {
     groups_ = std::move(image.groups);
     entries_ = std::move(image.entries);
     files_ = std::move(image.files);
+    if (image.has_section && !files_.empty()) {
+        // The section on disk is these records: later saves may then append
+        // to it instead of rewriting it.
+        FileSectionHeader section = section_;
+        std::string section_image;
+        uint32_t records_crc = 0;
+        if (BuildFileSection(&section, files_, &section_image, &records_crc).ok() &&
+            section.crc == section_.crc) {
+            std::lock_guard<std::mutex> lock(io_mutex_);
+            NoteWrittenSection(records_crc);
+        }
+    }
     for (const GroupRecord& g : groups_) maxGroupId_ = std::max(maxGroupId_, g.id);
     state_ = VaultState::Open;
     return Succeed();
@@ -289,24 +310,61 @@ Status Vault::WriteFileSection() {
     std::string image;
     uint32_t records_crc = 0;
     if (!(s = BuildFileSection(&section, files_, &image, &records_crc)).ok()) return s;
+    // The first page, which holds the header, goes last: a kill in between
+    // leaves the old header, which still describes the old records when the
+    // rest only added records after them.
+    const size_t first = std::min(image.size(), kSectionPage);
+    if (image.size() > first &&
+        !(s = WriteImage(file_.get(), kFileSectionOffset + static_cast<int64_t>(first),
+                         image.substr(first)))
+             .ok())
+        return s;
+    image.resize(first);
     if (!(s = WriteImage(file_.get(), kFileSectionOffset, image)).ok()) return s;
     section_ = section;
-    written_ = {true, section.recordCount, section.recordBytes, records_crc};
+    NoteWrittenSection(records_crc);
     unsaved_.clear();
     last_whole_save_ms_ = platform::TickMs();
     return Status::Ok();
 }
 
-Status Vault::AppendToFileSection(const FileEntry& record) {
-    std::unique_lock<std::mutex> lock(io_mutex_);
+void Vault::NoteWrittenSection(uint32_t records_crc) {
+    written_ = WrittenSection();
+    written_.count = static_cast<int32_t>(files_.size());
+    written_.records_crc = records_crc;
+    int64_t at = kSectionHeaderSize;
+    written_.offsets.reserve(files_.size());
+    for (const FileEntry& f : files_) {
+        written_.offsets.emplace(&f, at);
+        at += static_cast<int64_t>(f.RecordBytes());
+    }
+    written_.bytes = at - static_cast<int64_t>(kSectionHeaderSize);
+    written_.known = true;
+}
+
+bool Vault::EditableInPlace(const FileEntry* record) const {
+    auto it = written_.offsets.find(record);
+    if (!written_.known || it == written_.offsets.end()) return false;
+    const int64_t first = kFileSectionOffset + it->second + kChangedFieldsBegin;
+    const int64_t last = kFileSectionOffset + it->second + kFileEntryFixedSize - 1;
+    return first / static_cast<int64_t>(kSectionPage) == last / static_cast<int64_t>(kSectionPage);
+}
+
+bool Vault::CanSaveByAppending(const PlacementUndo& undo) const {
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!undo.appended || !written_.known ||
+        files_.size() != static_cast<size_t>(written_.count) + 1 || &files_.back() != undo.added)
+        return false;
+    return !undo.used || EditableInPlace(undo.used);
+}
+
+Status Vault::AppendToFileSection(const PlacementUndo& undo) {
+    if (!CanSaveByAppending(undo)) return WriteFileSection();
+    std::lock_guard<std::mutex> lock(io_mutex_);
     Status s = CheckWritable();
     if (!s.ok()) return s;
+    const FileEntry& record = *undo.added;
     const int64_t record_bytes = static_cast<int64_t>(record.RecordBytes());
-    if (!written_.known || files_.size() != static_cast<size_t>(written_.count) + 1 ||
-        &files_.back() != &record) {
-        lock.unlock();
-        return WriteFileSection();
-    }
     const int64_t bytes = written_.bytes + record_bytes;
     if (static_cast<int64_t>(kSectionHeaderSize) + bytes > kFileSectionRoom)
         return Status::NoSpace("the vault's file list is full");
@@ -321,21 +379,45 @@ Status Vault::AppendToFileSection(const FileEntry& record) {
     uint8_t header[kSectionHeaderSize];
     SealSectionHeader(&section, records_crc, header);
 
+    // The free record whose space the contents took: its changed fields and
+    // a reserved field chosen so that its bytes keep their checksum.
+    std::string used_image;
+    int64_t used_at = 0;
+    if (undo.used) {
+        std::string before;
+        AppendFileRecord(&before, undo.used_before);
+        AppendFileRecord(&used_image, *undo.used);
+        auto* bytes_after = reinterpret_cast<uint8_t*>(used_image.data());
+        if (!Crc32Forge(bytes_after, used_image.size(), kFileEntryReservedAt,
+                        Crc32(before.data(), before.size())))
+            return Status::Corruption("cannot keep the free record's checksum");
+        uint32_t reserved = 0;
+        for (int k = 3; k >= 0; --k) reserved = reserved << 8 | bytes_after[kFileEntryReservedAt + k];
+        undo.used->reserved = static_cast<int32_t>(reserved);
+        used_image = used_image.substr(kChangedFieldsBegin, kFileEntryFixedSize - kChangedFieldsBegin);
+        ScrambleBytes(used_image.data(), used_image.size());
+        used_at = kFileSectionOffset + written_.offsets.at(undo.used) + kChangedFieldsBegin;
+    }
+
     // The record goes past the end the header on disk describes, where
-    // nothing reads it; the header then takes it in with one small write. A
-    // kill between the two leaves the section as it was.
+    // nothing reads it; the free record's change keeps the checksum; the
+    // header then takes the record in with one small write. A kill between
+    // any two leaves a valid section (at worst the new contents unreferenced).
     const int64_t at = kFileSectionOffset + static_cast<int64_t>(kSectionHeaderSize) + written_.bytes;
-    const int32_t count_before = written_.count;
-    const int64_t bytes_before = written_.bytes;
-    written_ = WrittenSection();  // known again only once both writes succeed
+    WrittenSection before = std::move(written_);
+    written_ = WrittenSection();  // known again only once every write succeeds
     if (!(s = WriteImage(file_.get(), at, image)).ok()) return s;
+    if (undo.used && !(s = WriteImage(file_.get(), used_at, used_image)).ok()) return s;
     const std::string header_image(reinterpret_cast<const char*>(header), sizeof header);
     if (!(s = WriteImage(file_.get(), kFileSectionOffset, header_image)).ok()) return s;
     section_ = section;
-    written_ = {true, count_before + 1, bytes_before + record_bytes, records_crc};
+    written_ = std::move(before);
+    written_.offsets.emplace(&record, kSectionHeaderSize + written_.bytes);
+    written_.count += 1;
+    written_.bytes = bytes;
+    written_.records_crc = records_crc;
     return Status::Ok();
 }
-
 bool Vault::SaveFileSection() {
     Status s = WriteFileSection();
     return s.ok() ? Succeed() : Fail(s);

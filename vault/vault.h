@@ -35,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -253,10 +254,24 @@ class Vault {
                                  const std::string& password, const std::string& address,
                                  const std::string& note, PasswordEntry* out);
     platform::Status ReleaseFiles(const std::vector<FileEntry*>& released);
-    // Saves the file section after `record` was appended to files_ by writing
-    // only that record and the header; falls back to a whole write when the
-    // section on disk is not known to be files_ without that record.
-    platform::Status AppendToFileSection(const FileEntry& record);
+    // Whether the placement `undo` describes (a record appended, perhaps into
+    // the space of a free record) can be saved by AppendToFileSection: the
+    // section on disk is files_ before it, and the free record's changed
+    // bytes lie within one page of the file, so one write changes them.
+    bool CanSaveByAppending(const PlacementUndo& undo) const;
+    // Whether a free record's fields that placement changes can be written
+    // in place with one write that a kill cannot cut (they lie within one
+    // page of the file). REQUIRES io_mutex_.
+    bool EditableInPlace(const FileEntry* record) const;
+    // written_ becomes the section as files_ gives it, whose record bytes
+    // have the Crc32 `records_crc`. REQUIRES io_mutex_.
+    void NoteWrittenSection(uint32_t records_crc);
+    // Saves the file section after the placement `undo` describes by writing
+    // only the new record, the free record's changed fields (with its
+    // reserved field chosen so that its checksum, and so the section's, is
+    // unchanged) and the header, in an order that leaves a valid section
+    // after each write. Falls back to a whole write when it cannot.
+    platform::Status AppendToFileSection(const PlacementUndo& undo);
 
     platform::FileSystem* fs_;
     VaultState state_ = VaultState::None;
@@ -281,6 +296,8 @@ class Vault {
         int32_t count = 0;
         int64_t bytes = 0;
         uint32_t records_crc = 0;
+        // Where each record's bytes start, from the start of the section.
+        std::unordered_map<const FileEntry*, int64_t> offsets;
     };
     WrittenSection written_;  // under io_mutex_
     // Placements made since the section was last written, oldest first;

@@ -93,7 +93,18 @@ const FileIndex& Vault::file_index() {
 }
 
 Placement Vault::ChoosePlace(int64_t size) {
-    return vault::ChoosePlace(file_index().free_records(), section_, size);
+    // Only free records whose change can be saved in place without a
+    // rewrite of the whole section: a kill during such a rewrite could
+    // leave a section that no longer reads. The others (their fields cross
+    // a page boundary of the file, about one in seventy) wait for a re-key
+    // or a trim.
+    std::vector<FileEntry*> usable;
+    {
+        std::lock_guard<std::mutex> lock(io_mutex_);
+        for (FileEntry* f : file_index().free_records())
+            if (EditableInPlace(f)) usable.push_back(f);
+    }
+    return vault::ChoosePlace(usable, section_, size);
 }
 
 Status Vault::RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added,
@@ -102,10 +113,10 @@ Status Vault::RecordNewFile(const Placement& placement, FileEntry record, FileEn
     PlacementUndo undo;
     Status s = PlaceRecord(&files_, &section_, placement, std::move(record), added, &undo);
     if (!s.ok()) return s;
-    // Only a record appended without touching a free record can be saved
-    // by itself: any other change alters records that are already on disk.
-    if (undo.appended && !undo.used && unsaved_.empty()) {
-        s = AppendToFileSection(**added);
+    // A record appended, perhaps into a free record's space, is saved by
+    // itself; any other change rewrites the section.
+    if (unsaved_.empty() && CanSaveByAppending(undo)) {
+        s = AppendToFileSection(undo);
     } else if (may_postpone && platform::TickMs() - last_whole_save_ms_ < kWholeSaveInterval) {
         unsaved_.push_back(std::move(undo));
         file_index_.AddStored(*added);

@@ -16,7 +16,9 @@ platform::Status Vault::EnsureFileSection() {
     if (!(s = BuildFileSection(&section, files_, &image, &records_crc)).ok()) return s;
     if (!(s = file_->WriteAt(kFileSectionOffset, image.data(), image.size())).ok()) return s;
     section_ = section;
-    written_ = {true, section.recordCount, section.recordBytes, records_crc};
+    written_ = WrittenSection();
+    written_.known = true;
+    written_.records_crc = records_crc;
     return platform::Status::Ok();
 }
 
