@@ -190,17 +190,21 @@ class Vault {
     // Job: records a new file whose contents are written at placement, and
     // saves the file section. On failure (section full, write failed) this
     // record is dropped and the list and section are as before it. A record
-    // appended to the list is saved by writing that record and the section
-    // header alone (the other records stay as they are on disk); any other
-    // change rewrites the whole section.
+    // appended to the list is saved by writing that record, the changed
+    // fields of the free record whose space it took (if any) and the section
+    // header alone; the other records stay as they are on disk. Any other
+    // change (the section is full, so the record takes a free record's
+    // place) rewrites the whole section.
     //
-    // With `may_postpone`, a whole rewrite within kWholeSaveInterval of the
-    // last one is postponed: the record is then in memory only
+    // With `may_postpone`, such a whole rewrite within kWholeSaveInterval of
+    // the last one is postponed: the record is then in memory only
     // (HasUnsavedFiles) until a later record's save or FlushFileSection
-    // writes the section, so many files landing in free space cost one
-    // rewrite per interval rather than one each.
+    // writes the section, so a full section costs one rewrite per interval
+    // rather than one per file.
     platform::Status RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added,
                                    bool may_postpone = false);
+    // How far apart postponed whole rewrites are (kWholeSaveInterval).
+    void set_whole_save_interval(uint64_t ms) { whole_save_interval_ms_ = ms; }
     // Job: whether records are postponed (in memory, not yet on disk).
     bool HasUnsavedFiles() const { return !unsaved_.empty(); }
     // Job: saves postponed records. On failure they are dropped (the list
@@ -304,6 +308,7 @@ class Vault {
     // undone newest first when the write that should save them fails.
     std::vector<PlacementUndo> unsaved_;
     uint64_t last_whole_save_ms_ = 0;
+    uint64_t whole_save_interval_ms_ = kWholeSaveInterval;
 
     // The attached file; every use of it, and header_'s byte totals, under io_mutex_.
     std::unique_ptr<platform::File> file_;

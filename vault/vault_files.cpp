@@ -117,7 +117,7 @@ Status Vault::RecordNewFile(const Placement& placement, FileEntry record, FileEn
     // itself; any other change rewrites the section.
     if (unsaved_.empty() && CanSaveByAppending(undo)) {
         s = AppendToFileSection(undo);
-    } else if (may_postpone && platform::TickMs() - last_whole_save_ms_ < kWholeSaveInterval) {
+    } else if (may_postpone && platform::TickMs() - last_whole_save_ms_ < whole_save_interval_ms_) {
         unsaved_.push_back(std::move(undo));
         file_index_.AddStored(*added);
         return Status::Ok();

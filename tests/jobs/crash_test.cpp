@@ -161,9 +161,9 @@ TEST(CrashTest, KilledAddAndPasswdNeverLoseAVault) {
               << " files reported stored, all intact\n";
 }
 
-// Many small files: the file list is saved a record at a time (or, for files
-// landing in the free space of removed ones, rewritten at most every few
-// milliseconds), and sources are deleted in batches. Killed at random
+// Many small files: the file list is saved a record at a time (for files
+// landing in the free space of removed ones, with that free record changed
+// in place), and sources are deleted in batches. Killed at random
 // moments, `add` of hundreds of files must leave a vault that opens with
 // every file it reported stored intact, and a source may be gone only when
 // its file is in the vault.

@@ -177,9 +177,9 @@ void RemoveEverySecond(vault::Vault& v, const std::string& prefix, int count) {
     ASSERT_TRUE(v.RemoveFiles(gone)) << v.last_error().ToString();
 }
 
-// Files landing in free space change records already on disk; their saves
-// may be postponed and made together. All of them come back, and the
-// section on disk is the one a whole write gives.
+// Files landing in free space change records already on disk, which are
+// saved in place. All of them come back, and the section on disk is the one
+// a whole write gives.
 TEST_F(ManyFilesTest, FilesLandingInFreeSpaceAreAllSaved) {
     Add(kFileRootId, MakeSources(dir, "a", "a", 2000, [](int i) { return 100 + i % 3000; }));
     RemoveEverySecond(v, "a", 2000);
@@ -203,10 +203,9 @@ TEST_F(ManyFilesTest, FilesLandingInFreeSpaceAreAllSaved) {
     }
 }
 
-// When the section cannot be written any more, files whose saves were
-// postponed are not stored: they are reported as failures and their sources
-// stay; every file reported stored is in the vault, and every source that
-// is gone belongs to such a file.
+// When the section cannot be written any more, the files not yet saved are
+// reported as failures and their sources stay; every file reported stored is
+// in the vault, and every source that is gone belongs to such a file.
 TEST(ManyFilesFaultTest, UnsavedFilesKeepTheirSources) {
     TempDir dir;
     FaultyFileSystem fs;

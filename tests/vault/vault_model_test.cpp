@@ -86,6 +86,19 @@ FileEntry* StoreFile(Vault* v, int32_t group, const std::string& name, const std
     return added;
 }
 
+std::string ReadWhole(const std::string& path) {
+    std::string data;
+    EXPECT_TRUE(platform::ReadWholeFile(platform::FileSystem::Default(), path, &data).ok());
+    return data;
+}
+
+std::vector<std::string> StoredNamesOf(const Vault& v, int32_t group) {
+    std::vector<std::string> out;
+    for (const FileEntry& f : v.files())
+        if (f.status == kFileStored && f.groupId == group) out.push_back(Utf8(f.name));
+    return out;
+}
+
 std::string ReadBack(Vault* v, const FileEntry& f) {
     std::string stored(static_cast<size_t>(f.storedSize), '\0');
     size_t got = 0;
@@ -344,9 +357,8 @@ TEST_F(VaultModelTest, SectionSavedByAppendsEqualsASectionWrittenWhole) {
     Vault v(&fs);
     CreateDefault(&v);
     auto on_disk = [&] {
-        std::string file;
-        EXPECT_TRUE(platform::ReadWholeFile(platform::FileSystem::Default(), P("v.kdx"), &file).ok());
-        return file.substr(kFileSectionOffset, kSectionHeaderSize + v.section().recordBytes);
+        return ReadWhole(P("v.kdx")).substr(kFileSectionOffset,
+                                            kSectionHeaderSize + v.section().recordBytes);
     };
     auto whole = [&] {
         FileSectionHeader section = v.section();
@@ -403,6 +415,52 @@ TEST_F(VaultModelTest, SectionSavedByAppendsEqualsASectionWrittenWhole) {
     EXPECT_EQ(on_disk(), whole());
     Reopen(&v);
     EXPECT_EQ(ReadBack(&v, v.files().back()), "22");
+}
+
+// A full file section: a new record takes a free record's place, which
+// rewrites the section; with may_postpone those rewrites wait and are made
+// together. A failed flush drops exactly the postponed records.
+TEST_F(VaultModelTest, PostponedSavesOfAFullSection) {
+    FaultFs fs;
+    Vault v(&fs);
+    CreateDefault(&v);
+    const std::string long_name(300, 'n');
+    std::vector<const FileEntry*> some;
+    for (int i = 0; v.section().recordBytes < kSectionFullBytes; ++i) {
+        FileEntry* f = StoreFile(&v, 20, long_name + std::to_string(i), "");
+        ASSERT_NE(f, nullptr) << i;
+        if (i % 1000 == 0) some.push_back(f);
+    }
+    ASSERT_TRUE(v.RemoveFiles(some));  // free records to take the places of
+    v.set_whole_save_interval(3600 * 1000);  // every rewrite from now on waits
+    const std::string before = ReadWhole(P("v.kdx"));
+    const size_t count = v.files().size();
+
+    auto record = [&](const std::string& name) {
+        FileEntry r;
+        r.groupId = 21;
+        r.status = kFileStored;
+        r.name = name + '\0';
+        FileEntry* added = nullptr;
+        Status s = v.RecordNewFile(v.ChoosePlace(0), r, &added, /*may_postpone=*/true);
+        EXPECT_TRUE(s.ok()) << s.ToString();
+    };
+    record("x");
+    record("y");
+    ASSERT_TRUE(v.HasUnsavedFiles());
+    EXPECT_EQ(ReadWhole(P("v.kdx")), before);
+    fs.fail = true;
+    EXPECT_FALSE(v.FlushFileSection().ok());
+    fs.fail = false;
+    EXPECT_FALSE(v.HasUnsavedFiles());
+    EXPECT_EQ(v.files().size(), count);
+    EXPECT_TRUE(StoredNamesOf(v, 21).empty());
+
+    record("z");
+    ASSERT_TRUE(v.FlushFileSection().ok());
+    EXPECT_FALSE(v.HasUnsavedFiles());
+    Reopen(&v);
+    EXPECT_EQ(StoredNamesOf(v, 21), std::vector<std::string>{"z"});
 }
 
 // While a job runs, the file list belongs to the job's thread: deleting a
