@@ -17,7 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*"; [[ -f $work/log ]] && sed -n 1,40p "$work/log"; exit 1; }
 
 # The program beside its own settings; the service address is a closed
 # loopback port, so no report leaves the machine.
