@@ -20,7 +20,7 @@ printf '[config]\nserver=http://127.0.0.1:9\n' > "$work/Corvex.ini"
 mkdir -m 700 "$work/run" "$work/home" "$work/home/Documents"
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home TMPDIR=$work
 unset QT_QPA_PLATFORM
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")

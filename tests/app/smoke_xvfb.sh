@@ -17,7 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; [[ -f $work/log ]] && sed -n 1,40p "$work/log"; exit 1; }
+fail() { echo "FAIL: $*"; kill -0 "$xvfb_pid" 2>/dev/null && echo "(Xvfb still running)" || echo "(Xvfb has ended)"; [[ -f $work/log ]] && sed -n 1,40p "$work/log"; exit 1; }
 
 # The program beside its own settings; the service address is a closed
 # loopback port, so no report leaves the machine.
@@ -27,7 +27,7 @@ mkdir -m 700 "$work/run" "$work/home"
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home TMPDIR=$work
 unset QT_QPA_PLATFORM
 
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start"
