@@ -15,4 +15,14 @@ std::string TempDirectory();
 // $XDG_CONFIG_HOME/Corvex/<name> (~/.config when unset), creating the folder.
 std::string SettingsFilePath(const std::string& name, FileSystem* fs = FileSystem::Default());
 
+// The user's home folder ($HOME), without trailing '/'; empty when unset.
+std::string HomeDirectory();
+// $XDG_DATA_HOME (else ~/.local/share) and $XDG_CONFIG_HOME (else ~/.config),
+// without trailing '/'.
+std::string XdgDataHome();
+std::string XdgConfigHome();
+// The user's desktop folder: XDG_DESKTOP_DIR from the environment or from
+// $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Desktop. Without trailing '/'.
+std::string DesktopDirectory();
+
 }  // namespace platform
