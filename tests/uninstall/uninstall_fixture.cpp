@@ -38,6 +38,7 @@ void Write(const std::string& path, const std::string& bytes, unsigned mode = 06
 }  // namespace
 
 platform::Status FaultyFileSystem::Remove(const std::string& path) {
+    if (before_remove) before_remove(path);
     if (EndsWith(path, fail_remove) && remove_failures > 0) {
         --remove_failures;
         return platform::Status::IOError("delete " + path + ": injected failure");

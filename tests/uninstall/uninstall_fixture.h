@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
     // A created file at a path ending in this fails to open.
     std::string fail_create;
     bool fail_mkdir = false;
+    // Called (on the calling thread) before every Remove.
+    std::function<void(const std::string&)> before_remove;
 
     platform::Status Remove(const std::string& path) override;
     platform::Status Open(const std::string& path, platform::OpenMode mode,
