@@ -106,7 +106,7 @@ bool StartSelfDeleteScript(const std::string& program, const std::string& temp_d
 
 int RunSecondStage(const std::string& install_dir, const std::string& program,
                    const std::string& temp_dir, std::shared_ptr<DuiLib::CSkin> skin,
-                   const Spawner& spawn) {
+                   const Spawner& spawn, const std::function<void(CMainFrame&)>& shown) {
     if (!IsAcceptableInstallDirectory(install_dir)) {
         DuiLib::MessageBox(nullptr, "“Corvex”卸载程序所在目录结构不对！\n程序将退出", kErrorTitle,
                            kErrorFlags);
@@ -121,6 +121,7 @@ int RunSecondStage(const std::string& install_dir, const std::string& program,
     {
         CMainFrame frame(install_dir);
         if (frame.CreateAndShow()) {
+            if (shown) shown(frame);
             DuiLib::CPaintManagerUI::MessageLoop();
         } else {
             DuiLib::MessageBox(nullptr, "创建Corvex卸载主窗口失败！\n程序将退出，请稍后重试.",

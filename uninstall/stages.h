@@ -37,11 +37,15 @@ bool IsPackagedInstall(const std::string& program);
 // The first stage for the program file `program`. Answers the exit code.
 int RunFirstStage(const std::string& program, const std::string& temp_dir, const Spawner& spawn);
 
+class CMainFrame;
+
 // The second stage: the window until it closes, then the self-deleting
-// script for `program` (the temporary copy). Answers the exit code.
+// script for `program` (the temporary copy). `shown`, when given, is called
+// once the window is shown, before the message loop runs (tests drive the
+// window from there). Answers the exit code.
 int RunSecondStage(const std::string& install_dir, const std::string& program,
                    const std::string& temp_dir, std::shared_ptr<DuiLib::CSkin> skin,
-                   const Spawner& spawn);
+                   const Spawner& spawn, const std::function<void(CMainFrame&)>& shown = {});
 
 // Writes the script that deletes `program` and then itself into `temp_dir`
 // and starts it; false when it could not be written or started (nothing is
