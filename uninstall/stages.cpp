@@ -26,7 +26,7 @@ constexpr char kSelfDeleteScript[] =
     "done\n"
     "rm -f -- \"$0\"\n";
 
-constexpr char kPackageName[] = "corvex";
+
 
 }  // namespace
 
@@ -49,16 +49,10 @@ bool FindRelaunchTarget(const std::vector<std::string>& args, std::string* insta
 
 bool IsPackagedInstall(const std::string& program) {
     std::string dir = platform::DirName(program);
-    if (!platform::FileSystem::Default()->IsWritableDirectory(dir)) return true;
-    // As root every folder is writable: ask dpkg's record of the package.
-    std::string list;
-    if (!platform::ReadWholeFile(platform::FileSystem::Default(),
-                                 std::string("/var/lib/dpkg/info/") + kPackageName + ".list", &list)
-             .ok()) {
-        return false;
-    }
-    return list.find("\n" + program + "\n") != std::string::npos ||
-           list.compare(0, program.size() + 1, program + "\n") == 0;
+    // The Debian package ships a marker beside its programs; a folder the
+    // user cannot write is never a per-user install either.
+    return platform::FileSystem::Default()->Exists(dir + "/" + kPackageMarker) ||
+           !platform::FileSystem::Default()->IsWritableDirectory(dir);
 }
 
 int RunFirstStage(const std::string& program, const std::string& temp_dir, const Spawner& spawn) {

@@ -103,6 +103,20 @@ TEST_F(StagesTest, FirstStageThatCannotCopyOrStartSaysSoAndRemovesNothing) {
     ExpectDesktopEntriesGone(false);
 }
 
+TEST_F(StagesTest, PackagedInstallationIsLeftToThePackageManager) {
+    service_test::WriteFile(Inst(uninstall::kPackageMarker), "corvex");
+    bool started = false;
+    uninstall::RunFirstStage(Inst("Uninstall"), Root("tmp"), [&](const auto&) {
+        started = true;
+        return platform::Status::Ok();
+    });
+    EXPECT_FALSE(started);
+    ASSERT_EQ(dialogs_->records.size(), 1u);
+    EXPECT_NE(dialogs_->records[0].text.find("sudo apt remove corvex"), std::string::npos);
+    EXPECT_TRUE(TempFiles().empty());
+    ExpectProgramFilesIntact();
+}
+
 TEST_F(StagesTest, SecondStageRefusesRootAndHome) {
     std::string home = getenv("HOME") ? getenv("HOME") : "";
     setenv("HOME", Inst().c_str(), 1);
