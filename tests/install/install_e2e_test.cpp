@@ -283,9 +283,11 @@ TEST(UninstallProgramTest, FirstStageRelaunchesACopyFromTheTemporaryFolder) {
               0)
         << out;
     std::string copy;
-    for (const auto& e : fs::directory_iterator(tmp)) copy = e.path();
+    // Qt may put its runtime folder there too.
+    for (const auto& e : fs::directory_iterator(tmp)) {
+        if (e.path().filename().string().rfind("Uni", 0) == 0) copy = e.path();
+    }
     ASSERT_FALSE(copy.empty());
-    EXPECT_EQ(fs::path(copy).filename().string().rfind("Uni", 0), 0u);
     EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_all);
     pid_t second = -1;
     ASSERT_TRUE(WaitFor([&] {
