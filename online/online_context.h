@@ -14,6 +14,9 @@ struct OnlineContext {
     std::string uuid;   // the machine identifier
     int softid = 105;   // [soft] id
     int version = 100;  // [soft] version
+    // [config] reports: false ("reports=0") sends no usage report at all; the
+    // update check is not affected.
+    bool reports = true;
     // The updater program ("Renewer" in the program's directory).
     std::string updater_path;
     // The settings file's name without directory, the updater's one argument.

@@ -13,17 +13,16 @@
 namespace online {
 namespace {
 
-// Appends one received chunk; answering fewer bytes than given aborts the
-// transfer, which is what happens when memory runs out.
-size_t AppendChunk(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<std::string*>(user);
+// Hands one received chunk to the caller's sink; answering fewer bytes than
+// given aborts the transfer (a refused chunk, or memory running out).
+size_t PassChunk(char* data, size_t size, size_t count, void* user) {
+    const auto& sink = *static_cast<const ChunkSink*>(user);
     size_t n = size * count;
     try {
-        body->append(data, n);
+        return sink(std::string_view(data, n)) ? n : 0;
     } catch (...) {
         return 0;
     }
-    return n;
 }
 
 void PrintAnswer(const std::string& answer) {
@@ -65,27 +64,42 @@ int BuildRequestUrl(const RequestClient& client, uint32_t flags, const std::stri
     return 1;
 }
 
-int HttpGet(const RequestClient& client, const std::string& url, std::string* body) {
+int HttpGetStream(const RequestClient& client, const std::string& url, const ChunkSink& sink) {
     CURL* curl = curl_easy_init();
     if (!curl) return 0;
-    std::string full = url.find("http://") != std::string::npos ? url : client.base_url + url;
-    std::string received;
+    bool absolute =
+        url.find("http://") != std::string::npos || url.find("https://") != std::string::npos;
+    std::string full = absolute ? url : client.base_url + url;
     int ok = 0;
     if (full.size() < kMaxUrlLength) {
         curl_easy_setopt(curl, CURLOPT_URL, full.c_str());
+        // An address from an answer must not reach other schemes (file://, …).
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, client.timeout_ms);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, client.timeout_ms);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendChunk);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+        // libcurl's defaults, stated so they stay: HTTPS always checks the
+        // certificate chain and that the certificate names the host.
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!client.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, client.ca_file.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, PassChunk);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         long code = 0;
-        if (curl_easy_perform(curl) == CURLE_OK &&
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code == 200) {
-            *body = std::move(received);
-            ok = 1;
-        }
+        ok = curl_easy_perform(curl) == CURLE_OK &&
+             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code == 200;
     }
     curl_easy_cleanup(curl);
+    return ok;
+}
+
+int HttpGet(const RequestClient& client, const std::string& url, std::string* body) {
+    std::string received;
+    int ok = HttpGetStream(client, url, [&received](std::string_view chunk) {
+        received.append(chunk);
+        return true;
+    });
+    if (ok) *body = std::move(received);
     return ok;
 }
 

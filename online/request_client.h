@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "online/packet.h"
 
@@ -18,12 +20,22 @@ constexpr long kUninstallerTimeoutMs = 10'000;
 constexpr size_t kMaxPathLength = 1024;
 constexpr size_t kMaxUrlLength = 5124;
 
-// One client of the web service: its base address and its time-out. Read-only
-// while requests run, so one client may serve several threads at once.
+// One client of the web service: its base address, its time-out and the
+// certificates it trusts. Read-only while requests run, so one client may
+// serve several threads at once.
 struct RequestClient {
-    // "http://host[:port]" of the service, no trailing slash, at most 255 characters.
+    RequestClient() = default;
+    RequestClient(std::string base, long timeout = kApplicationTimeoutMs, std::string ca = "")
+        : base_url(std::move(base)), timeout_ms(timeout), ca_file(std::move(ca)) {}
+
+    // "http://host[:port]" or "https://host[:port]" of the service, no
+    // trailing slash, at most 255 characters.
     std::string base_url;
     long timeout_ms = kApplicationTimeoutMs;
+    // A PEM file of certificate authorities to trust for "https://" instead of
+    // the system's; empty (always, outside tests) means the system's store.
+    // The certificate and the host name are verified either way.
+    std::string ca_file;
 };
 
 // The functions below answer 1 for success and 0 for failure, and say
@@ -50,10 +62,21 @@ std::string MakeNonce();
 int BuildRequestUrl(const RequestClient& client, uint32_t flags, const std::string& nonce,
                     const std::string& path, std::string* url);
 
-// One HTTP GET of `url` (used as it is when it contains "http://", else
-// appended to the client's base address). Only an answer with status 200 is
-// success; *body then holds everything received. No redirect is followed.
+// One HTTP GET of `url` (used as it is when it contains "http://" or
+// "https://", else appended to the client's base address). Only an answer
+// with status 200 is success; *body then holds everything received. No
+// redirect is followed; only HTTP and HTTPS are spoken, and HTTPS verifies
+// the service's certificate and host name.
 int HttpGet(const RequestClient& client, const std::string& url, std::string* body);
+
+// Receives the answer's bytes as they arrive; answering false aborts the transfer.
+using ChunkSink = std::function<bool(std::string_view chunk)>;
+
+// HttpGet for answers too large to hold: every received chunk goes to `sink`
+// (whatever the status, so the caller discards what it kept when this
+// fails). 1 only when the transfer completed, every chunk was taken and the
+// status is 200.
+int HttpGetStream(const RequestClient& client, const std::string& url, const ChunkSink& sink);
 
 // Checks the service's answer to a request sent with `flags` and `nonce`.
 // The plain text containing "\"status\":\"FAILED\"" is accepted as it is.

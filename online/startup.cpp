@@ -28,6 +28,10 @@ std::string ServiceBaseUrl(const platform::SettingsFile& settings) {
     return url;
 }
 
+bool UsageReportsEnabled(const platform::SettingsFile& settings) {
+    return settings.GetInt("config", "reports", 1) != 0;
+}
+
 bool InitHttpLibrary() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
 
 OnlineContext MakeOnlineContext(const platform::SettingsFile& settings,
@@ -39,6 +43,7 @@ OnlineContext MakeOnlineContext(const platform::SettingsFile& settings,
     context.uuid = uuid;
     context.softid = softid;
     context.version = version;
+    context.reports = UsageReportsEnabled(settings);
     context.updater_path = program_dir + kUpdaterFileName;
     context.settings_name = platform::BaseName(settings.path());
     context.updater_public_key = BuiltInUpdaterPublicKey();

@@ -27,10 +27,16 @@ std::string ServiceBaseUrl(const platform::SettingsFile& settings);
 // says "初始化网络失败" and ends).
 bool InitHttpLibrary();
 
+// Whether usage reports are sent: [config] reports, read as a number like
+// every integer setting; 0 (or a value that does not start with a number)
+// turns them off, and a missing key leaves them on.
+bool UsageReportsEnabled(const platform::SettingsFile& settings);
+
 // The context of the application's online services: the client with
 // ServiceBaseUrl and the application's time-outs, the given identity and
-// version, the updater beside the program (`program_dir` ends in "/") and the
-// maker's key built into the program.
+// version, UsageReportsEnabled, the updater beside the program (`program_dir`
+// ends in "/") and the maker's key built into the program. The uninstaller
+// takes it too and sets its own time-out.
 OnlineContext MakeOnlineContext(const platform::SettingsFile& settings,
                                 const std::string& program_dir, const std::string& uuid, int softid,
                                 int version);

@@ -3,60 +3,96 @@
 #include <cstdio>
 #include <memory>
 
+#include "online/request_client.h"
 #include "online/updater_signature.h"
 #include "online/usage_report.h"
 #include "online/version_answer.h"
 #include "platform/process.h"
-#include "vault/checksum.h"
 
 namespace online {
 namespace {
 
-// The CRC-32 of the installed updater, 0 when it is missing, empty or unreadable.
-uint32_t InstalledUpdaterCrc(const OnlineContext& context) {
-    std::string bytes;
-    if (!platform::ReadWholeFile(context.fs, context.updater_path, &bytes).ok() || bytes.empty()) {
-        return 0;
+// What the check knows of the installed updater.
+struct InstalledUpdater {
+    uint32_t crc = 0;      // its CRC-32; 0 when it is missing, empty or unreadable
+    uint32_t version = 0;  // its signed version; 0 unless it carries a valid signature
+};
+
+InstalledUpdater ReadInstalledUpdater(const OnlineContext& context) {
+    InstalledUpdater installed;
+    std::unique_ptr<platform::File> file;
+    if (!context.fs->Open(context.updater_path, platform::OpenMode::kRead, &file).ok()) {
+        return installed;
     }
-    return vault::Crc32(bytes.data(), bytes.size());
+    UpdaterVerifier verifier;
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        size_t got = 0;
+        if (!file->Read(buffer.data(), buffer.size(), &got).ok()) return installed;
+        if (got == 0) break;
+        verifier.Update(std::string_view(buffer.data(), got));
+    }
+    if (verifier.size() == 0) return installed;
+    installed.crc = verifier.crc32();
+    uint32_t version = 0;
+    if (verifier.Finish(context.updater_public_key, &version)) installed.version = version;
+    return installed;
 }
 
-// Writes the verified download to a fresh file (never through whatever may
-// already lie at `path`) and only then makes it executable.
-bool WriteNewUpdater(const OnlineContext& context, const std::string& path,
-                     const std::string& bytes) {
+// Streams the download into a fresh "_willdel" file (never through whatever
+// may already lie at `path`, and private until checked) while checking it,
+// and makes the file executable only once the whole download has proved to
+// be the maker's updater of at least `installed_version`; kUpdaterReplaced
+// then means it is ready to be swapped in. On any other outcome the caller
+// removes the file.
+UpdateOutcome DownloadUpdater(const OnlineContext& context, const std::string& url,
+                              uint32_t expected_crc, uint32_t installed_version,
+                              const std::string& path) {
     context.fs->Remove(path);
     std::unique_ptr<platform::File> file;
-    if (!context.fs->Open(path, platform::OpenMode::kCreateNew, &file).ok()) return false;
-    bool ok = file->Write(bytes.data(), bytes.size()).ok() && file->Sync().ok();
+    if (!context.fs->Open(path, platform::OpenMode::kCreateNew, &file, /*private_file=*/true)
+             .ok()) {
+        return UpdateOutcome::kWriteFailed;
+    }
+    UpdaterVerifier verifier;
+    bool too_large = false, write_failed = false;
+    int got = HttpGetStream(context.client, url, [&](std::string_view chunk) {
+        if (verifier.size() + chunk.size() > kMaxUpdaterSize) {
+            too_large = true;
+            return false;
+        }
+        verifier.Update(chunk);
+        write_failed = !file->Write(chunk.data(), chunk.size()).ok();
+        return !write_failed;
+    });
+    if (too_large) return UpdateOutcome::kDownloadTooLarge;
+    if (write_failed) return UpdateOutcome::kWriteFailed;
+    if (!got) return UpdateOutcome::kDownloadFailed;
+    uint32_t version = 0;
+    if ((expected_crc != 0 && verifier.crc32() != expected_crc) ||
+        !verifier.Finish(context.updater_public_key, &version)) {
+        return UpdateOutcome::kDownloadRejected;
+    }
+    if (version < installed_version) return UpdateOutcome::kRollbackRefused;
+    bool ok = file->Sync().ok();
     file.reset();
-    return ok && platform::SetFileMode(path, 0755).ok();
+    if (!ok || !platform::SetFileMode(path, 0755).ok()) return UpdateOutcome::kWriteFailed;
+    return UpdateOutcome::kUpdaterReplaced;
 }
 
 // Downloads, checks and swaps in the listed updater; the side files are
 // removed whatever happens, except a "_backup" that is the only copy left.
 UpdateOutcome ReplaceUpdater(const OnlineContext& context, const std::string& url,
-                             uint32_t expected_crc) {
+                             uint32_t expected_crc, uint32_t installed_version) {
     const std::string willdel = context.updater_path + "_willdel";
     const std::string backup = context.updater_path + "_backup";
-    UpdateOutcome outcome;
-    {
-        std::string bytes;
-        if (!HttpGet(context.client, url, &bytes)) {
-            outcome = UpdateOutcome::kDownloadFailed;
-        } else if ((expected_crc != 0 &&
-                    vault::Crc32(bytes.data(), bytes.size()) != expected_crc) ||
-                   !VerifyUpdaterSignature(bytes, context.updater_public_key)) {
-            outcome = UpdateOutcome::kDownloadRejected;
-        } else if (!WriteNewUpdater(context, willdel, bytes)) {
-            outcome = UpdateOutcome::kWriteFailed;
-        } else if (!context.fs->Rename(context.updater_path, backup).ok()) {
+    UpdateOutcome outcome = DownloadUpdater(context, url, expected_crc, installed_version, willdel);
+    if (outcome == UpdateOutcome::kUpdaterReplaced) {
+        if (!context.fs->Rename(context.updater_path, backup).ok()) {
             outcome = UpdateOutcome::kSwapFailed;
         } else if (!context.fs->Rename(willdel, context.updater_path).ok()) {
             context.fs->Rename(backup, context.updater_path);
             outcome = UpdateOutcome::kSwapFailed;
-        } else {
-            outcome = UpdateOutcome::kUpdaterReplaced;
         }
     }
     context.fs->Remove(willdel);
@@ -100,9 +136,10 @@ UpdateOutcome RunUpdateCheck(const OnlineContext& context) {
         return UpdateOutcome::kUpdaterStarted;
     }
     uint32_t expected_crc = ParseHexCrc(updater->crc32);
-    if (expected_crc == InstalledUpdaterCrc(context)) return UpdateOutcome::kUpdaterCurrent;
-    UpdateOutcome outcome =
-        ReplaceUpdater(context, JoinDownloadUrl(answer.baseurl, updater->url), expected_crc);
+    InstalledUpdater installed = ReadInstalledUpdater(context);
+    if (expected_crc == installed.crc) return UpdateOutcome::kUpdaterCurrent;
+    UpdateOutcome outcome = ReplaceUpdater(context, JoinDownloadUrl(answer.baseurl, updater->url),
+                                           expected_crc, installed.version);
     if (outcome == UpdateOutcome::kUpdaterReplaced) StartUpdater(context);
     return outcome;
 }

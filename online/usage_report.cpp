@@ -22,6 +22,7 @@ std::string FormatReportPath(const OnlineContext& context, int type, int detail)
 }
 
 int SendUsageReport(const OnlineContext& context, int type, int detail) {
+    if (!context.reports) return 0;
     std::string path = FormatReportPath(context, type, detail);
     if (path.empty()) return 0;
     return SendRequest(context.client, Scramble, path, nullptr);
@@ -32,6 +33,7 @@ void UsageReportThread(OnlineContext context, int type, int detail) {
 }
 
 std::thread StartUsageReport(const OnlineContext& context, int type, int detail) {
+    if (!context.reports) return std::thread();
     try {
         return std::thread(UsageReportThread, context, type, detail);
     } catch (const std::system_error&) {

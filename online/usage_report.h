@@ -22,7 +22,8 @@ int UsageReportDetail(int stored_files, int password_entries);
 std::string FormatReportPath(const OnlineContext& context, int type, int detail);
 
 // Sends one usage report (flags Scramble, answer not read). 1 when the
-// service answered with HTTP 200.
+// service answered with HTTP 200; 0 without sending anything when the
+// context has reports turned off.
 int SendUsageReport(const OnlineContext& context, int type, int detail);
 
 // The report thread's routine: one report, result ignored.
@@ -30,8 +31,8 @@ void UsageReportThread(OnlineContext context, int type, int detail);
 
 // Starts UsageReportThread on a thread of its own; the caller joins it (the
 // closing main window) or detaches it (a vault just opened). When no thread
-// can be made the report is dropped (reports never retry) and the returned
-// thread is empty (not joinable).
+// can be made, or reports are turned off, the report is dropped (reports
+// never retry) and the returned thread is empty (not joinable).
 std::thread StartUsageReport(const OnlineContext& context, int type, int detail);
 
 }  // namespace online

@@ -9,17 +9,31 @@ namespace service {
 struct ServeOptions {
     std::string host = "127.0.0.1";
     int port = 8080;  // 0: any free port
-    std::string db;
+    std::string db;   // SQLite file, or "postgresql://…"
     std::string manifest;
     std::string files_dir;
     std::string rsa_key;
+    // PEM files; both set: HTTPS only.
+    std::string tls_cert;
+    std::string tls_key;
+    // Open connections at once, in all and from one address.
+    unsigned max_connections = 1024;
+    unsigned max_per_address = 128;
+    // A connection that sends nothing for this long is closed.
+    unsigned idle_timeout_s = 10;
 };
+
+// Bytes one connection may hold for its request line and headers; a longer
+// request line gets 414, a larger header block 431, and the connection ends.
+constexpr size_t kConnectionMemory = 32 * 1024;
 
 // Runs the service until SIGINT or SIGTERM: opens the database, reads the
 // key, serves /client/reportlog, /client/queryversion and the files of
 // `files_dir` under the path of the manifest's "baseurl" ("/files/" when it
-// has none). Prints the files' path, then "listening on http://HOST:PORT"
-// once it accepts connections. Returns why it could not start, or Ok after a signal.
+// has none). Prints the files' path, then "listening on http[s]://HOST:PORT"
+// once it accepts connections. On a signal it stops accepting, lets the
+// requests in flight finish (for at most about 0.7 s) and returns Ok;
+// otherwise returns why it could not start.
 platform::Status Serve(const ServeOptions& options);
 
 }  // namespace service

@@ -1,12 +1,15 @@
 // corvex-service: the maker's side of Corvex's web protocol.
-#include <json/json.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "service/http_server.h"
+#include "service/report_json.h"
 #include "service/report_store.h"
 #include "service/updater_signer.h"
 
@@ -14,10 +17,11 @@ namespace {
 
 const char kUsage[] =
     "usage:\n"
-    "  corvex-service serve --listen HOST:PORT --db FILE --manifest FILE --files DIR"
-    " --rsa-key PEM\n"
-    "  corvex-service reports --db FILE [--json]\n"
-    "  corvex-service sign --key KEY FILE\n";
+    "  corvex-service serve --listen HOST:PORT --db FILE|postgresql://... --manifest FILE\n"
+    "      --files DIR --rsa-key PEM [--tls-cert PEM --tls-key PEM]\n"
+    "      [--max-connections N] [--max-per-address N]\n"
+    "  corvex-service reports --db FILE|postgresql://... [--json]\n"
+    "  corvex-service sign --key KEY --version N FILE\n";
 
 // Text sent by clients, made safe for a terminal: control characters become "?".
 std::string Printable(const std::string& text) {
@@ -73,8 +77,10 @@ int Serve(const std::vector<std::string>& args) {
     std::vector<std::string> v, positional;
     std::vector<bool> f;
     std::string error;
-    if (!ParseOptions(args, {"--listen", "--db", "--manifest", "--files", "--rsa-key"}, {}, &v, &f,
-                      &positional, &error)) {
+    if (!ParseOptions(args,
+                      {"--listen", "--db", "--manifest", "--files", "--rsa-key", "--tls-cert",
+                       "--tls-key", "--max-connections", "--max-per-address"},
+                      {}, &v, &f, &positional, &error)) {
         return UsageError(error);
     }
     if (!positional.empty()) return UsageError("unexpected argument " + positional[0]);
@@ -88,6 +94,10 @@ int Serve(const std::vector<std::string>& args) {
             return UsageError("--listen wants HOST:PORT");
         }
         options.host = v[0].substr(0, colon);
+        // "[::1]:8080": an IPv6 address in brackets.
+        if (options.host.size() > 2 && options.host.front() == '[' && options.host.back() == ']') {
+            options.host = options.host.substr(1, options.host.size() - 2);
+        }
         options.port = static_cast<int>(port);
     }
     options.db = v[1];
@@ -96,6 +106,21 @@ int Serve(const std::vector<std::string>& args) {
     options.rsa_key = v[4];
     if (options.db.empty() || options.manifest.empty() || options.rsa_key.empty()) {
         return UsageError("serve needs --db, --manifest and --rsa-key");
+    }
+    options.tls_cert = v[5];
+    options.tls_key = v[6];
+    if (options.tls_cert.empty() != options.tls_key.empty()) {
+        return UsageError("--tls-cert and --tls-key go together");
+    }
+    for (auto [index, limit] :
+         {std::pair{7, &options.max_connections}, std::pair{8, &options.max_per_address}}) {
+        if (v[index].empty()) continue;
+        char* end = nullptr;
+        long n = std::strtol(v[index].c_str(), &end, 10);
+        if (n < 1 || n > 100000 || *end != '\0') {
+            return UsageError("--max-connections and --max-per-address want 1 to 100000");
+        }
+        *limit = static_cast<unsigned>(n);
     }
     platform::Status s = service::Serve(options);
     return s.ok() ? 0 : Fail(s.message());
@@ -109,33 +134,20 @@ int Reports(const std::vector<std::string>& args) {
         return UsageError(error);
     }
     if (v[0].empty() || !positional.empty()) return UsageError("reports needs --db FILE");
-    service::ReportStore store;
+    // Only an existing database: a mistyped name must not make a new one.
+    std::unique_ptr<service::ReportDatabase> db;
     std::vector<service::Report> reports;
-    platform::Status s = store.Open(v[0]);
-    if (s.ok()) s = store.List(&reports);
+    platform::Status s = service::OpenReportDatabase(v[0], /*create=*/false, &db);
+    if (s.ok()) s = db->List(&reports);
     if (!s.ok()) return Fail(s.message());
     if (f[0]) {
-        Json::Value list(Json::arrayValue);
-        for (const service::Report& r : reports) {
-            Json::Value item(Json::objectValue);
-            item["id"] = Json::Int64(r.id);
-            item["uuid"] = r.uuid;
-            item["softid"] = Json::Int64(r.softid);
-            item["version"] = Json::Int64(r.version);
-            item["type"] = Json::Int64(r.type);
-            item["detail"] = Json::Int64(r.detail);
-            item["time"] = r.time;
-            item["peer"] = r.peer;
-            list.append(item);
-        }
-        Json::StreamWriterBuilder writer;
-        std::printf("%s\n", Json::writeString(writer, list).c_str());
+        std::printf("%s\n", service::ReportsJson(reports).c_str());
         return 0;
     }
     std::printf("id\ttime\tpeer\tuuid\tsoftid\tversion\ttype\tdetail\n");
     for (const service::Report& r : reports) {
         std::printf("%lld\t%s\t%s\t%s\t%lld\t%lld\t%lld\t%lld\n", static_cast<long long>(r.id),
-                    r.time.c_str(), r.peer.c_str(), Printable(r.uuid).c_str(),
+                    Printable(r.time).c_str(), Printable(r.peer).c_str(), Printable(r.uuid).c_str(),
                     static_cast<long long>(r.softid), static_cast<long long>(r.version),
                     static_cast<long long>(r.type), static_cast<long long>(r.detail));
     }
@@ -146,11 +158,24 @@ int Sign(const std::vector<std::string>& args) {
     std::vector<std::string> v, positional;
     std::vector<bool> f;
     std::string error;
-    if (!ParseOptions(args, {"--key"}, {}, &v, &f, &positional, &error)) return UsageError(error);
-    if (v[0].empty() || positional.size() != 1) return UsageError("sign needs --key KEY FILE");
-    platform::Status s = service::SignUpdaterFile(v[0], positional[0]);
+    if (!ParseOptions(args, {"--key", "--version"}, {}, &v, &f, &positional, &error)) {
+        return UsageError(error);
+    }
+    if (v[0].empty() || v[1].empty() || positional.size() != 1) {
+        return UsageError("sign needs --key KEY --version N FILE");
+    }
+    // The updater's version: a decimal number from 0 to 4294967295.
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long version = std::strtoull(v[1].c_str(), &end, 10);
+    if (v[1].find_first_not_of("0123456789") != std::string::npos || errno != 0 || *end != '\0' ||
+        version > UINT32_MAX) {
+        return UsageError("--version wants a number from 0 to 4294967295");
+    }
+    platform::Status s =
+        service::SignUpdaterFile(v[0], static_cast<uint32_t>(version), positional[0]);
     if (!s.ok()) return Fail(s.message());
-    std::printf("signed %s\n", positional[0].c_str());
+    std::printf("signed %s as version %llu\n", positional[0].c_str(), version);
     return 0;
 }
 

@@ -1,90 +1,219 @@
 #include "service/report_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <future>
+
+#include "service/postgres_database.h"
 
 namespace service {
 
 using platform::Status;
 
-ReportStore::~ReportStore() { sqlite3_close(db_); }
+namespace {
 
-Status ReportStore::Error(const std::string& what) {
-    return Status::IOError(what + ": " + (db_ ? sqlite3_errmsg(db_) : "no database"));
+// Most reports one transaction takes; more wait for the next one.
+constexpr size_t kMaxBatch = 1024;
+
+// The reports in an SQLite file in WAL mode: a commit writes and syncs the
+// log only, and readers (`reports`) never block the writer.
+class SqliteDatabase : public ReportDatabase {
+  public:
+    ~SqliteDatabase() override {
+        sqlite3_finalize(insert_);
+        sqlite3_close(db_);
+    }
+
+    Status Open(const std::string& path, bool create) {
+        if (!create) {
+            // Opening would make an empty database of a mistyped name.
+            struct stat st;
+            if (::stat(path.c_str(), &st) != 0) return Status::NotFound("no database " + path);
+        }
+        int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            return Error("open " + path);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        if (create) {
+            // FULL: the log is synced at every commit, so an answered report
+            // survives a power cut as well as a killed process. WAL stays
+            // set in the file.
+            if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr,
+                             nullptr, nullptr) != SQLITE_OK) {
+                return Error("open " + path);
+            }
+            const char* schema =
+                "CREATE TABLE IF NOT EXISTS reports ("
+                " id INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT NOT NULL,"
+                " softid INTEGER NOT NULL, version INTEGER NOT NULL, type INTEGER NOT NULL,"
+                " detail INTEGER NOT NULL, time TEXT NOT NULL, peer TEXT NOT NULL)";
+            if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+                return Error("create table");
+            }
+        }
+        if (sqlite3_prepare_v2(db_,
+                               "INSERT INTO reports (uuid, softid, version, type, detail, time,"
+                               " peer) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'), ?6)",
+                               -1, &insert_, nullptr) != SQLITE_OK) {
+            return Error(path + " holds no report table");
+        }
+        return Status::Ok();
+    }
+
+    Status WriteBatch(const std::vector<Report>& batch) override {
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return Error("begin");
+        }
+        for (const Report& r : batch) {
+            sqlite3_bind_text(insert_, 1, r.uuid.data(), static_cast<int>(r.uuid.size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_int64(insert_, 2, r.softid);
+            sqlite3_bind_int64(insert_, 3, r.version);
+            sqlite3_bind_int64(insert_, 4, r.type);
+            sqlite3_bind_int64(insert_, 5, r.detail);
+            sqlite3_bind_text(insert_, 6, r.peer.data(), static_cast<int>(r.peer.size()),
+                              SQLITE_STATIC);
+            int rc = sqlite3_step(insert_);
+            sqlite3_reset(insert_);
+            sqlite3_clear_bindings(insert_);
+            if (rc != SQLITE_DONE) {
+                Status s = Error("insert");
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                return s;
+            }
+        }
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Status s = Error("commit");
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return s;
+        }
+        return Status::Ok();
+    }
+
+    Status List(std::vector<Report>* reports) override {
+        reports->clear();
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_,
+                               "SELECT id, uuid, softid, version, type, detail, time, peer"
+                               " FROM reports ORDER BY id",
+                               -1, &stmt, nullptr) != SQLITE_OK) {
+            return Error("prepare select");
+        }
+        auto text = [stmt](int col) {
+            const unsigned char* t = sqlite3_column_text(stmt, col);
+            return t ? std::string(reinterpret_cast<const char*>(t),
+                                   static_cast<size_t>(sqlite3_column_bytes(stmt, col)))
+                     : std::string();
+        };
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            Report r;
+            r.id = sqlite3_column_int64(stmt, 0);
+            r.uuid = text(1);
+            r.softid = sqlite3_column_int64(stmt, 2);
+            r.version = sqlite3_column_int64(stmt, 3);
+            r.type = sqlite3_column_int64(stmt, 4);
+            r.detail = sqlite3_column_int64(stmt, 5);
+            r.time = text(6);
+            r.peer = text(7);
+            reports->push_back(std::move(r));
+        }
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE ? Status::Ok() : Error("select");
+    }
+
+  private:
+    Status Error(const std::string& what) {
+        return Status::IOError(what + ": " + (db_ ? sqlite3_errmsg(db_) : "no database"));
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+}  // namespace
+
+bool IsPostgresAddress(const std::string& where) {
+    return where.starts_with("postgresql://") || where.starts_with("postgres://");
 }
 
-Status ReportStore::Open(const std::string& path) {
-    std::lock_guard<std::mutex> lock(mu_);
+Status OpenReportDatabase(const std::string& where, bool create,
+                          std::unique_ptr<ReportDatabase>* db) {
+    if (IsPostgresAddress(where)) return OpenPostgresDatabase(where, create, db);
+    auto sqlite = std::make_unique<SqliteDatabase>();
+    Status s = sqlite->Open(where, create);
+    if (s.ok()) *db = std::move(sqlite);
+    return s;
+}
+
+ReportStore::~ReportStore() { Close(); }
+
+Status ReportStore::Open(const std::string& where) {
     if (db_) return Status::InvalidArgument("already open");
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        Status s = Error("open " + path);
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return s;
-    }
-    sqlite3_busy_timeout(db_, 5000);
-    const char* schema =
-        "CREATE TABLE IF NOT EXISTS reports ("
-        " id INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT NOT NULL, softid INTEGER NOT NULL,"
-        " version INTEGER NOT NULL, type INTEGER NOT NULL, detail INTEGER NOT NULL,"
-        " time TEXT NOT NULL, peer TEXT NOT NULL)";
-    if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return Error("create table");
-    }
+    Status s = OpenReportDatabase(where, /*create=*/true, &db_);
+    if (!s.ok()) return s;
+    writer_ = std::thread([this] { WriterLoop(); });
     return Status::Ok();
 }
 
-Status ReportStore::Add(const Report& r) {
-    std::lock_guard<std::mutex> lock(mu_);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_,
-                           "INSERT INTO reports (uuid, softid, version, type, detail, time, peer)"
-                           " VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'), ?6)",
-                           -1, &stmt, nullptr) != SQLITE_OK) {
-        return Error("prepare insert");
+void ReportStore::Add(const Report& report, Done done) {
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (writer_.joinable() && !closing_) {
+            queue_.push_back(Pending{report, std::move(done)});
+            wake_.notify_one();
+            return;
+        }
     }
-    sqlite3_bind_text(stmt, 1, r.uuid.data(), static_cast<int>(r.uuid.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(stmt, 2, r.softid);
-    sqlite3_bind_int64(stmt, 3, r.version);
-    sqlite3_bind_int64(stmt, 4, r.type);
-    sqlite3_bind_int64(stmt, 5, r.detail);
-    sqlite3_bind_text(stmt, 6, r.peer.data(), static_cast<int>(r.peer.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE ? Status::Ok() : Error("insert");
+    done(Status::IOError("the report store is not open"));
+}
+
+Status ReportStore::Add(const Report& report) {
+    std::promise<Status> outcome;
+    Add(report, [&outcome](const Status& s) { outcome.set_value(s); });
+    return outcome.get_future().get();
+}
+
+void ReportStore::Close() {
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        closing_ = true;
+        wake_.notify_one();
+    }
+    if (writer_.joinable()) writer_.join();
 }
 
 Status ReportStore::List(std::vector<Report>* reports) {
-    std::lock_guard<std::mutex> lock(mu_);
-    reports->clear();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_,
-                           "SELECT id, uuid, softid, version, type, detail, time, peer"
-                           " FROM reports ORDER BY id",
-                           -1, &stmt, nullptr) != SQLITE_OK) {
-        return Error("prepare select");
+    std::lock_guard<std::mutex> lock(db_mu_);
+    if (!db_) return Status::IOError("the report store is not open");
+    return db_->List(reports);
+}
+
+void ReportStore::WriterLoop() {
+    std::vector<Pending> batch;
+    std::vector<Report> reports;
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+        wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // closing, and everything is stored
+        batch.clear();
+        while (!queue_.empty() && batch.size() < kMaxBatch) {
+            batch.push_back(std::move(queue_.front()));
+            queue_.pop_front();
+        }
+        lock.unlock();
+        reports.clear();
+        for (const Pending& p : batch) reports.push_back(p.report);
+        Status s;
+        {
+            std::lock_guard<std::mutex> db_lock(db_mu_);
+            s = db_->WriteBatch(reports);
+        }
+        for (Pending& p : batch) p.done(s);
+        lock.lock();
     }
-    auto text = [stmt](int col) {
-        const unsigned char* t = sqlite3_column_text(stmt, col);
-        return t ? std::string(reinterpret_cast<const char*>(t),
-                               static_cast<size_t>(sqlite3_column_bytes(stmt, col)))
-                 : std::string();
-    };
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        Report r;
-        r.id = sqlite3_column_int64(stmt, 0);
-        r.uuid = text(1);
-        r.softid = sqlite3_column_int64(stmt, 2);
-        r.version = sqlite3_column_int64(stmt, 3);
-        r.type = sqlite3_column_int64(stmt, 4);
-        r.detail = sqlite3_column_int64(stmt, 5);
-        r.time = text(6);
-        r.peer = text(7);
-        reports->push_back(std::move(r));
-    }
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE ? Status::Ok() : Error("select");
 }
 
 }  // namespace service

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/status.h"
-
-struct sqlite3;
 
 namespace service {
 
@@ -24,25 +26,67 @@ struct Report {
     std::string peer;  // the client's address
 };
 
-// The reports, in an SQLite database file (created with its table when
-// missing). Every statement binds its values. Safe for several threads.
+// Where the reports live: a table `reports` (id, uuid, softid, version, type,
+// detail, time, peer) in an SQLite file or a PostgreSQL database. Every
+// statement binds its values. Used by one thread at a time.
+class ReportDatabase {
+  public:
+    virtual ~ReportDatabase() = default;
+    // Stores every report of `batch` in one transaction (id and time set by
+    // the database); on failure none of them is stored.
+    virtual platform::Status WriteBatch(const std::vector<Report>& batch) = 0;
+    // All reports in the order they arrived.
+    virtual platform::Status List(std::vector<Report>* reports) = 0;
+};
+
+// Whether `where` names a PostgreSQL database ("postgresql://…" or
+// "postgres://…") rather than an SQLite file.
+bool IsPostgresAddress(const std::string& where);
+
+// Opens the database `where` names. With `create`, a missing SQLite file or
+// table is made; without it, a missing file or table is an error.
+platform::Status OpenReportDatabase(const std::string& where, bool create,
+                                    std::unique_ptr<ReportDatabase>* db);
+
+// The reports with group commit: Add hands a report to one writer thread,
+// which stores all reports waiting at that moment in one transaction and then
+// calls each one's `done` with the outcome, so a report is acknowledged only
+// once it is committed. Safe for several threads.
 class ReportStore {
   public:
+    using Done = std::function<void(const platform::Status&)>;
+
     ReportStore() = default;
     ~ReportStore();
     ReportStore(const ReportStore&) = delete;
     ReportStore& operator=(const ReportStore&) = delete;
 
-    platform::Status Open(const std::string& path);
-    // Records `report` (its id and time are set here).
+    // Opens (and creates when missing) the database and starts the writer.
+    platform::Status Open(const std::string& where);
+    // Queues `report`; `done` runs on the writer thread after the commit (or
+    // at once with an error when the store is not open or is closing).
+    void Add(const Report& report, Done done);
+    // Add, waiting for the outcome.
     platform::Status Add(const Report& report);
+    // Stores what is queued, then stops the writer; later Adds fail.
+    void Close();
     // All reports in the order they arrived.
     platform::Status List(std::vector<Report>* reports);
 
   private:
-    platform::Status Error(const std::string& what);
-    std::mutex mu_;
-    sqlite3* db_ = nullptr;
+    struct Pending {
+        Report report;
+        Done done;
+    };
+    void WriterLoop();
+
+    std::mutex db_mu_;  // held while the database is used
+    std::unique_ptr<ReportDatabase> db_;
+    std::mutex mu_;  // guards the queue and `closing_`
+    std::condition_variable wake_;
+    std::deque<Pending> queue_;
+    bool closing_ = false;
+    std::thread writer_;
 };
 
 }  // namespace service

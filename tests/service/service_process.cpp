@@ -99,23 +99,29 @@ int RunServiceCommand(const std::vector<std::string>& args, std::string* output)
 
 ServiceProcess::ServiceProcess(const std::string& dir) : dir_(dir) {}
 
-ServiceProcess::~ServiceProcess() {
+ServiceProcess::~ServiceProcess() { Stop(SIGTERM); }
+
+int ServiceProcess::Stop(int sig) {
+    int status = 0;
     if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
+        ::kill(pid_, sig);
         ::waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
+    return status;
 }
 
-bool ServiceProcess::Start() {
+bool ServiceProcess::Start(const std::vector<std::string>& extra_args) {
     std::filesystem::create_directories(files_dir());
     if (!std::filesystem::exists(manifest_path())) {
         WriteFile(manifest_path(), R"({"version":100,"baseurl":"http://127.0.0.1/files/"})");
     }
     int fd = -1;
-    pid_ = Spawn({"serve", "--listen", "127.0.0.1:0", "--db", db_path(), "--manifest",
-                  manifest_path(), "--files", files_dir(), "--rsa-key", DevRsaPrivateKeyPath()},
-                 &fd);
+    std::vector<std::string> args = {"serve",     "--listen",   "127.0.0.1:0",         "--db",
+                                     db_path(),   "--manifest", manifest_path(),       "--files",
+                                     files_dir(), "--rsa-key",  DevRsaPrivateKeyPath()};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    pid_ = Spawn(args, &fd);
     if (pid_ < 0) return false;
     // The line "listening on <address>" comes once the socket listens.
     const std::string prefix = "listening on ";
@@ -135,6 +141,7 @@ bool ServiceProcess::Start() {
         return false;
     }
     base_url_ = line.substr(prefix.size());
+    port_ = std::atoi(base_url_.substr(base_url_.rfind(':') + 1).c_str());
     return true;
 }
 

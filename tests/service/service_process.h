@@ -46,18 +46,26 @@ class ServiceProcess {
     explicit ServiceProcess(const std::string& dir);
     ~ServiceProcess();
 
-    // Starts the service; false (with the reason in the test log) when it
-    // does not come up.
-    bool Start();
-    // "http://127.0.0.1:<port>"
+    // Starts the service with `extra_args` after the usual ones; false (with
+    // the reason in the test log) when it does not come up.
+    bool Start(const std::vector<std::string>& extra_args = {});
+    // Sends `sig` and waits for the process; returns its wait status.
+    int Stop(int sig);
+    // "http://127.0.0.1:<port>" ("https://…" when serving TLS)
     const std::string& base_url() const { return base_url_; }
-    std::string db_path() const { return dir_ + "/reports.db"; }
+    int port() const { return port_; }
+    pid_t pid() const { return pid_; }
+    // The SQLite file, or what set_db() named.
+    std::string db_path() const { return db_.empty() ? dir_ + "/reports.db" : db_; }
+    void set_db(const std::string& db) { db_ = db; }
     std::string manifest_path() const { return dir_ + "/manifest.json"; }
     std::string files_dir() const { return dir_ + "/files"; }
 
   private:
     std::string dir_;
+    std::string db_;
     std::string base_url_;
+    int port_ = 0;
     pid_t pid_ = -1;
 };
 
