@@ -191,6 +191,8 @@ struct CloseDuringRun {
     bool removed;
 };
 
+void PrintTo(const CloseDuringRun& row, std::ostream* os) { *os << row.name; }
+
 class CloseDuringRunTest : public MainFrameTest,
                            public ::testing::WithParamInterface<CloseDuringRun> {};
 

@@ -70,6 +70,8 @@ struct FailedRun {
     const char* message_first_line;
 };
 
+void PrintTo(const FailedRun& row, std::ostream* os) { *os << row.name; }
+
 class FailedRunTest : public InstallationTest, public ::testing::WithParamInterface<FailedRun> {};
 
 TEST_P(FailedRunTest, RestoresAndReports) {
