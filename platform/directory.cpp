@@ -23,7 +23,7 @@ constexpr int kMaxDepth = 128;
 // Removes the entry `name` of the open directory `parent`, never following
 // a symbolic link. Keeps going after a failure and answers the first one.
 Status RemoveEntry(int parent, const char* name, const std::string& shown, int depth) {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? Status::Ok() : Status::FromErrno("delete " + shown, errno);
     }
@@ -86,13 +86,12 @@ Status RealPath(const std::string& path, std::string* real) {
 }
 
 bool IsRealDirectory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-Status WriteUniqueFile(const std::string& dir, const std::string& prefix,
-                       const std::string& suffix, unsigned mode, const std::string& data,
-                       std::string* path) {
+Status WriteUniqueFile(const std::string& dir, const std::string& prefix, const std::string& suffix,
+                       unsigned mode, const std::string& data, std::string* path) {
     std::string name = dir;
     if (name.empty() || name.back() != '/') name += '/';
     name += prefix + "XXXXXX" + suffix;

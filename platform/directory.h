@@ -25,8 +25,7 @@ bool IsRealDirectory(const std::string& path);
 // `suffix`, with permission bits `mode`, writes `data` into it and closes
 // it; *path receives its name. Never opens an existing file. On failure
 // nothing is left behind.
-Status WriteUniqueFile(const std::string& dir, const std::string& prefix,
-                       const std::string& suffix, unsigned mode, const std::string& data,
-                       std::string* path);
+Status WriteUniqueFile(const std::string& dir, const std::string& prefix, const std::string& suffix,
+                       unsigned mode, const std::string& data, std::string* path);
 
 }  // namespace platform

@@ -26,7 +26,7 @@ std::string ExecutableOf(int pid) {
 }
 
 bool OwnedByMe(int pid) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) return false;
     return st.st_uid == ::getuid();
 }
@@ -44,7 +44,8 @@ char StateOf(int pid) {
 
 Status Signal(int pid, int sig) {
     if (pid <= 0) return Status::InvalidArgument("no such process");
-    if (::kill(pid, sig) != 0) return Status::FromErrno("signal process " + std::to_string(pid), errno);
+    if (::kill(pid, sig) != 0)
+        return Status::FromErrno("signal process " + std::to_string(pid), errno);
     return Status::Ok();
 }
 

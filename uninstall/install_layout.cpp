@@ -23,9 +23,8 @@ DesktopLocations DesktopLocations::FromEnvironment() {
 bool ReadInstallManifest(const std::string& path, InstallManifest* manifest) {
     std::string text;
     // A manifest is a few hundred bytes; a huge file is not one.
-    if (path.empty() || !platform::ReadWholeFile(platform::FileSystem::Default(), path, &text,
-                                                 1 << 20)
-                             .ok()) {
+    if (path.empty() ||
+        !platform::ReadWholeFile(platform::FileSystem::Default(), path, &text, 1 << 20).ok()) {
         return false;
     }
     InstallManifest m;
@@ -53,7 +52,8 @@ bool IsAcceptableInstallDirectory(const std::string& dir) {
     if (real == "/") return false;
     std::string home = platform::HomeDirectory();
     std::string real_home;
-    if (!home.empty() && platform::RealPath(home, &real_home).ok() && real == real_home) return false;
+    if (!home.empty() && platform::RealPath(home, &real_home).ok() && real == real_home)
+        return false;
     return true;
 }
 

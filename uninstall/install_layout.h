@@ -18,7 +18,7 @@ struct ProgramFile {
 };
 inline constexpr int kProgramFileCount = 5;
 inline constexpr ProgramFile kProgramFiles[kProgramFileCount] = {
-    {"/Corvex", true},     {"/Renewer", true},   {"/Uninstall", true},
+    {"/Corvex", true},      {"/Renewer", true},     {"/Uninstall", true},
     {"/Corvex.ini", false}, {"/Corvex.dat", false},
 };
 

@@ -182,30 +182,31 @@ LRESULT CMainFrame::HitTest(LPARAM lParam) {
 
 LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_CREATE:
-        return OnCreate();
-    case WM_TIMER:
-        OnTimer();
-        return 0;
-    case WM_CLOSE:
-        if (OnClose()) return 0;
-        break;
-    case WM_SYSCOMMAND:
-        if (wParam == SC_CLOSE) {
-            SendMessage(WM_CLOSE);
+        case WM_CREATE:
+            return OnCreate();
+        case WM_TIMER:
+            OnTimer();
             return 0;
-        }
-        if (wParam == SC_MAXIMIZE) return 0;
-        break;
-    case WM_NCCALCSIZE:
-    case WM_NCPAINT:
-        return 0;
-    case WM_NCACTIVATE:
-        return IsIconic(this) ? CWindowWnd::HandleMessage(msg, wParam, lParam) : (wParam == 0 ? 1 : 0);
-    case WM_NCHITTEST:
-        return HitTest(lParam);
-    default:
-        break;
+        case WM_CLOSE:
+            if (OnClose()) return 0;
+            break;
+        case WM_SYSCOMMAND:
+            if (wParam == SC_CLOSE) {
+                SendMessage(WM_CLOSE);
+                return 0;
+            }
+            if (wParam == SC_MAXIMIZE) return 0;
+            break;
+        case WM_NCCALCSIZE:
+        case WM_NCPAINT:
+            return 0;
+        case WM_NCACTIVATE:
+            return IsIconic(this) ? CWindowWnd::HandleMessage(msg, wParam, lParam)
+                                  : (wParam == 0 ? 1 : 0);
+        case WM_NCHITTEST:
+            return HitTest(lParam);
+        default:
+            break;
     }
     LRESULT result = 0;
     if (pm_.MessageHandler(msg, wParam, lParam, result)) return result;

@@ -3,10 +3,10 @@
 #include <string>
 #include <thread>
 
+#include "kit/containers.h"
 #include "kit/controls/button.h"
 #include "kit/controls/label.h"
 #include "kit/controls/progress.h"
-#include "kit/containers.h"
 #include "kit/paint_manager.h"
 #include "kit/window.h"
 #include "uninstall/uninstall_job.h"

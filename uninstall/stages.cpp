@@ -26,11 +26,10 @@ constexpr char kSelfDeleteScript[] =
     "done\n"
     "rm -f -- \"$0\"\n";
 
-
-
 }  // namespace
 
-std::vector<std::string> SecondStageCommand(const std::string& copy, const std::string& install_dir) {
+std::vector<std::string> SecondStageCommand(const std::string& copy,
+                                            const std::string& install_dir) {
     return {copy, std::string("-") + kRelaunchMarker, "/" + install_dir};
 }
 

@@ -23,7 +23,8 @@ inline constexpr char kRelaunchMarker[] = "5E0C7A93B1D4";
 using Spawner = std::function<platform::Status(const std::vector<std::string>&)>;
 
 // The command line of the second stage.
-std::vector<std::string> SecondStageCommand(const std::string& copy, const std::string& install_dir);
+std::vector<std::string> SecondStageCommand(const std::string& copy,
+                                            const std::string& install_dir);
 
 // Looks through the arguments for "-<marker>" followed by "/<directory>"
 // naming an existing directory; *install_dir receives it without trailing

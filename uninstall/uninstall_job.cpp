@@ -161,7 +161,8 @@ int StopRunningCopies(UninstallJob* job) {
 
 int BackupProgramFiles(UninstallJob* job) {
     const std::string& dir = job->install_dir;
-    if (dir.find('/') == std::string::npos || !IsAcceptableInstallDirectory(dir)) return kNoDirectory;
+    if (dir.find('/') == std::string::npos || !IsAcceptableInstallDirectory(dir))
+        return kNoDirectory;
     Status(job, "创建程序备份目录……");
     std::string backup = dir + "/Backup";
     for (unsigned n = 0;; ++n) {
@@ -276,7 +277,8 @@ std::string RetryMessage(int result, int error) {
     } else {
         first = "未知错误原因。";
     }
-    return first + "\r\n\r\n点击【Retry】---重新尝试卸载“Corvex”。" + "\r\n点击【Cancel】---退出本卸载程序。\r\n";
+    return first + "\r\n\r\n点击【Retry】---重新尝试卸载“Corvex”。" +
+           "\r\n点击【Cancel】---退出本卸载程序。\r\n";
 }
 
 }  // namespace uninstall

@@ -25,10 +25,16 @@ class JobDisplay {
     virtual void SetProgress(int value, const std::string& text) = 0;
 };
 
-enum JobResult : int { kIdle = 0, kRunning = 1, kBackupFailed = 2, kDeleteFailed = 3, kFinished = 4 };
+enum JobResult : int {
+    kIdle = 0,
+    kRunning = 1,
+    kBackupFailed = 2,
+    kDeleteFailed = 3,
+    kFinished = 4
+};
 
 enum JobError : int {
-    kNoDirectory = -1,      // the installation directory is unusable
+    kNoDirectory = -1,  // the installation directory is unusable
     kNoBackupDirectory = -2,
     kCancelled = -3,
     // 1 to 5: the program file (kProgramFiles[error - 1]) whose copy or deletion failed

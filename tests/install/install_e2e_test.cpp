@@ -56,7 +56,8 @@ std::string Trim(std::string s) {
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    for (int i = 0; i < ms / 10 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < ms / 10 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
 }
 
@@ -71,11 +72,13 @@ class InstallEndToEndTest : public ::testing::Test {
         dialogs_ = &kittest::Setup();
         root_ = std::make_unique<service_test::TempDir>();
         home_ = root_->File("home");
-        for (const char* d : {"Desktop", "Documents", "tmp"}) fs::create_directories(home_ + "/" + d);
+        for (const char* d : {"Desktop", "Documents", "tmp"})
+            fs::create_directories(home_ + "/" + d);
         // Everything the install, the desktop tools and the uninstaller look
         // at points inside the temporary home.
-        for (const char* v : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "XDG_DESKTOP_DIR",
-                              "XDG_DATA_DIRS_EXTRA", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
+        for (const char* v :
+             {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "XDG_DESKTOP_DIR", "XDG_DATA_DIRS_EXTRA",
+              "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
             unsetenv(v);
         }
         saved_home_ = getenv("HOME") ? getenv("HOME") : "";
@@ -94,15 +97,16 @@ class InstallEndToEndTest : public ::testing::Test {
             waitpid(corvex_, nullptr, 0);
         }
         setenv("HOME", saved_home_.c_str(), 1);
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"}) unsetenv(v);
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"})
+            unsetenv(v);
     }
 
     std::string Data(const std::string& rest) const { return home_ + "/.local/share/" + rest; }
 
     std::vector<std::string> ReportsOfType2() {
         std::string out;
-        EXPECT_EQ(service_test::RunServiceCommand({"reports", "--db", service_->db_path(), "--json"},
-                                                  &out),
+        EXPECT_EQ(service_test::RunServiceCommand(
+                      {"reports", "--db", service_->db_path(), "--json"}, &out),
                   0);
         Json::Value list;
         std::vector<std::string> found;
@@ -139,13 +143,15 @@ TEST_F(InstallEndToEndTest, InstallThenUninstallRemovesExactlyWhatWasInstalled) 
 
     // Install with one command.
     std::string out;
-    ASSERT_EQ(Shell("CORVEX_NO_BUILD=1 CORVEX_BUILD_DIR=" + Quote(CORVEX_BUILD_DIR) +
-                      " CORVEX_APP=" + Quote(app) + " " + Quote(CORVEX_SOURCE_DIR "/scripts/install"),
-                  &out),
-              0)
+    ASSERT_EQ(
+        Shell("CORVEX_NO_BUILD=1 CORVEX_BUILD_DIR=" + Quote(CORVEX_BUILD_DIR) +
+                  " CORVEX_APP=" + Quote(app) + " " + Quote(CORVEX_SOURCE_DIR "/scripts/install"),
+              &out),
+        0)
         << out;
     uninstall::InstallManifest manifest;
-    ASSERT_TRUE(uninstall::ReadInstallManifest(home_ + "/.config/Corvex/install.manifest", &manifest));
+    ASSERT_TRUE(
+        uninstall::ReadInstallManifest(home_ + "/.config/Corvex/install.manifest", &manifest));
     EXPECT_EQ(manifest.install_dir, dir);
     const std::vector<std::string> expected_files = {
         dir + "/Corvex",
@@ -160,7 +166,8 @@ TEST_F(InstallEndToEndTest, InstallThenUninstallRemovesExactlyWhatWasInstalled) 
     for (const std::string& f : expected_files) EXPECT_TRUE(fs::exists(f)) << f;
 
     // The menu entries are valid and .kdx files are Corvex vaults that open in it.
-    for (const char* entry : {"applications/Corvex/Corvex.desktop", "applications/Corvex/卸载Corvex.desktop"}) {
+    for (const char* entry :
+         {"applications/Corvex/Corvex.desktop", "applications/Corvex/卸载Corvex.desktop"}) {
         EXPECT_EQ(Shell("desktop-file-validate " + Quote(Data(entry)), &out), 0) << entry << out;
     }
     const std::string vault = home_ + "/Documents/my.kdx";
@@ -278,9 +285,10 @@ TEST(UninstallProgramTest, FirstStageRelaunchesACopyFromTheTemporaryFolder) {
     fs::create_directories(tmp);
     fs::copy_file(CORVEX_BUILD_DIR "/uninstall/Uninstall", dir + "/Uninstall");
     std::string out;
-    ASSERT_EQ(Shell("TMPDIR=" + Quote(tmp) + " QT_QPA_PLATFORM=offscreen " + Quote(dir + "/Uninstall"),
-                    &out),
-              0)
+    ASSERT_EQ(
+        Shell("TMPDIR=" + Quote(tmp) + " QT_QPA_PLATFORM=offscreen " + Quote(dir + "/Uninstall"),
+              &out),
+        0)
         << out;
     std::string copy;
     // Qt may put its runtime folder there too.
@@ -297,8 +305,9 @@ TEST(UninstallProgramTest, FirstStageRelaunchesACopyFromTheTemporaryFolder) {
         }
         return second > 0;
     }));
-    EXPECT_EQ(CommandLine(second),
-              (std::vector<std::string>{copy, std::string("-") + uninstall::kRelaunchMarker, "/" + dir}));
+    EXPECT_EQ(
+        CommandLine(second),
+        (std::vector<std::string>{copy, std::string("-") + uninstall::kRelaunchMarker, "/" + dir}));
     kill(second, SIGKILL);
     EXPECT_TRUE(fs::exists(dir + "/Uninstall")) << "the first stage removes nothing";
 }

@@ -1,6 +1,8 @@
 // The uninstaller's window driven as a user drives it: pages, start, the
 // retry message, closing during a run; the job runs for real on a test
 // installation.
+#include "uninstall/main_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -10,7 +12,6 @@
 
 #include "harness.h"
 #include "kit/qt/input_driver.h"
-#include "uninstall/main_frame.h"
 #include "uninstall_fixture.h"
 
 namespace uninstall_test {
@@ -223,8 +224,8 @@ TEST_P(CloseDuringRunTest, ClosesOnceTheWorkerEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CloseDuringRunTest,
                          ::testing::Values(CloseDuringRun{"WhileDeleting", "Corvex", 134, false},
-                                           CloseDuringRun{"AfterSixtyPercent", "Backup/Corvex",
-                                                          165, true}),
+                                           CloseDuringRun{"AfterSixtyPercent", "Backup/Corvex", 165,
+                                                          true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

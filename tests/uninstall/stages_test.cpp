@@ -1,5 +1,7 @@
 // The two stages: the relaunch command line, the temporary copy, the
 // messages of a stage that cannot go on, and the self-deleting script.
+#include "uninstall/stages.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +10,6 @@
 
 #include "harness.h"
 #include "platform/process.h"
-#include "uninstall/stages.h"
 #include "uninstall_fixture.h"
 
 namespace uninstall_test {
@@ -29,7 +30,7 @@ TEST(RelaunchTargetTest, FindsTheMarkerFollowedByAnExistingDirectory) {
         {{"/tmp/Uni1", kMarker, "/" + dir.path() + "/"}, true},
         {{"/tmp/Uni1", "x", kMarker, "/" + dir.path()}, true},
         {{"/tmp/Uni1", kMarker, "/" + dir.path() + "/missing"}, false},  // first stage
-        {{"/tmp/Uni1", kMarker, dir.path()}, false},                      // no "/" before it
+        {{"/tmp/Uni1", kMarker, dir.path()}, false},                     // no "/" before it
         {{"/tmp/Uni1", "-5E0C7A93B1D5", "/" + dir.path()}, false},
         {{"/tmp/Uni1", kMarker}, false},
         {{"/tmp/Uni1"}, false},
@@ -54,7 +55,8 @@ class StagesTest : public InstallationTest {
     }
     std::vector<std::string> TempFiles() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(Root("tmp"))) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(Root("tmp")))
+            names.push_back(e.path().filename());
         return names;
     }
     ScriptedDialogs* dialogs_ = nullptr;

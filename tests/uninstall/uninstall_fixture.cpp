@@ -158,9 +158,9 @@ void InstallationTest::ExpectDesktopEntriesGone(bool gone) const {
 
 std::vector<int> InstallationTest::ReportDetails() {
     std::string out;
-    EXPECT_EQ(service_test::RunServiceCommand({"reports", "--db", service_->db_path(), "--json"},
-                                              &out),
-              0);
+    EXPECT_EQ(
+        service_test::RunServiceCommand({"reports", "--db", service_->db_path(), "--json"}, &out),
+        0);
     Json::Value list;
     std::vector<int> details;
     if (!Json::Reader().parse(out, list)) return details;
@@ -175,12 +175,12 @@ std::vector<int> InstallationTest::ReportDetails() {
 std::string ReadAll(const std::string& path) { return service_test::ReadFile(path); }
 
 bool Exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 unsigned ModeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 

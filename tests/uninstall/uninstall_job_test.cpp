@@ -27,21 +27,36 @@ TEST_F(InstallationTest, CompleteRunRemovesTheInstallationAndReports165) {
     EXPECT_EQ(job.result, uninstall::kFinished);
     EXPECT_EQ(job.error, 0);
     const std::vector<std::string> expected = {
-        "status 创建程序备份目录……",  "progress 2 2%",
-        "status 备份程</Corvex>……",     "progress 2 4%",
-        "status 备份程</Renewer>……",    "progress 4 6%",
-        "status 备份程</Uninstall>……",  "progress 6 8%",
-        "status 备份程</Corvex.ini>……", "progress 8 10%",
-        "status 备份程</Corvex.dat>……", "progress 10 12%",
-        "status 删除快捷方式……",        "status 删除文件</Corvex>……",
-        "progress 32 32%",              "status 删除文件</Renewer>……",
-        "progress 34 34%",              "status 删除文件</Uninstall>……",
-        "progress 36 36%",              "status 删除文件</Corvex.ini>……",
-        "progress 38 38%",              "status 删除文件</Corvex.dat>……",
-        "progress 40 40%",              "progress 60 60%",
-        "status 删除备份文件……",        "progress 80 80%",
-        "status 清除注册信息……",        "progress 90 90%",
-        "status 将程序从防火墙删除……",  "status 报告删除……",
+        "status 创建程序备份目录……",
+        "progress 2 2%",
+        "status 备份程</Corvex>……",
+        "progress 2 4%",
+        "status 备份程</Renewer>……",
+        "progress 4 6%",
+        "status 备份程</Uninstall>……",
+        "progress 6 8%",
+        "status 备份程</Corvex.ini>……",
+        "progress 8 10%",
+        "status 备份程</Corvex.dat>……",
+        "progress 10 12%",
+        "status 删除快捷方式……",
+        "status 删除文件</Corvex>……",
+        "progress 32 32%",
+        "status 删除文件</Renewer>……",
+        "progress 34 34%",
+        "status 删除文件</Uninstall>……",
+        "progress 36 36%",
+        "status 删除文件</Corvex.ini>……",
+        "progress 38 38%",
+        "status 删除文件</Corvex.dat>……",
+        "progress 40 40%",
+        "progress 60 60%",
+        "status 删除备份文件……",
+        "progress 80 80%",
+        "status 清除注册信息……",
+        "progress 90 90%",
+        "status 将程序从防火墙删除……",
+        "status 报告删除……",
         "progress 100 100%",
     };
     EXPECT_EQ(display_.lines, expected);
@@ -112,9 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailedRun{"UndeletableSettings",
                   [](FaultyFileSystem& f) { f.fail_remove = "inst/Corvex.ini"; }, nullptr, 3, 4,
                   134, true, "删除文件</Corvex.ini>失败！"},
-        FailedRun{"BackupCopyFails",
-                  [](FaultyFileSystem& f) { f.fail_create = "/Uninstall"; }, nullptr, 2, 3, 133,
-                  false, "备份文件</Uninstall>失败！"},
+        FailedRun{"BackupCopyFails", [](FaultyFileSystem& f) { f.fail_create = "/Uninstall"; },
+                  nullptr, 2, 3, 133, false, "备份文件</Uninstall>失败！"},
         FailedRun{"NoBackupDirectory", [](FaultyFileSystem& f) { f.fail_mkdir = true; }, nullptr, 2,
                   -2, 133, false, "创建文件备份目录失败！"},
         FailedRun{"CancelledDuringBackup", nullptr, "status 备份程</Renewer>……", 2, -3, 133, false,
@@ -211,7 +225,8 @@ struct Child {
 };
 
 bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
 }
 
@@ -230,8 +245,9 @@ TEST_F(InstallationTest, RunningCopiesAreAskedToEndThenKilled) {
     Child corvex(Inst("Corvex"), {Root("corvex-stopped")});
     Child renewer(Inst("Renewer"), {"-c", "trap '' TERM; while :; do sleep 0.05; done"});
     Child other(Root("other/Corvex"), {Root("other-stopped")});
-    ASSERT_TRUE(WaitFor([&] { return ProcExe(corvex.pid) == Inst("Corvex") &&
-                                     ProcExe(renewer.pid) == Inst("Renewer"); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return ProcExe(corvex.pid) == Inst("Corvex") && ProcExe(renewer.pid) == Inst("Renewer");
+    }));
 
     UninstallJob job;
     PrepareJob(&job);
