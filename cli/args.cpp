@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "cli/i18n.h"
+
 namespace cli {
 
 bool ParseInt(const std::string& text, int* out) {
@@ -37,13 +39,13 @@ bool Args::Parse(const std::vector<std::string>& words, const std::set<std::stri
             } else if (i + 1 < words.size()) {
                 values_[name] = words[++i];
             } else {
-                *error = name + " needs a value";
+                *error = Fmt(_("{} needs a value"), {name});
                 return false;
             }
         } else if (flag_options.count(name) && !inline_value) {
             flags_.insert(name);
         } else {
-            *error = "unknown option " + w;
+            *error = Fmt(_("unknown option {}"), {w});
             return false;
         }
     }
@@ -64,7 +66,7 @@ bool Args::IntValue(const std::string& option, int default_value, int* out,
         return true;
     }
     if (!ParseInt(*v, out)) {
-        *error = option + " takes a whole number, not \"" + *v + "\"";
+        *error = Fmt(_("{} takes a whole number, not \"{}\""), {option, *v});
         return false;
     }
     return true;

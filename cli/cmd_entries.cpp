@@ -2,8 +2,10 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/json_out.h"
 #include "cli/session.h"
+#include "cli/text_out.h"
 #include "vault/stored_text.h"
 
 namespace cli {
@@ -17,11 +19,38 @@ struct EntryText {
     std::string title, user, password, address, note;
 };
 
-bool ReadEntry(vault::Vault& v, const vault::PasswordEntry& e, EntryText* out) {
-    return vault::DecodeText(e.title, &out->title).ok() &&
-           vault::DecodeText(e.address, &out->address).ok() &&
-           vault::DecodeText(e.note, &out->note).ok() && v.DecryptField(e.userName, &out->user) &&
-           v.DecryptField(e.password, &out->password);
+// Reads every field of an entry that can be read. A field that cannot is
+// shown as "(unreadable)"; *problems (joined with "; ") says which and why.
+// True when every field was read.
+bool ReadEntry(vault::Vault& v, const vault::PasswordEntry& e, EntryText* out,
+               std::string* problems) {
+    problems->clear();
+    auto fail = [&](const char* field, const std::string& why, std::string* text) {
+        *text = _("(unreadable)");
+        if (!problems->empty()) *problems += "; ";
+        *problems += Fmt(_("the {} {}"), {_(field), why});
+    };
+    struct Plain {
+        const char* field;
+        const std::string& stored;
+        std::string* text;
+    };
+    for (const Plain& f : {Plain{"title", e.title, &out->title},
+                           Plain{"address", e.address, &out->address},
+                           Plain{"note", e.note, &out->note}}) {
+        if (!vault::DecodeText(f.stored, f.text).ok())
+            fail(f.field, _("is not text in the vault's encoding"), f.text);
+    }
+    struct Secret {
+        const char* field;
+        const std::string& cipher;
+        std::string* text;
+    };
+    for (const Secret& f : {Secret{"user name", e.userName, &out->user},
+                            Secret{"password", e.password, &out->password}}) {
+        if (!v.DecryptField(f.cipher, f.text)) fail(f.field, Reason(v.last_error()), f.text);
+    }
+    return problems->empty();
 }
 
 // Overwrites the fields the command line gives; reads --password's value
@@ -33,7 +62,7 @@ bool ApplyFieldOptions(const Args& args, SecretSource& secrets, EntryText* t) {
     if (auto x = args.Value("--note")) t->note = *x;
     if (args.Has("--password")) {
         std::string error;
-        if (!secrets.ReadNew("Entry password: ", &t->password, &error)) {
+        if (!secrets.ReadNew(_("Entry password: "), &t->password, &error)) {
             Complain(error);
             return false;
         }
@@ -45,14 +74,14 @@ bool ApplyFieldOptions(const Args& args, SecretSource& secrets, EntryText* t) {
 const vault::PasswordEntry* EntryArg(const vault::Vault& v, const std::string& text) {
     int index = -1;
     if (!ParseInt(text, &index) || index < 0) {
-        Complain("an entry index is a whole number from 0, not \"" + text + "\"");
+        Complain(Fmt(_("an entry index is a whole number from 0, not \"{}\""), {text}));
         return nullptr;
     }
     int i = 0;
     for (const vault::PasswordEntry& e : v.entries()) {
         if (i++ == index) return &e;
     }
-    Complain("no entry " + text + " (the vault has " + std::to_string(v.entries().size()) + ")");
+    Complain(Fmt(_("no entry {} (the vault has {})"), {text, std::to_string(v.entries().size())}));
     return nullptr;
 }
 
@@ -74,20 +103,27 @@ int CmdEntries(const std::vector<std::string>& words) {
     vault::Vault v;
     SecretSource secrets(args.Has("--password-stdin"));
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
+    if (args.Has("--group") && !IsPasswordGroup(v, group)) {
+        Complain(Fmt(_("group {} is not a group of the password library"), {std::to_string(group)}));
+        return kExitRefused;
+    }
     const bool show = args.Has("--show-passwords");
+    const bool json = args.Has("--json");
     Json::Value list(Json::arrayValue);
     int index = -1;
+    int rc = kExitOk;
     for (const vault::PasswordEntry& e : v.entries()) {
         ++index;
         if (args.Has("--group") && e.groupId != group) continue;
         EntryText t;
-        if (!ReadEntry(v, e, &t)) {
-            Complain("entry " + std::to_string(index) +
-                     " cannot be read: " + v.last_error().ToString());
-            return kExitRefused;
+        std::string problems;
+        if (!ReadEntry(v, e, &t, &problems)) {
+            // The readable rest is shown; the status tells a script.
+            Complain(Fmt(_("entry {} cannot be read in full: {}"), {std::to_string(index), problems}));
+            rc = kExitRefused;
         }
         std::string shown = show ? t.password : (t.password.empty() ? "" : "********");
-        if (args.Has("--json")) {
+        if (json) {
             Json::Value j;
             j["index"] = index;
             j["group"] = e.groupId;
@@ -97,15 +133,18 @@ int CmdEntries(const std::vector<std::string>& words) {
             j["address"] = t.address;
             j["note"] = t.note;
             j["created"] = vault::TimeStampText(e.created);
+            if (!problems.empty()) j["unreadable"] = problems;
             list.append(j);
         } else {
-            std::cout << index << "\tgroup " << e.groupId << "\t" << t.title << "\t" << t.user
-                      << "\t" << shown << "\t" << t.address << "\t" << t.note << "\t"
-                      << vault::TimeStampText(e.created) << "\n";
+            std::cout << index << "\t" << Fmt(_("group {}"), {std::to_string(e.groupId)}) << "\t"
+                      << Printable(t.title) << "\t" << Printable(t.user) << "\t"
+                      << Printable(shown) << "\t" << Printable(t.address) << "\t"
+                      << Printable(t.note) << "\t" << Printable(vault::TimeStampText(e.created))
+                      << "\n";
         }
     }
-    if (args.Has("--json")) PrintJson(list);
-    return kExitOk;
+    if (json) PrintJson(list);
+    return rc;
 }
 
 int CmdAddEntry(const std::vector<std::string>& words) {
@@ -121,13 +160,13 @@ int CmdAddEntry(const std::vector<std::string>& words) {
     SecretSource secrets(args.Has("--password-stdin"));
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
     if (!IsPasswordGroup(v, group)) {
-        Complain("group " + std::to_string(group) + " is not a group of the password library");
+        Complain(Fmt(_("group {} is not a group of the password library"), {std::to_string(group)}));
         return kExitRefused;
     }
     EntryText t;
     if (!ApplyFieldOptions(args, secrets, &t)) return kExitRefused;
     if (!v.AddEntry(group, t.title, t.user, t.password, t.address, t.note)) {
-        Complain(v.last_error().ToString());
+        Complain(Reason(v.last_error()));
         return kExitRefused;
     }
     std::cout << v.entries().size() - 1 << "\n";
@@ -145,13 +184,16 @@ int CmdEditEntry(const std::vector<std::string>& words) {
     const vault::PasswordEntry* e = EntryArg(v, args.positional()[1]);
     if (!e) return kExitRefused;
     EntryText t;
-    if (!ReadEntry(v, *e, &t)) {
-        Complain("the entry cannot be read: " + v.last_error().ToString());
+    std::string problems;
+    if (!ReadEntry(v, *e, &t, &problems)) {
+        // Saving would replace what cannot be read with the marker.
+        Complain(Fmt(_("entry {} cannot be read in full, so it is not changed: {}"),
+                     {args.positional()[1], problems}));
         return kExitRefused;
     }
     if (!ApplyFieldOptions(args, secrets, &t)) return kExitRefused;
     if (!v.EditEntry(e, t.title, t.user, t.password, t.address, t.note)) {
-        Complain(v.last_error().ToString());
+        Complain(Reason(v.last_error()));
         return kExitRefused;
     }
     return kExitOk;
@@ -167,7 +209,7 @@ int CmdRmEntry(const std::vector<std::string>& words) {
     const vault::PasswordEntry* e = EntryArg(v, args.positional()[1]);
     if (!e) return kExitRefused;
     if (!v.DeleteEntry(e)) {
-        Complain(v.last_error().ToString());
+        Complain(Reason(v.last_error()));
         return kExitRefused;
     }
     return kExitOk;

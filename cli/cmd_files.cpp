@@ -1,10 +1,13 @@
 // files, add, export, rm-file: the file library.
 #include <iostream>
+#include <set>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/job_run.h"
 #include "cli/json_out.h"
 #include "cli/session.h"
+#include "cli/text_out.h"
 #include "cli/terminal_prompt.h"
 #include "platform/file_system.h"
 #include "vault/add_job.h"
@@ -29,8 +32,10 @@ int OpenInFileGroup(vault::Vault& v, const Args& args, const char* command, int*
         return UsageError(command, error);
     SecretSource secrets(args.Has("--password-stdin"));
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
+    // Attaching said why; a damaged library is neither listed nor changed.
+    if (!v.library_damage().ok()) return kExitRefused;
     if (!IsFileGroup(v, *group)) {
-        Complain("group " + std::to_string(*group) + " is not a group of the file library");
+        Complain(Fmt(_("group {} is not a group of the file library"), {std::to_string(*group)}));
         return kExitRefused;
     }
     return kExitOk;
@@ -43,7 +48,7 @@ std::vector<std::pair<std::string, const vault::FileEntry*>> StoredFiles(const v
     for (const vault::FileEntry& f : v.files()) {
         if (f.status != vault::kFileStored || f.groupId != group) continue;
         std::string name;
-        if (!vault::DecodeText(f.name, &name).ok()) name = "?";
+        if (!vault::DecodeText(f.name, &name).ok()) name = _("(unreadable name)");
         out.emplace_back(name, &f);
     }
     return out;
@@ -54,7 +59,7 @@ const vault::FileEntry* FindFile(const vault::Vault& v, int group, const std::st
     for (auto& [n, f] : StoredFiles(v, group)) {
         if (n == name) return f;
     }
-    Complain("no stored file \"" + name + "\" in group " + std::to_string(group));
+    Complain(Fmt(_("no stored file \"{}\" in group {}"), {name, std::to_string(group)}));
     return nullptr;
 }
 
@@ -79,8 +84,8 @@ int CmdFiles(const std::vector<std::string>& words) {
             j["modified"] = vault::TimeStampText(f->modified);
             list.append(j);
         } else {
-            std::cout << name << "\t" << vault::FormatSize(f->size) << "\t"
-                      << vault::TimeStampText(f->modified) << "\n";
+            std::cout << Printable(name) << "\t" << vault::FormatSize(f->size) << "\t"
+                      << Printable(vault::TimeStampText(f->modified)) << "\n";
         }
     }
     if (args.Has("--json")) PrintJson(list);
@@ -93,13 +98,29 @@ int CmdAdd(const std::vector<std::string>& words) {
                       {"--password-stdin", "--delete-sources"}, 2, SIZE_MAX, &args))
         return kExitUsage;
     std::vector<std::string> paths(args.positional().begin() + 1, args.positional().end());
-    // A folder is refused before anything is stored: the add job takes files only.
+    // Every source is checked before anything is stored: a list with a
+    // mistake in it is refused whole, naming each file that cannot be added.
+    bool sources_ok = true;
     for (const std::string& p : paths) {
         platform::FileInfo info;
-        if (platform::FileSystem::Default()->Stat(p, &info).ok() && info.is_directory) {
-            Complain(p + " is a folder; only files can be added");
-            return kExitRefused;
+        platform::Status s = platform::FileSystem::Default()->Stat(p, &info);
+        std::string problem;
+        if (s.IsNotFound())
+            problem = Fmt(_("{} does not exist"), {p});
+        else if (!s.ok())
+            problem = Reason(s);
+        else if (info.is_directory)
+            problem = Fmt(_("{} is a folder; only files can be added"), {p});
+        else if (!info.is_regular)
+            problem = Fmt(_("{} is not a regular file"), {p});
+        if (!problem.empty()) {
+            Complain(problem);
+            sources_ok = false;
         }
+    }
+    if (!sources_ok) {
+        Complain(_("nothing was added"));
+        return kExitRefused;
     }
     vault::Vault v;
     int group = 0;
@@ -107,14 +128,22 @@ int CmdAdd(const std::vector<std::string>& words) {
 
     vault::JobProgress progress;
     vault::JobThread slot;
-    ProgressBar bar(progress, "stored", DrawProgress());
+    ProgressBar bar(progress, _("stored"), DrawProgress());
     TerminalPrompt prompt(args.Has("--delete-sources"));
     bool clean = RunJobToEnd(progress, slot, [&] {
         vault::StartAddFilesJob(v, progress, &bar, prompt, slot, group, paths);
     });
-    int done = progress.filesDone.load();
-    if (done > 0) std::cerr << "已将 " << done << " 个文件安全存入保险箱\n";
-    return clean && done == static_cast<int>(paths.size()) ? kExitOk : kExitRefused;
+    const size_t done = static_cast<size_t>(progress.filesDone.load());
+    if (done > 0)
+        std::cerr << Fmt(_("{} file(s) stored safely in the vault"), {std::to_string(done)}) << "\n";
+    // The job stores in order and stops at the first file it cannot store;
+    // every file from there on is named (the failed one with its reason above).
+    std::set<std::string> failed;
+    for (const vault::JobFailure& f : progress.failures()) failed.insert(f.item);
+    for (size_t i = done; i < paths.size(); ++i) {
+        if (!failed.count(paths[i])) Complain(Fmt(_("not added: {}"), {paths[i]}));
+    }
+    return clean && done == paths.size() ? kExitOk : kExitRefused;
 }
 
 int CmdExport(const std::vector<std::string>& words) {
@@ -123,10 +152,19 @@ int CmdExport(const std::vector<std::string>& words) {
                       2, SIZE_MAX, &args))
         return kExitUsage;
     auto folder = args.Value("--to");
-    if (!folder) return UsageError("export", "--to DIR is required");
+    if (!folder) return UsageError("export", _("--to DIR is required"));
     platform::FileInfo info;
-    if (!platform::FileSystem::Default()->Stat(*folder, &info).ok() || !info.is_directory) {
-        Complain(*folder + " is not a folder");
+    platform::Status folder_state = platform::FileSystem::Default()->Stat(*folder, &info);
+    if (folder_state.IsNotFound()) {
+        Complain(Fmt(_("the folder {} does not exist"), {*folder}));
+        return kExitRefused;
+    }
+    if (!folder_state.ok()) {
+        Complain(Reason(folder_state));
+        return kExitRefused;
+    }
+    if (!info.is_directory) {
+        Complain(Fmt(_("{} is not a folder"), {*folder}));
         return kExitRefused;
     }
     vault::Vault v;
@@ -141,14 +179,16 @@ int CmdExport(const std::vector<std::string>& words) {
 
     vault::JobProgress progress;
     vault::JobThread slot;
-    ProgressBar bar(progress, "exported", DrawProgress());
+    ProgressBar bar(progress, _("exported"), DrawProgress());
     size_t asked = entries.size();
     bool clean = RunJobToEnd(progress, slot, [&] {
         vault::StartExportJob(v, progress, &bar, slot, *folder, std::move(entries), false);
     });
     int done = progress.filesDone.load();
     if (done > 0)
-        std::cerr << "已成功导出 " << done << " 个文件到\n " << *folder << "，请妥善保管。\n";
+        std::cerr << Fmt(_("{} file(s) exported to {}; keep them safe"),
+                         {std::to_string(done), *folder})
+                  << "\n";
     return clean && done == static_cast<int>(asked) ? kExitOk : kExitRefused;
 }
 
@@ -168,7 +208,7 @@ int CmdRmFile(const std::vector<std::string>& words) {
             continue;
         }
         if (!v.RemoveFile(f)) {
-            Complain(args.positional()[i] + ": " + v.last_error().ToString());
+            Complain(args.positional()[i] + ": " + Reason(v.last_error()));
             rc = kExitRefused;
         }
     }

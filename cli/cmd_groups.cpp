@@ -1,11 +1,13 @@
 // groups, add-group, rename-group, rm-group.
 #include <iostream>
 #include <map>
+#include <set>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/json_out.h"
-#include "cli/messages.h"
 #include "cli/session.h"
+#include "cli/text_out.h"
 #include "platform/ascii.h"
 #include "vault/stored_text.h"
 
@@ -14,7 +16,7 @@ namespace {
 
 std::string Text(const std::string& stored) {
     std::string utf8;
-    if (!vault::DecodeText(stored, &utf8).ok()) return "(unreadable text)";
+    if (!vault::DecodeText(stored, &utf8).ok()) return _("(unreadable text)");
     return utf8;
 }
 
@@ -32,13 +34,13 @@ std::string CheckGroupName(const vault::Vault& v, int32_t parentId, const std::s
                            const vault::GroupRecord* self) {
     std::string name = TrimName(raw);
     if (name.empty()) {
-        Complain(msg::kGroupNameEmpty);
+        Complain(_("the group name is empty"));
         return "";
     }
     for (const vault::GroupRecord& g : v.groups()) {
         if (&g != self && g.parentId == parentId &&
             platform::EqualIgnoringAsciiCase(Text(g.name), name)) {
-            Complain(msg::kGroupNameTaken);
+            Complain(Fmt(_("a group named \"{}\" already exists there"), {name}));
             return "";
         }
     }
@@ -48,33 +50,45 @@ std::string CheckGroupName(const vault::Vault& v, int32_t parentId, const std::s
 const vault::GroupRecord* GroupArg(const vault::Vault& v, const std::string& text) {
     int id = 0;
     if (!ParseInt(text, &id)) {
-        Complain("a group id is a whole number, not \"" + text + "\"");
+        Complain(Fmt(_("a group id is a whole number, not \"{}\""), {text}));
         return nullptr;
     }
     const vault::GroupRecord* g = v.FindGroup(id);
-    if (!g) Complain("no group with id " + text + (id == 1 || id == 2 ? " (a library root)" : ""));
+    if (!g && (id == vault::kPasswordRootId || id == vault::kFileRootId))
+        Complain(Fmt(_("group {} is a library root, which cannot be changed"), {text}));
+    else if (!g)
+        Complain(Fmt(_("no group with id {}"), {text}));
     return g;
 }
 
-Json::Value GroupTreeJson(const vault::Vault& v, int32_t parent) {
+// Deeper trees are shown down to this level (a damaged vault may chain
+// thousands of groups; the walk must not exhaust the stack).
+constexpr int kMaxShownDepth = 200;
+
+// The groups under `parent`, each once: `seen` holds the ids shown so far,
+// so a damaged tree (two groups with one id, a loop of parents) ends.
+Json::Value GroupTreeJson(const vault::Vault& v, int32_t parent, std::set<int32_t>* seen,
+                          int depth = 1) {
     Json::Value list(Json::arrayValue);
+    if (depth > kMaxShownDepth) return list;
     for (const vault::GroupRecord& g : v.groups()) {
-        if (g.parentId != parent || g.id == parent) continue;
+        if (g.parentId != parent || !seen->insert(g.id).second) continue;
         Json::Value node;
         node["id"] = g.id;
         node["name"] = Text(g.name);
         node["created"] = vault::TimeStampText(g.created);
-        node["children"] = GroupTreeJson(v, g.id);
+        node["children"] = GroupTreeJson(v, g.id, seen, depth + 1);
         list.append(node);
     }
     return list;
 }
 
-void PrintGroupTree(const vault::Vault& v, int32_t parent, int depth) {
+void PrintGroupTree(const vault::Vault& v, int32_t parent, int depth, std::set<int32_t>* seen) {
+    if (depth > kMaxShownDepth) return;
     for (const vault::GroupRecord& g : v.groups()) {
-        if (g.parentId != parent || g.id == parent || depth > 64) continue;
-        std::cout << std::string(2 * depth, ' ') << g.id << "  " << Text(g.name) << "\n";
-        PrintGroupTree(v, g.id, depth + 1);
+        if (g.parentId != parent || !seen->insert(g.id).second) continue;
+        std::cout << std::string(2 * depth, ' ') << g.id << "  " << Printable(Text(g.name)) << "\n";
+        PrintGroupTree(v, g.id, depth + 1, seen);
     }
 }
 
@@ -90,15 +104,17 @@ int CmdGroups(const std::vector<std::string>& words) {
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
     if (args.Has("--json")) {
         Json::Value out;
-        out["passwordLibrary"] = GroupTreeJson(v, vault::kPasswordRootId);
-        out["fileLibrary"] = GroupTreeJson(v, vault::kFileRootId);
+        std::set<int32_t> seen{vault::kPasswordRootId, vault::kFileRootId};
+        out["passwordLibrary"] = GroupTreeJson(v, vault::kPasswordRootId, &seen);
+        out["fileLibrary"] = GroupTreeJson(v, vault::kFileRootId, &seen);
         PrintJson(out);
         return kExitOk;
     }
-    std::cout << vault::kPasswordRootId << "  Password library\n";
-    PrintGroupTree(v, vault::kPasswordRootId, 1);
-    std::cout << vault::kFileRootId << "  File library\n";
-    PrintGroupTree(v, vault::kFileRootId, 1);
+    std::set<int32_t> seen{vault::kPasswordRootId, vault::kFileRootId};
+    std::cout << vault::kPasswordRootId << "  " << _("Password library") << "\n";
+    PrintGroupTree(v, vault::kPasswordRootId, 1, &seen);
+    std::cout << vault::kFileRootId << "  " << _("File library") << "\n";
+    PrintGroupTree(v, vault::kFileRootId, 1, &seen);
     return kExitOk;
 }
 
@@ -109,20 +125,20 @@ int CmdAddGroup(const std::vector<std::string>& words) {
         return kExitUsage;
     int parent = 0;
     std::string error;
-    if (!args.Value("--parent")) return UsageError("add-group", "--parent ID is required");
+    if (!args.Value("--parent")) return UsageError("add-group", _("--parent ID is required"));
     if (!args.IntValue("--parent", 0, &parent, &error)) return UsageError("add-group", error);
     vault::Vault v;
     SecretSource secrets(args.Has("--password-stdin"));
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
     if (parent != vault::kPasswordRootId && parent != vault::kFileRootId && !v.FindGroup(parent)) {
-        Complain("no group with id " + std::to_string(parent));
+        Complain(Fmt(_("no group with id {}"), {std::to_string(parent)}));
         return kExitRefused;
     }
     std::string name = CheckGroupName(v, parent, args.positional()[1], nullptr);
     if (name.empty()) return kExitRefused;
     int32_t id = v.NextGroupId();
     if (!v.AddGroup(id, parent, name)) {
-        Complain(v.last_error().ToString());
+        Complain(Reason(v.last_error()));
         return kExitRefused;
     }
     std::cout << id << "\n";
@@ -141,7 +157,7 @@ int CmdRenameGroup(const std::vector<std::string>& words) {
     std::string name = CheckGroupName(v, g->parentId, args.positional()[2], g);
     if (name.empty()) return kExitRefused;
     if (!v.RenameGroup(g, name)) {
-        Complain(v.last_error().ToString());
+        Complain(Reason(v.last_error()));
         return kExitRefused;
     }
     return kExitOk;
@@ -157,7 +173,7 @@ int CmdRmGroup(const std::vector<std::string>& words) {
     const vault::GroupRecord* g = GroupArg(v, args.positional()[1]);
     if (!g) return kExitRefused;
     if (!v.DeleteGroup(g)) {
-        Complain(v.last_error().ToString());
+        Complain(Reason(v.last_error()));
         return kExitRefused;
     }
     return kExitOk;

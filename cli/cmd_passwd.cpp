@@ -2,8 +2,8 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/job_run.h"
-#include "cli/messages.h"
 #include "cli/session.h"
 #include "cli/terminal_prompt.h"
 #include "platform/file_system.h"
@@ -18,25 +18,24 @@ int CmdPasswd(const std::vector<std::string>& words) {
         return kExitUsage;
     std::string unlock = args.Value("--new-unlock-file").value_or("");
     if (!unlock.empty() && !platform::FileSystem::Default()->Exists(unlock)) {
-        Complain(msg::kUnlockFileMissing);
+        Complain(Fmt(_("the unlock file {} does not exist"), {unlock}));
         return kExitRefused;
     }
     vault::Vault v;
     SecretSource secrets(args.Has("--password-stdin"));
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
-    std::string password, error;
-    if (!secrets.ReadNew("New password: ", &password, &error)) {
-        Complain(error);
+    // Before a new password is even asked for: the change writes a new
+    // vault beside the old one and swaps them.
+    if (platform::Status s = v.CheckRewritable(); !s.ok()) {
+        Complain(Fmt(_("the password cannot be changed: {}"), {Reason(s)}));
         return kExitRefused;
     }
-    if (password.size() < 6) {
-        Complain(msg::kPasswordTooShort);
-        return kExitRefused;
-    }
+    std::string password;
+    if (!ReadNewVaultPassword(secrets, _("New password: "), &password)) return kExitRefused;
 
     vault::JobProgress progress;
     vault::JobThread slot;
-    ProgressBar bar(progress, "re-encrypted", DrawProgress());
+    ProgressBar bar(progress, _("re-encrypted"), DrawProgress());
     TerminalPrompt prompt;
     vault::RekeyStart started = vault::RekeyStart::kRefused;
     platform::Status why;
@@ -50,13 +49,13 @@ int CmdPasswd(const std::vector<std::string>& words) {
         case vault::RekeyStart::kNoRoom:
             return kExitRefused;
         case vault::RekeyStart::kRefused:
-            Complain(why.ToString());
+            Complain(Fmt(_("the password cannot be changed: {}"), {Reason(why)}));
             return kExitRefused;
         case vault::RekeyStart::kStarted:
             break;
     }
     bool ok = bar.end_result() == 1;
-    std::cerr << (ok ? "修改密码成功。" : "修改密码失败。") << "\n";
+    std::cerr << (ok ? _("The password was changed.") : _("The password was not changed.")) << "\n";
     return ok && clean ? kExitOk : kExitRefused;
 }
 

@@ -2,10 +2,9 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/json_out.h"
-#include "cli/messages.h"
 #include "cli/session.h"
-#include "platform/text_encoding.h"
 #include "vault/format_size.h"
 #include "vault/keys.h"
 
@@ -19,34 +18,40 @@ int CmdCreate(const std::vector<std::string>& words) {
     platform::FileSystem* fs = platform::FileSystem::Default();
     // Creating never replaces a file: a mistyped path must not wipe a vault.
     if (fs->Exists(path)) {
-        Complain(path + " already exists; choose a new file name");
+        Complain(Fmt(_("{} already exists; choose a new file name"), {path}));
+        return kExitRefused;
+    }
+    const std::string folder = platform::DirName(path);
+    platform::FileInfo info;
+    if (!fs->Stat(folder, &info).ok() || !info.is_directory) {
+        Complain(Fmt(_("the folder {} does not exist"), {folder}));
+        return kExitRefused;
+    }
+    if (!fs->IsWritableDirectory(folder)) {
+        Complain(Fmt(_("cannot create a file in {}: permission denied"), {folder}));
         return kExitRefused;
     }
     std::string unlock_file = args.Value("--new-unlock-file").value_or("");
     if (!unlock_file.empty() && !fs->Exists(unlock_file)) {
-        Complain(std::string(msg::kUnlockFileMissing) + " (" + unlock_file + ")");
+        Complain(Fmt(_("the unlock file {} does not exist"), {unlock_file}));
         return kExitRefused;
     }
     SecretSource secrets(args.Has("--password-stdin"));
-    std::string password, error, stored;
-    if (!secrets.ReadNew("New vault password: ", &password, &error)) {
-        Complain(error);
-        return kExitRefused;
-    }
-    if (!platform::Utf8ToGb18030(password, &stored)) {
-        Complain("the password holds characters a vault cannot store");
-        return kExitRefused;
-    }
-    if (stored.size() < vault::kMinPasswordBytes) {
-        Complain(msg::kPasswordTooShort);
-        return kExitRefused;
-    }
+    std::string password;
+    if (!ReadNewVaultPassword(secrets, _("New vault password: "), &password)) return kExitRefused;
     vault::Vault v;
-    if (!v.Create(path, password, unlock_file) || !v.AddDefaults() || !v.Load()) {
-        Complain(std::string(msg::kCreateFailed) + " (" + v.last_error().ToString() + ")");
+    if (!v.Create(path, password, unlock_file)) {
+        Complain(Fmt(_("cannot create {}: {}"), {path, Reason(v.last_error())}));
         return kExitRefused;
     }
-    std::cout << "Created " << path << (v.HasUnlockFile() ? " with an unlock file" : "") << "\n";
+    if (!v.AddDefaults() || !v.Load()) {
+        Complain(Fmt(_("{} was created, but its default groups could not be written: {}"),
+                     {path, Reason(v.last_error())}));
+        return kExitRefused;
+    }
+    std::cout << (v.HasUnlockFile() ? Fmt(_("Created {} with an unlock file"), {path})
+                                    : Fmt(_("Created {}"), {path}))
+              << "\n";
     return kExitOk;
 }
 
@@ -56,10 +61,14 @@ int CmdCheck(const std::vector<std::string>& words) {
     const std::string& path = args.positional()[0];
     platform::Status why;
     if (vault::Vault::ProbeFile(path, &why)) {
-        std::cout << path << ": a vault\n";
+        if (!why.ok()) {  // a vault whose file library is damaged
+            std::cout << Reason(why) << "\n";
+            return kExitRefused;
+        }
+        std::cout << Fmt(_("{}: a vault"), {path}) << "\n";
         return kExitOk;
     }
-    std::cout << msg::kNotAVault << ": " << why.ToString() << "\n";
+    std::cout << (why.IsCorruption() ? Reason(why) : NotUsable(path, why)) << "\n";
     return kExitRefused;
 }
 
@@ -87,20 +96,25 @@ int CmdInfo(const std::vector<std::string>& words) {
         out["fileRecordBytes"] = s.recordBytes;
         out["contentBytes"] = Json::Int64(s.contentEndOffset);
         out["unlockFile"] = v.HasUnlockFile();
+        if (!v.library_damage().ok()) out["fileLibraryDamage"] = Reason(v.library_damage());
         PrintJson(out);
         return kExitOk;
     }
-    std::cout << "Vault:          " << path << "\n"
-              << "Format version: " << h.formatVersion << "\n"
-              << "File size:      " << vault::FormatSize(file.size) << " (" << file.size
-              << " bytes)\n"
-              << "Main index:     " << index_bytes << " bytes\n"
-              << "Groups:         " << h.groupCount << "\n"
-              << "Entries:        " << h.entryCount << "\n"
-              << "File records:   " << s.recordCount << " (" << s.recordBytes
-              << " bytes, free space included)\n"
-              << "Content area:   " << vault::FormatSize(s.contentEndOffset) << "\n"
-              << "Unlock file:    " << (v.HasUnlockFile() ? "yes" : "no") << "\n";
+    auto line = [](const char* label, const std::string& value) {
+        std::cout << Fmt(label, {value}) << "\n";
+    };
+    line(_("Vault:          {}"), path);
+    line(_("Format version: {}"), std::to_string(h.formatVersion));
+    line(_("File size:      {}"),
+         vault::FormatSize(file.size) + " (" + Fmt(_("{} bytes"), {std::to_string(file.size)}) + ")");
+    line(_("Main index:     {}"), Fmt(_("{} bytes"), {std::to_string(index_bytes)}));
+    line(_("Groups:         {}"), std::to_string(h.groupCount));
+    line(_("Entries:        {}"), std::to_string(h.entryCount));
+    line(_("File records:   {}"),
+         Fmt(_("{} ({} bytes, free space included)"),
+             {std::to_string(s.recordCount), std::to_string(s.recordBytes)}));
+    line(_("Content area:   {}"), vault::FormatSize(s.contentEndOffset));
+    line(_("Unlock file:    {}"), v.HasUnlockFile() ? _("yes") : _("no"));
     return kExitOk;
 }
 

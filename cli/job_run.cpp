@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "cli/i18n.h"
 #include "cli/session.h"
 #include "platform/interrupt.h"
 #include "platform/terminal.h"
@@ -30,9 +31,9 @@ bool RunJobToEnd(vault::JobProgress& progress, vault::JobThread& slot,
     // A job that ran reports its own cancel; without one, a Ctrl-C at the
     // starter's question is the cancel.
     bool cancelled = started ? progress.cancelled() : interrupted.load() != 0;
-    if (cancelled) Complain("cancelled");
+    if (cancelled) Complain(_("cancelled"));
     std::vector<vault::JobFailure> failures = progress.failures();
-    for (const vault::JobFailure& f : failures) Complain(f.item + ": " + f.status.ToString());
+    for (const vault::JobFailure& f : failures) Complain(f.item + ": " + Reason(f.status));
     return failures.empty();
 }
 

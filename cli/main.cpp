@@ -6,6 +6,7 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/i18n.h"
 
 namespace cli {
 
@@ -40,10 +41,10 @@ bool ParseCommand(const char* name, const std::vector<std::string>& words,
     std::string error;
     bool ok = args->Parse(words, value_options, flag_options, &error);
     if (ok && args->positional().size() < min_positional) {
-        error = "missing arguments";
+        error = _("missing arguments");
         ok = false;
     } else if (ok && args->positional().size() > max_positional) {
-        error = "too many arguments";
+        error = _("too many arguments");
         ok = false;
     }
     if (ok) return true;
@@ -54,7 +55,8 @@ bool ParseCommand(const char* name, const std::vector<std::string>& words,
 int UsageError(const char* name, const std::string& error) {
     std::cerr << "corvex-cli " << name << ": " << error << "\n";
     for (const Command& c : Commands()) {
-        if (std::strcmp(c.name, name) == 0) std::cerr << "usage: corvex-cli " << c.usage << "\n";
+        if (std::strcmp(c.name, name) == 0)
+            std::cerr << _("usage:") << " corvex-cli " << c.usage << "\n";
     }
     return kExitUsage;
 }
@@ -62,16 +64,18 @@ int UsageError(const char* name, const std::string& error) {
 namespace {
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: corvex-cli COMMAND ...\n\n";
+    out << _("usage:") << " corvex-cli COMMAND ...\n\n";
     for (const Command& c : Commands()) out << "  corvex-cli " << c.usage << "\n";
-    out << "\nCommands that open a vault read its password from the terminal, or the first\n"
-           "line of standard input with --password-stdin, or use --unlock-file FILE.\n";
+    out << "\n"
+        << _("Commands that open a vault read its password from the terminal, or the first\n"
+             "line of standard input with --password-stdin, or use --unlock-file FILE.\n");
 }
 
 }  // namespace
 }  // namespace cli
 
 int main(int argc, char** argv) {
+    cli::InitMessages();
     if (argc < 2) {
         cli::PrintUsage(std::cerr);
         return cli::kExitUsage;
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
     for (const cli::Command& c : cli::Commands()) {
         if (name == c.name) return c.run(words);
     }
-    std::cerr << "corvex-cli: unknown command " << name << "\n";
+    std::cerr << "corvex-cli: " << cli::Fmt(_("unknown command {}"), {name}) << "\n";
     cli::PrintUsage(std::cerr);
     return cli::kExitUsage;
 }

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cli/i18n.h"
 #include "platform/clock.h"
 #include "platform/terminal.h"
 #include "vault/progress_figures.h"
@@ -13,13 +14,35 @@ ProgressBar::ProgressBar(const vault::JobProgress& progress, std::string verb, b
 
 void ProgressBar::Show(vault::JobKind) {}
 
+namespace {
+
+// Terminal columns of a UTF-8 text: the CJK characters of the catalogues
+// (three-byte sequences) take two, everything else one.
+int Columns(const std::string& text) {
+    int columns = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) == 0x80) continue;
+        columns += (c >= 0xE3 && c <= 0xED) ? 2 : 1;
+    }
+    return columns;
+}
+
+}  // namespace
+
 std::string ProgressBar::Line(const vault::JobProgress& progress, int columns) {
     int percent = vault::JobPercent(progress);
     std::string head = std::to_string(percent) + "% ";
     while (head.size() < 5) head.insert(head.begin(), ' ');
-    std::string info = " " + vault::JobInfoLine(progress);
-    // The info line holds 6 two-column characters; the bar takes what is left.
-    int width = columns - 1 - static_cast<int>(head.size()) - static_cast<int>(info.size()) + 6 - 2;
+    // The figures the progress window shows, in the run's language.
+    std::string info =
+        " " + Fmt(_("{}/{} files {}/{} speed: {}/s"),
+                  {std::to_string(progress.filesDone.load()),
+                   std::to_string(progress.totalFiles.load()),
+                   vault::FormatProgressSize(progress.bytesDone.load()),
+                   vault::FormatProgressSize(progress.totalBytes.load()),
+                   vault::FormatProgressSize(vault::JobSpeed(progress))});
+    // The bar takes what is left of the line.
+    int width = columns - 1 - static_cast<int>(head.size()) - Columns(info) - 2;
     if (width > 40) width = 40;
     std::string bar;
     if (width >= 10) {

@@ -1,5 +1,6 @@
 #include "cli/secrets.h"
 
+#include "cli/i18n.h"
 #include "platform/terminal.h"
 
 namespace cli {
@@ -8,7 +9,7 @@ bool SecretSource::Read(const std::string& prompt, std::string* secret, std::str
     bool ok = (!from_stdin_ && platform::StdinIsTerminal())
                   ? platform::ReadSecretFromTerminal(prompt, secret)
                   : platform::ReadStdinLine(secret);
-    if (!ok) *error = "no password given (end of input)";
+    if (!ok) *error = _("no password given (end of input)");
     return ok;
 }
 
@@ -16,12 +17,12 @@ bool SecretSource::ReadNew(const std::string& prompt, std::string* secret, std::
     if (!Read(prompt, secret, error)) return false;
     if (from_stdin_ || !platform::StdinIsTerminal()) return true;
     std::string again;
-    if (!platform::ReadSecretFromTerminal("Repeat: ", &again)) {
-        *error = "no password given (end of input)";
+    if (!platform::ReadSecretFromTerminal(_("Repeat: "), &again)) {
+        *error = _("no password given (end of input)");
         return false;
     }
     if (again != *secret) {
-        *error = "the two passwords differ";
+        *error = _("the two passwords differ");
         return false;
     }
     return true;

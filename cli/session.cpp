@@ -2,42 +2,85 @@
 
 #include <iostream>
 
-#include "cli/messages.h"
+#include "cli/i18n.h"
+#include "cli/text_out.h"
+#include "platform/text_encoding.h"
+#include "vault/keys.h"
 
 namespace cli {
 
-void Complain(const std::string& text) { std::cerr << "corvex-cli: " << text << "\n"; }
+void Complain(const std::string& text) { std::cerr << "corvex-cli: " << Printable(text) << "\n"; }
+
+std::string NotUsable(const std::string& path, const platform::Status& why) {
+    platform::FileInfo info;
+    if (why.IsNotFound() && !platform::FileSystem::Default()->Exists(path))
+        return Fmt(_("{} does not exist"), {path});
+    if (why.IsBusy())
+        return Fmt(_("{} is in use by another program; close the vault there or wait until that "
+                     "program has finished"),
+                   {path});
+    if (platform::FileSystem::Default()->Stat(path, &info).ok()) {
+        if (info.is_directory) return Fmt(_("{} is a folder, not a vault file"), {path});
+        if (!info.is_regular) return Fmt(_("{} is not a regular file"), {path});
+    }
+    return Reason(why);
+}
+
+bool ReadNewVaultPassword(SecretSource& secrets, const std::string& prompt, std::string* password) {
+    std::string error, stored;
+    if (!secrets.ReadNew(prompt, password, &error)) {
+        Complain(error);
+        return false;
+    }
+    const char* refusal = nullptr;
+    if (!platform::Utf8ToGb18030(*password, &stored))
+        refusal = _("the password holds characters a vault cannot store");
+    else if (stored.size() < vault::kMinPasswordBytes)
+        refusal = _("the password must have at least 6 bytes");
+    else if (stored.size() > vault::kMaxPasswordBytes)
+        refusal = _("the password must have at most 30 bytes (a Chinese character takes 2)");
+    if (refusal) Complain(refusal);
+    return refusal == nullptr;
+}
 
 int AttachVault(vault::Vault& v, const std::string& path) {
-    if (v.Attach(path)) return kExitOk;
-    platform::Status why = v.last_error();
-    if (why.IsBusy() || why.IsNotFound() || why.code() == platform::Status::Code::kIOError)
-        Complain(why.ToString());
-    else
-        Complain(std::string(msg::kNotAVault) + " (" + why.ToString() + ")");
-    return kExitRefused;
+    if (!v.Attach(path)) {
+        Complain(NotUsable(path, v.last_error()));
+        return kExitRefused;
+    }
+    if (!v.library_damage().ok()) {
+        Complain(Fmt(_("the file library of {} is damaged ({}); its entries can be used, its files "
+                       "cannot be listed, added, exported or removed"),
+                     {path, Reason(v.library_damage())}));
+    }
+    return kExitOk;
 }
 
 int OpenVault(vault::Vault& v, const std::string& path, const Args& args, SecretSource& secrets) {
     if (int rc = AttachVault(v, path); rc != kExitOk) return rc;
     if (auto unlock_file = args.Value("--unlock-file")) {
+        if (!platform::FileSystem::Default()->Exists(*unlock_file)) {
+            Complain(Fmt(_("the unlock file {} does not exist"), {*unlock_file}));
+            return kExitRefused;
+        }
         if (!v.VerifyUnlockFile(*unlock_file)) {
-            Complain(std::string(msg::kWrongUnlockFile) + " (" + v.last_error().ToString() + ")");
+            Complain(Fmt(_("the unlock file does not open this vault ({})"),
+                         {Reason(v.last_error())}));
             return kExitRefused;
         }
     } else {
         std::string password, error;
-        if (!secrets.Read("Password for " + path + ": ", &password, &error)) {
+        if (!secrets.Read(Fmt(_("Password for {}: "), {path}), &password, &error)) {
             Complain(error);
             return kExitRefused;
         }
         if (!v.VerifyPassword(password)) {
-            Complain(msg::kWrongPassword);
+            Complain(_("wrong password"));
             return kExitRefused;
         }
     }
     if (!v.Load()) {
-        Complain(std::string(msg::kLoadFailed) + " (" + v.last_error().ToString() + ")");
+        Complain(Fmt(_("cannot load the vault: {}"), {Reason(v.last_error())}));
         return kExitRefused;
     }
     return kExitOk;

@@ -15,6 +15,14 @@ inline const std::set<std::string> kOpenFlagOptions = {"--password-stdin"};
 // Prints "corvex-cli: <text>" on stderr.
 void Complain(const std::string& text);
 
+// Why `path` cannot serve as a vault, given the failure `why` of opening
+// it: missing, in use, a folder, not a regular file, or the reason itself.
+std::string NotUsable(const std::string& path, const platform::Status& why);
+
+// Reads a new vault password (asked twice on a terminal) and checks that a
+// vault can hold it (6 to 30 stored bytes). Prints the refusal; false then.
+bool ReadNewVaultPassword(SecretSource& secrets, const std::string& prompt, std::string* password);
+
 // Attaches the vault at `path` and prints why when it is not one. Returns an
 // exit status: kExitOk when attached (state Locked).
 int AttachVault(vault::Vault& v, const std::string& path);

@@ -13,6 +13,23 @@ std::string TimeStamp(time_t t) {
     return buf;
 }
 
+bool ParseTimeStamp(const std::string& text, time_t* out) {
+    struct tm tm {};
+    int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                        &tm.tm_hour, &tm.tm_min, &tm.tm_sec);
+    if (n != 6) return false;
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    tm.tm_isdst = -1;
+    // mktime answers -1 both for an error and for 1969-12-31 23:59:59 UTC;
+    // only a success fills in the weekday.
+    tm.tm_wday = -1;
+    time_t t = std::mktime(&tm);
+    if (tm.tm_wday < 0) return false;
+    *out = t;
+    return true;
+}
+
 std::string CurrentTimeStamp() { return TimeStamp(time(nullptr)); }
 
 uint64_t TickMs() {

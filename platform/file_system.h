@@ -90,6 +90,9 @@ public:
     // The real file system. Never null; lives for the whole process.
     static FileSystem* Default();
 
+    // Opens a regular file; anything else (a folder, a FIFO, a device) is
+    // refused with InvalidArgument ("… is a folder", "… is not a regular
+    // file") without waiting on it.
     virtual Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file,
                         bool private_file = false) = 0;
     virtual Status Stat(const std::string& path, FileInfo* info) = 0;

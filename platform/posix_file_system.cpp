@@ -148,6 +148,12 @@ private:
     std::string path_;
 };
 
+// The refusal for a path that names something other than a regular file.
+Status NotRegular(const std::string& path, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return Status::InvalidArgument(path + " is a folder");
+    return Status::InvalidArgument(path + " is not a regular file");
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
     Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file,
@@ -160,16 +166,25 @@ public:
             case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
         }
         mode_t perm = private_file ? 0600 : 0644;
+        // Only regular files are opened: a FIFO would block the open or the
+        // first read for ever, a device reads without end. The name is
+        // checked first, so a device is never opened at all; the open itself
+        // does not wait (O_NONBLOCK), and the descriptor is checked again,
+        // so a name swapped in between is refused too.
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return NotRegular(path, st);
         int fd;
         do {
-            fd = ::open(path.c_str(), flags, perm);
+            fd = ::open(path.c_str(), flags | O_NONBLOCK, perm);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return Status::FromErrno("open " + path, errno);
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            Status s = NotRegular(path, st);
             ::close(fd);
-            return Status::InvalidArgument(path + " is a folder");
+            return s;
         }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         *file = std::make_unique<PosixFile>(fd, path);
         return Status::Ok();
     }

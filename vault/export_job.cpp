@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 #include "vault/cipher.h"
@@ -15,21 +16,6 @@ namespace vault {
 namespace {
 
 using platform::Status;
-
-// The time a stamp names, read as local time; false for a malformed stamp.
-bool StampToTime(const TimeStamp& stamp, time_t* out) {
-    std::tm tm{};
-    int n = std::sscanf(TimeStampText(stamp).c_str(), "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon,
-                        &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec);
-    if (n != 6) return false;
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    tm.tm_isdst = -1;
-    time_t t = std::mktime(&tm);
-    if (t == static_cast<time_t>(-1)) return false;
-    *out = t;
-    return true;
-}
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
@@ -117,7 +103,7 @@ Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& en
     s = CopyOut(vault, out.get(), entry, progress, clock);
     if (s.ok()) {
         time_t t;
-        if (StampToTime(entry.modified, &t)) {
+        if (platform::ParseTimeStamp(TimeStampText(entry.modified), &t)) {
             struct timespec ts {
                 t, 0
             };

@@ -1,7 +1,9 @@
 #include "vault/file_layout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "vault/checksum.h"
 
@@ -116,6 +118,36 @@ class Reader {
 Status CheckCipherField(const std::string& field, const char* what) {
     if (field.size() % 16 != 0 || field.size() > kFieldCipherCapacity)
         return Status::Corruption(std::string(what) + " is not a cipher text of at most 256 bytes");
+    return Status::Ok();
+}
+
+// No two records may claim the same bytes of the content area, and free
+// space lies below its end: placement writes new contents into free space
+// and at the end, so a claim that overlaps a stored file would overwrite it.
+Status CheckExtents(const FileList& files, int64_t content_end) {
+    struct Extent {
+        int64_t begin, end;
+        bool stored;
+    };
+    std::vector<Extent> extents;
+    for (const FileEntry& f : files) {
+        // A free record's room is its storedSize (placement uses no more);
+        // one with none claims nothing.
+        if (f.storedSize <= 0) continue;
+        if (f.status != kFileStored && f.storedSize > content_end - f.contentOffset)
+            return Status::Corruption("a free record runs past the end of the content area");
+        extents.push_back({f.contentOffset, f.contentOffset + f.storedSize, f.status == kFileStored});
+    }
+    std::sort(extents.begin(), extents.end(),
+              [](const Extent& a, const Extent& b) { return a.begin < b.begin; });
+    for (size_t i = 1; i < extents.size(); ++i) {
+        const Extent& a = extents[i - 1];
+        const Extent& b = extents[i];
+        if (b.begin >= a.end) continue;
+        if (a.stored && b.stored) return Status::Corruption("two stored files overlap");
+        if (a.stored || b.stored) return Status::Corruption("a free record overlaps a stored file");
+        return Status::Corruption("two free records overlap");
+    }
     return Status::Ok();
 }
 
@@ -248,6 +280,14 @@ Status ParseMainIndex(const uint8_t* image, size_t size, const VaultHeader& head
         header.entryBytes < 0) {
         return Status::Corruption("negative count or byte total in the vault header");
     }
+    // The blob holds at most 32 bytes of whole cipher blocks.
+    if (header.unlockBlobLength < 0 ||
+        header.unlockBlobLength > static_cast<int32_t>(kUnlockBlobCapacity) ||
+        header.unlockBlobLength % 16 != 0) {
+        return Status::Corruption("the unlock blob length " +
+                                  std::to_string(header.unlockBlobLength) +
+                                  " does not fit the 32-byte blob");
+    }
     uint64_t end = kHeaderSize + static_cast<uint64_t>(header.groupBytes) +
                    static_cast<uint64_t>(header.entryBytes);
     if (size < kHeaderSize || end > size)
@@ -263,6 +303,11 @@ Status ParseMainIndex(const uint8_t* image, size_t size, const VaultHeader& head
         g.reserved1 = GetI32(p + 8);
         g.reserved2 = GetI32(p + 12);
         g.created = StampAt(p + 16);
+        // The roots are not records; a record claiming a root's id would
+        // make the tree its own ancestor.
+        if (g.id == kPasswordRootId || g.id == kFileRootId)
+            return Status::Corruption("a group record carries the id " + std::to_string(g.id) +
+                                      " of a library root");
         if (!(s = r.Field(GetI32(p + 36), true, "group name", &g.name)).ok()) return s;
         groups->push_back(std::move(g));
     }
@@ -326,6 +371,12 @@ Status ParseFileSection(const uint8_t* image, size_t size, const FileSectionHead
              f.contentOffset > section.contentEndOffset - f.storedSize)) {
             return Status::Corruption("a stored file's size or place is impossible");
         }
+        // Contents are whole cipher blocks: the export reads exactly these.
+        if (f.status == kFileStored && f.storedSize != StoredSizeOf(f.size)) {
+            return Status::Corruption("a stored file's stored size " +
+                                      std::to_string(f.storedSize) + " does not fit its size " +
+                                      std::to_string(f.size));
+        }
         // Free space lies inside the content area; placement writes new
         // contents at its offset and trimming moves the content end there.
         if (f.status != kFileStored &&
@@ -336,7 +387,7 @@ Status ParseFileSection(const uint8_t* image, size_t size, const FileSectionHead
     }
     if (r.pos() != end)
         return Status::Corruption("file records disagree with the section's byte total");
-    return Status::Ok();
+    return CheckExtents(*files, section.contentEndOffset);
 }
 
 }  // namespace vault

@@ -230,9 +230,12 @@ RekeyStart StartRekeyJob(Vault& vault, JobProgress& progress, JobSink* sink, Pro
         return RekeyStart::kRefused;
     }
     Key newKey = DeriveKey(bytes);
+    bool unchanged = newKey == vault.key();
+    // Everything the change writes must be writable before anything is
+    // re-encrypted: the vault, and for a rewrite its folder and library.
+    if (!unchanged && !(*why = vault.CheckRewritable()).ok()) return RekeyStart::kRefused;
     VaultHeader staged = vault.header();
     staged.verifier = MakeVerifier(newKey);
-    bool unchanged = newKey == vault.key();
     if (!unlockFilePath.empty()) {
         Key digest;
         *why = UnlockFileDigest(vault.file_system(), unlockFilePath, &digest);
@@ -269,6 +272,8 @@ RekeyStart StartRekeyJob(Vault& vault, JobProgress& progress, JobSink* sink, Pro
     f.reset();
     if (!why->ok()) {
         vault.file_system()->Remove(temp);
+        // Only a full disk is a lack of room; any other failure says itself.
+        if (!why->IsNoSpace()) return RekeyStart::kRefused;
         prompt.Inform(kRekeyNoRoom);
         return RekeyStart::kNoRoom;
     }

@@ -33,20 +33,15 @@ Status OpenAndLock(platform::FileSystem* fs, const std::string& path, OpenMode m
     return Status::Ok();
 }
 
-// Writes `image` at `offset`, first reserving disk space for the part that
-// lies past the end of the file, so that a full disk refuses the write
-// instead of leaving half an index behind.
+// Writes `image` at `offset`, first making every block of that region exist:
+// past the end of the file and in the holes of a sparse vault alike, an
+// overwrite needs new blocks, and a full disk must refuse the write before
+// it starts instead of leaving half an index behind. Blocks already there
+// cost nothing to reserve.
 Status WriteImage(platform::File* file, int64_t offset, const std::string& image) {
-    int64_t size = 0;
-    Status s = file->Size(&size);
-    if (!s.ok()) return s;
-    int64_t end = offset + static_cast<int64_t>(image.size());
-    if (end > size) {
-        int64_t from = std::max(size, offset);
-        s = file->Allocate(from, end - from);
-        if (s.IsNoSpace())
-            return s;  // other failures: the file system cannot reserve; write anyway
-    }
+    Status s = file->Allocate(offset, static_cast<int64_t>(image.size()));
+    if (s.IsNoSpace()) return s;
+    // Other failures: the file system cannot reserve; write anyway.
     return file->WriteAt(offset, image.data(), image.size());
 }
 
@@ -85,6 +80,7 @@ void Vault::ReleaseAll() {
         file_writable_ = false;
     }
     path_.clear();
+    library_damage_ = Status::Ok();
     state_ = VaultState::None;
 }
 
@@ -94,14 +90,25 @@ Status Vault::CheckWritable() const {
     return Status::Ok();
 }
 
+Status Vault::CheckLibraryWritable() const {
+    if (!library_damage_.ok())
+        return Status::Corruption("the file library of " + path_ + " is damaged (" +
+                                  library_damage_.message() +
+                                  "); its files cannot be added, removed or changed");
+    return CheckWritable();
+}
+
 bool Vault::ProbeFile(const std::string& path, Status* why, platform::FileSystem* fs) {
     std::unique_ptr<platform::File> file;
+    VaultImage image;
     Status s = fs->Open(path, OpenMode::kRead, &file);
-    if (s.ok()) {
-        VaultImage image;
-        s = ReadVault(file.get(), &image);
+    if (s.ok()) s = ReadVault(file.get(), &image);
+    if (why) {
+        if (s.ok() && !image.library_damage.ok())
+            *why = WithPrefix(path + ": its file library is damaged: ", image.library_damage);
+        else
+            *why = s.IsCorruption() ? WithPrefix(path + ": ", s) : s;
     }
-    if (why) *why = s.IsCorruption() ? WithPrefix(path + ": ", s) : s;
     return s.ok();
 }
 
@@ -125,7 +132,8 @@ bool Vault::Attach(const std::string& path) {
     bool main_index_ok = false;
     s = ReadVault(file.get(), &image, &main_index_ok);
     header_ = image.header;
-    section_ = image.section;
+    section_ = image.has_section ? image.section : FileSectionHeader();
+    library_damage_ = image.library_damage;
     if (main_index_ok) path_ = path;
     if (!s.ok()) return Fail(s.IsCorruption() ? WithPrefix(path + ": ", s) : s);
 
@@ -239,6 +247,7 @@ bool Vault::Load() {
         header_ = image.header;
         section_ = image.has_section ? image.section : FileSectionHeader();
     }
+    library_damage_ = image.library_damage;
     groups_ = std::move(image.groups);
     entries_ = std::move(image.entries);
     files_ = std::move(image.files);
@@ -266,7 +275,7 @@ bool Vault::SaveIndex() {
 
 Status Vault::WriteFileSection() {
     std::lock_guard<std::mutex> lock(io_mutex_);
-    Status s = CheckWritable();
+    Status s = CheckLibraryWritable();
     if (!s.ok()) return s;
     if (files_.empty()) {
         // No file record left: the file ends right after the main index.
@@ -292,7 +301,7 @@ bool Vault::SaveFileSection() {
 Status Vault::WriteContent(int64_t contentOffset, const void* data, size_t n) {
     if (contentOffset < 0) return Status::InvalidArgument("negative content offset");
     std::lock_guard<std::mutex> lock(io_mutex_);
-    Status s = CheckWritable();
+    Status s = CheckLibraryWritable();
     if (!s.ok()) return s;
     return file_->WriteAt(kContentAreaOffset + contentOffset, data, n);
 }

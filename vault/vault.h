@@ -60,7 +60,8 @@ class Vault {
     // The recognition test: true when `path` holds a vault (main index with the
     // right magic and checksum, and a file section, if present, whose checksum
     // matches and whose records are well formed). Reads only; takes no lock.
-    // *why (optional) receives the reason a file is not a vault.
+    // *why (optional) receives the reason a file is not a vault, or, for a
+    // vault whose file section is cut short, why its file library is damaged.
     static bool ProbeFile(const std::string& path, platform::Status* why = nullptr,
                           platform::FileSystem* fs = platform::FileSystem::Default());
 
@@ -142,6 +143,18 @@ class Vault {
     // file section. Refused while a job runs.
     bool RemoveFile(const FileEntry* file);
 
+    // Not ok when the attached vault reaches the file section's place but its
+    // section is cut short (a copy that stopped half-way): the password
+    // library is usable; the file library shows no files and every write to
+    // it and to the content area is refused, so what is left is never
+    // overwritten.
+    const platform::Status& library_damage() const { return library_damage_; }
+
+    // Whether a password change can rewrite this vault: the vault file is
+    // writable, its folder takes the new file beside it, and the file
+    // library is not damaged. Checked before anything is re-encrypted.
+    platform::Status CheckRewritable() const;
+
     // Sum of 64 + nameLength + extraLength over files().
     int32_t FileRecordBytes() const;
 
@@ -217,6 +230,8 @@ class Vault {
     void ReleaseAll();
     platform::Status OpenLocked(const std::string& path, platform::OpenMode mode);
     platform::Status CheckWritable() const;
+    // CheckWritable, and the file library is not damaged.
+    platform::Status CheckLibraryWritable() const;
     bool VerifyPasswordBytes(const std::string& password_bytes);
     platform::Status EncodeEntry(const std::string& title, const std::string& userName,
                                  const std::string& password, const std::string& address,
@@ -233,6 +248,7 @@ class Vault {
     EntryList entries_;
     FileList files_;
     int32_t maxGroupId_ = kFirstMaxGroupId;
+    platform::Status library_damage_;
     std::atomic<bool> job_running_{false};
 
     // The attached file; every use of it, and header_'s byte totals, under io_mutex_.

@@ -5,7 +5,7 @@ namespace vault {
 
 platform::Status Vault::EnsureFileSection() {
     std::lock_guard<std::mutex> lock(io_mutex_);
-    platform::Status s = CheckWritable();
+    platform::Status s = CheckLibraryWritable();
     if (!s.ok() || !files_.empty()) return s;
     int64_t size = 0;
     if (!(s = file_->Size(&size)).ok()) return s;
@@ -13,8 +13,24 @@ platform::Status Vault::EnsureFileSection() {
     FileSectionHeader section = section_;
     std::string image;
     if (!(s = BuildFileSection(&section, files_, &image)).ok()) return s;
+    // Its blocks first: a full disk refuses here, before any byte is written.
+    s = file_->Allocate(kFileSectionOffset, static_cast<int64_t>(image.size()));
+    if (s.IsNoSpace()) return s;
     if (!(s = file_->WriteAt(kFileSectionOffset, image.data(), image.size())).ok()) return s;
     section_ = section;
+    return platform::Status::Ok();
+}
+
+platform::Status Vault::CheckRewritable() const {
+    {
+        std::lock_guard<std::mutex> lock(io_mutex_);
+        platform::Status s = CheckLibraryWritable();
+        if (!s.ok()) return s;
+    }
+    const std::string dir = platform::DirName(path_);
+    if (!fs_->IsWritableDirectory(dir))
+        return platform::Status::IOError("cannot write in the folder " + dir +
+                                         ", where the re-encrypted vault is written beside the old one");
     return platform::Status::Ok();
 }
 

@@ -94,6 +94,11 @@ bool Vault::DeleteGroup(const GroupRecord* record) {
     GroupRecord* group = &*it;
     if (job_running_ && RootOf(group->id) != kPasswordRootId)
         return Fail(Status::Busy("wait until the file operation has finished"));
+    // A file-library group's files would stay behind in a damaged section.
+    if (!library_damage_.ok() && RootOf(group->id) != kPasswordRootId) {
+        std::lock_guard<std::mutex> lock(io_mutex_);
+        return Fail(CheckLibraryWritable());
+    }
 
     // The subtree, descendants before their ancestors, the group itself last.
     // Iterative, and each group taken once, so a damaged tree cannot recurse

@@ -52,11 +52,22 @@ Status ReadMainIndex(platform::File* file, VaultImage* out) {
 }
 
 Status ReadFileSection(platform::File* file, VaultImage* out) {
+    int64_t length = 0;
+    Status s = file->Size(&length);
+    if (!s.ok()) return s;
+    // A file that ends before the section's place has none. One that reaches
+    // it had a section (no writer leaves a file of that length without one),
+    // so a section cut short means a copy that stopped half-way: the vault
+    // opens, its file library does not.
+    if (length < kFileSectionOffset) return Status::Ok();
+    const std::string cut = "the file ends at byte " + std::to_string(length) + ", inside ";
     std::vector<uint8_t> image(kSectionHeaderSize);
     size_t got = 0;
-    Status s = file->ReadAt(kFileSectionOffset, image.data(), image.size(), &got);
-    if (!s.ok()) return s;
-    if (got < kSectionHeaderSize) return Status::Ok();  // no file section
+    if (!(s = file->ReadAt(kFileSectionOffset, image.data(), image.size(), &got)).ok()) return s;
+    if (got < kSectionHeaderSize) {
+        out->library_damage = Status::Corruption(cut + "the file section's header");
+        return Status::Ok();
+    }
     out->has_section = true;
     ScrambleBytes(image.data(), image.size());
     out->section = DecodeSectionHeader(image.data());
@@ -66,8 +77,12 @@ Status ReadFileSection(platform::File* file, VaultImage* out) {
         return Status::Corruption("not a vault: impossible size of the file section");
     }
     size_t size = kSectionHeaderSize + static_cast<size_t>(sec.recordBytes);
-    if (!(s = ReadExactly(file, kFileSectionOffset, size, &image, "the file section")).ok())
-        return s;
+    if (!(s = ReadExactly(file, kFileSectionOffset, size, &image, "the file section")).ok()) {
+        if (!s.IsCorruption()) return s;
+        out->has_section = false;
+        out->library_damage = Status::Corruption(cut + "the file section");
+        return Status::Ok();
+    }
     ScrambleBytes(image.data(), image.size());
     if (!(s = CheckCrc(image, sec.crc, "file section")).ok()) return s;
     s = ParseFileSection(image.data(), image.size(), sec, &out->files);

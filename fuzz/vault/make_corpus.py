@@ -69,3 +69,18 @@ seed("empty_vault_plain", 1, main_index([], []))
 seed("full_disk", 0, main_index(groups, entries, bytes(16)), section(files, 64))
 seed("full_plain", 1, main_index(groups, entries, bytes(32)), section(files, 64))
 seed("no_section_plain", 1, main_index(groups, entries))
+# Structures the format forbids (each must be refused when read), and a file
+# section cut short (the vault opens, its file library is damaged).
+seed("group_root_id_1", 1, main_index([group(1, 1, b"loop\0")], []))
+seed("group_root_id_2", 1, main_index([group(10, 2, b"a\0"), group(2, 10, b"b\0")], []))
+blob = main_index([], [], bytes(32))
+seed("unlock_blob_48", 1, blob[:28] + struct.pack("<i", 48) + blob[32:])
+seed("free_overlaps_stored", 1, main_index(groups, entries),
+     section([file_rec(2, 1, 20, 32, 0, b"a\0"), file_rec(2, 0, 32, 32, 16, b"b\0")], 64))
+seed("stored_overlap", 1, main_index(groups, entries),
+     section([file_rec(2, 1, 20, 32, 0, b"a\0"), file_rec(2, 1, 32, 32, 16, b"b\0")], 64))
+seed("free_past_end", 1, main_index(groups, entries),
+     section([file_rec(2, 1, 20, 32, 0, b"a\0"), file_rec(2, 0, 48, 48, 32, b"b\0")], 64))
+seed("stored_size_lies", 1, main_index(groups, entries),
+     section([file_rec(2, 1, 10, 32, 0, b"a\0")], 32))
+seed("cut_section", 0, main_index(groups, entries), section(files, 64)[:10])

@@ -66,6 +66,36 @@ TEST_F(ExportJobTest, ExportsContentsTimesAndEvents) {
               vault::TimeStampText(entries[1].modified));
 }
 
+// Every stamp the format can hold is applied, those before 1970 included
+// (the second before 1970 is the value mktime also gives for an error;
+// file systems such as ext4 go back to 1901).
+TEST_F(ExportJobTest, StampsBefore1970AreApplied) {
+    // Stamps are local time; in UTC the first one is the second -1.
+    const char* tz = std::getenv("TZ");
+    const std::string old_tz = tz ? tz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct RestoreTz {
+        bool had;
+        std::string value;
+        ~RestoreTz() {
+            if (had) setenv("TZ", value.c_str(), 1); else unsetenv("TZ");
+            tzset();
+        }
+    } restore{tz != nullptr, old_tz};
+    auto entries = Store({10, 10, 10});
+    const char* stamps[] = {"1969-12-31 23:59:59", "1950-06-15 12:00:00", "1970-01-01 00:00:00"};
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].modified = vault::MakeTimeStamp(stamps[i]);
+    RunExport(v, p, &sink, out, entries);
+    ASSERT_EQ(p.filesDone.load(), 3);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(stamps[i]);
+        platform::FileInfo info;
+        ASSERT_TRUE(platform::FileSystem::Default()->Stat(out + "/f" + std::to_string(i), &info).ok());
+        EXPECT_EQ(platform::TimeStamp(info.modify_time.tv_sec), stamps[i]);
+    }
+}
+
 TEST_F(ExportJobTest, CancelDuringSecondOfFive) {
     auto entries = Store({40000, 40000, 40000, 40000, 40000});
     sink.on_event = [&](vault::JobEvent e) {

@@ -30,10 +30,16 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
     // The n-th rename fails; Allocate always fails when set.
     int fail_rename = 0;
     bool fail_allocate = false;
+    // A full disk for files whose path ends with `write_suffix`: every
+    // reservation fails and every write puts half its bytes down, then fails
+    // with "no space" (the first blocks it needed were there, the rest not).
+    bool disk_full = false;
     // Sync of files whose path ends with `sync_suffix` fails.
     std::string sync_suffix;
     // Every sync of a folder fails when set.
     bool fail_sync_directory = false;
+    // No folder is writable when set.
+    bool folders_read_only = false;
     // Opens of paths that end with `open_suffix`: the n-th fails.
     std::string open_suffix;
     int fail_open = 0;
@@ -46,6 +52,9 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
         if (fail_sync_directory)
             return platform::Status::IOError("sync " + dir + ": injected failure");
         return FileSystemWrapper::SyncDirectory(dir);
+    }
+    bool IsWritableDirectory(const std::string& dir) override {
+        return !folders_read_only && FileSystemWrapper::IsWritableDirectory(dir);
     }
     platform::Status Rename(const std::string& from, const std::string& to) override {
         if (fail_rename > 0 && ++renames == fail_rename)
@@ -84,7 +93,8 @@ class FaultyFile : public platform::FileWrapper {
         return FileWrapper::Sync();
     }
     platform::Status Allocate(int64_t offset, int64_t length) override {
-        if (fs_->fail_allocate) return platform::Status::NoSpace("no space left on device");
+        if (fs_->fail_allocate || (fs_->disk_full && EndsWith(path_, fs_->write_suffix)))
+            return platform::Status::NoSpace("no space left on device");
         return FileWrapper::Allocate(offset, length);
     }
 
@@ -95,6 +105,14 @@ class FaultyFile : public platform::FileWrapper {
     }
 
     platform::Status FaultyWrite(int64_t offset, const void* buf, size_t n) {
+        if (fs_->disk_full && EndsWith(path_, fs_->write_suffix)) {
+            if (n / 2 > 0) {
+                platform::Status s = offset < 0 ? FileWrapper::Write(buf, n / 2)
+                                                : FileWrapper::WriteAt(offset, buf, n / 2);
+                if (!s.ok()) return s;
+            }
+            return platform::Status::NoSpace("write " + path_ + ": no space left on device");
+        }
         bool counted = EndsWith(path_, fs_->write_suffix) && offset >= fs_->write_min_offset &&
                        offset < fs_->write_max_offset;
         if (counted && fs_->fail_write > 0 && ++fs_->writes == fs_->fail_write) {

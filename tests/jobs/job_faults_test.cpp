@@ -263,5 +263,114 @@ TEST_F(JobFaultsTest, RekeyRoomCheckReservesForReal) {
     ASSERT_NE(v.AddEntry(1, "still saves", "", "", "", ""), nullptr);
 }
 
+// A password change is refused, with the real cause, before anything is
+// re-encrypted when its new file cannot be written beside the vault; only a
+// full disk is reported as a lack of room.
+TEST_F(JobFaultsTest, RekeyRefusesAnUnwritableFolderWithItsCause) {
+    FaultyFileSystem fs;
+    vault::Vault v(&fs);
+    CreateVault(v, path);
+    const std::string before = ReadFile(path);
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder not writable", [&] { fs.folders_read_only = true; }, "cannot write in the folder"},
+        {"temporary file cannot be created",
+         [&] {
+             fs.open_suffix = "_newtmp";
+             fs.fail_open = 1;
+         },
+         "injected failure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs.folders_read_only = false;
+        fs.fail_open = 0;
+        fs.opens = 0;
+        c.fault();
+        vault::JobProgress p;
+        NoQuestions prompt;
+        vault::JobThread slot;
+        platform::Status why;
+        EXPECT_EQ(vault::StartRekeyJob(v, p, nullptr, prompt, slot, kNewPassword, "", &why),
+                  vault::RekeyStart::kRefused);
+        EXPECT_NE(why.message().find(c.reason), std::string::npos) << why.ToString();
+        EXPECT_EQ(prompt.told, "");  // no "not enough disk space"
+        EXPECT_EQ(ReadFile(path), before);
+        EXPECT_TRUE(v.VerifyPassword(kPassword));
+    }
+}
+
+// A full disk during any save: the save is refused with "no space" and the
+// file is left byte for byte as it was, so the vault opens afterwards with
+// everything it held; once there is room again the same change succeeds.
+TEST_F(JobFaultsTest, FullDiskRefusesEverySaveAndChangesNothing) {
+    MakeSources();
+    const std::string empty_source = dir / "empty";
+    WriteFile(empty_source, "");
+    const std::string note(3000, 'n');
+    struct Save {
+        const char* name;
+        std::function<bool(vault::Vault&)> run;  // true when the change went through
+    };
+    const Save saves[] = {
+        {"add entry", [&](vault::Vault& v) { return v.AddEntry(1, "t", "u", "p", "", note); }},
+        {"edit entry",
+         [&](vault::Vault& v) {
+             return v.EditEntry(&v.entries().front(), "t", "u", "p", "", note);
+         }},
+        {"delete entry", [](vault::Vault& v) { return v.DeleteEntry(&v.entries().front()); }},
+        {"add group", [](vault::Vault& v) { return v.AddGroup(v.NextGroupId(), 1, "g") != nullptr; }},
+        {"rename group", [](vault::Vault& v) { return v.RenameGroup(&v.groups().front(), "r"); }},
+        {"delete group", [](vault::Vault& v) { return v.DeleteGroup(&v.groups().back()); }},
+        {"remove file", [](vault::Vault& v) { return v.RemoveFile(&v.files().front()); }},
+        {"add a file (its record only)",
+         [&](vault::Vault& v) {
+             vault::JobProgress p;
+             RunAdd(v, p, nullptr, kFileRootId, {empty_source});
+             v.SetJobRunning(false);
+             return p.failures().empty();
+         }},
+    };
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.name);
+        std::remove(path.c_str());
+        FaultyFileSystem fs;
+        {
+            vault::Vault v(&fs);
+            CreateVault(v, path);
+            vault::JobProgress p;
+            RunAdd(v, p, nullptr, kFileRootId, sources);
+            v.SetJobRunning(false);
+            ASSERT_EQ(p.finished().size(), sources.size());
+            const std::string before = ReadFile(path);
+            fs.write_suffix = ".kdx";
+            fs.disk_full = true;
+            EXPECT_FALSE(save.run(v));
+            if (!v.last_error().ok()) {
+                EXPECT_TRUE(v.last_error().IsNoSpace()) << v.last_error().ToString();
+            }
+            EXPECT_SAME_BYTES(ReadFile(path), before);
+            fs.disk_full = false;
+            EXPECT_TRUE(save.run(v)) << v.last_error().ToString();
+        }
+        std::vector<std::string> done;
+        {
+            vault::Vault again;
+            ASSERT_TRUE(OpenVault(again, path)) << again.last_error().ToString();
+            for (const vault::FileEntry& f : again.files()) {
+                std::string name;
+                if (f.status == vault::kFileStored && vault::DecodeText(f.name, &name).ok() &&
+                    name != "empty")
+                    done.push_back(name);
+            }
+        }
+        ExpectDoneFilesIntact(done, kPassword);
+    }
+}
+
 }  // namespace
 }  // namespace jobs_test

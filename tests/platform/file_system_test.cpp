@@ -53,6 +53,23 @@ TEST_F(FileSystemTest, OpenModes) {
     EXPECT_FALSE(fs_->Open(dir_.string(), OpenMode::kRead, &f).ok());  // a folder
 }
 
+// Anything but a regular file is refused at once, in every mode: a FIFO
+// would block the open or the first read for ever.
+TEST_F(FileSystemTest, OnlyRegularFilesOpen) {
+    ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0600), 0);
+    for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate}) {
+        std::unique_ptr<File> f;
+        Status s = fs_->Open(P("fifo"), mode, &f);
+        EXPECT_FALSE(s.ok());
+        EXPECT_EQ(s.message(), P("fifo") + " is not a regular file");
+        EXPECT_EQ(f, nullptr);
+    }
+    std::unique_ptr<File> f;
+    EXPECT_EQ(fs_->Open("/dev/null", OpenMode::kRead, &f).message(),
+              "/dev/null is not a regular file");
+    EXPECT_EQ(fs_->Open(dir_.string(), OpenMode::kRead, &f).message(), dir_.string() + " is a folder");
+}
+
 TEST_F(FileSystemTest, SecondLockIsBusy) {
     std::unique_ptr<File> a, b;
     ASSERT_TRUE(fs_->Open(P("v"), OpenMode::kCreate, &a).ok());

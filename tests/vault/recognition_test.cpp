@@ -91,6 +91,7 @@ struct Damage {
     std::function<void(FixtureVault*)> plain;  // change to the plain images
     bool fix_crc;                              // checksums made to match after it
     std::function<void(std::string*)> file;    // change to the finished file
+    const char* reason = "";                   // part of the refusal's text
 };
 
 TEST_F(RecognitionTest, DamagedFilesAreRefused) {
@@ -105,8 +106,6 @@ TEST_F(RecognitionTest, DamagedFilesAreRefused) {
          false, nullptr},
         {"truncated inside the header", nullptr, true, [](std::string* s) { s->resize(79); }},
         {"truncated inside the main index", nullptr, true, [](std::string* s) { s->resize(120); }},
-        {"truncated inside the file section", nullptr, true,
-         [](std::string* s) { s->resize(1024000 + 40); }},
         {"group count lies", [](FixtureVault* f) { Put32(&f->main_index, 64, 3); }, true, nullptr},
         {"entry count lies", [](FixtureVault* f) { Put32(&f->main_index, 68, 2); }, true, nullptr},
         {"group byte total lies", [](FixtureVault* f) { Put32(&f->main_index, 72, 40); }, true,
@@ -151,6 +150,33 @@ TEST_F(RecognitionTest, DamagedFilesAreRefused) {
          [](FixtureVault* f) { Put64(&f->section, 94 + 24, INT64_MAX - 8); }, true, nullptr},
         {"file name lacks its NUL", [](FixtureVault* f) { f->section[24 + 64 + 5] = 'x'; }, true,
          nullptr},
+        // Structures the format forbids, checksums fixed after the lie.
+        {"group record with the password root's id",
+         [=](FixtureVault* f) { Put32(&f->main_index, group0, 1); }, true, nullptr,
+         "id 1 of a library root"},
+        {"group record with the file root's id",
+         [=](FixtureVault* f) { Put32(&f->main_index, group0 + 45, 2); }, true, nullptr,
+         "id 2 of a library root"},
+        {"unlock blob length past the blob", [](FixtureVault* f) { Put32(&f->main_index, 28, 48); },
+         true, nullptr, "unlock blob length 48"},
+        {"unlock blob length not whole blocks",
+         [](FixtureVault* f) { Put32(&f->main_index, 28, 8); }, true, nullptr,
+         "unlock blob length 8"},
+        {"free record overlaps the stored file",
+         [](FixtureVault* f) { Put64(&f->section, 94 + 24, 16); }, true, nullptr,
+         "a free record overlaps a stored file"},
+        {"two stored files overlap",
+         [](FixtureVault* f) {
+             Put32(&f->section, 94 + 4, 1);
+             Put64(&f->section, 94 + 24, 16);
+         },
+         true, nullptr, "two stored files overlap"},
+        {"free record runs past the content end",
+         [](FixtureVault* f) { Put64(&f->section, 94 + 16, 48); }, true, nullptr,
+         "runs past the end of the content area"},
+        {"stored size is not the size rounded up to 16",
+         [](FixtureVault* f) { Put64(&f->section, 24 + 8, 10); }, true, nullptr,
+         "stored size 32 does not fit its size 10"},
     };
     for (const Damage& d : cases) {
         SCOPED_TRACE(d.name);
@@ -163,11 +189,57 @@ TEST_F(RecognitionTest, DamagedFilesAreRefused) {
         platform::Status why;
         EXPECT_FALSE(Vault::ProbeFile(P("bad.kdx"), &why));
         EXPECT_TRUE(why.IsCorruption()) << why.ToString();
+        EXPECT_NE(why.message().find(d.reason), std::string::npos) << why.ToString();
         Vault v;
         EXPECT_FALSE(v.Attach(P("bad.kdx")));
         EXPECT_EQ(v.state(), VaultState::None);
         EXPECT_FALSE(v.Load());
     }
+}
+
+// A copy that stopped between the file section's place and its end: the
+// vault opens with its entries, says its file library is damaged and
+// refuses every write there, so what is left of it is never overwritten.
+// Below the section's place a cut cannot be told from a vault without files.
+TEST_F(RecognitionTest, CutFileLibraryOpensDamagedAndIsNeverWritten) {
+    const std::string whole = MakeFixture().Finish();
+    const size_t section_end = 1024000 + MakeFixture().section.size();
+    for (size_t length : {size_t{1024000}, size_t{1024000 + 10}, size_t{1024000 + 40},
+                          section_end - 1}) {
+        SCOPED_TRACE(length);
+        vault_test::WriteFile(P("cut.kdx"), whole.substr(0, length));
+        platform::Status why;
+        EXPECT_TRUE(Vault::ProbeFile(P("cut.kdx"), &why));
+        EXPECT_NE(why.message().find("file library is damaged"), std::string::npos)
+            << why.ToString();
+
+        Vault v;
+        ASSERT_TRUE(v.Attach(P("cut.kdx"))) << v.last_error().ToString();
+        ASSERT_TRUE(v.VerifyPassword(vault_test::kFixturePassword));
+        ASSERT_TRUE(v.Load()) << v.last_error().ToString();
+        EXPECT_TRUE(v.library_damage().IsCorruption());
+        EXPECT_TRUE(v.files().empty());
+        ASSERT_NE(v.AddEntry(1, "still usable", "", "", "", ""), nullptr);
+
+        EXPECT_FALSE(v.SaveFileSection());
+        EXPECT_NE(v.last_error().message().find("damaged"), std::string::npos);
+        EXPECT_FALSE(v.WriteContent(0, "x", 1).ok());
+        EXPECT_FALSE(v.EnsureFileSection().ok());
+        EXPECT_FALSE(v.CheckRewritable().ok());
+        const GroupRecord* files_group = v.AddGroup(v.NextGroupId(), kFileRootId, "docs");
+        ASSERT_NE(files_group, nullptr);
+        EXPECT_FALSE(v.DeleteGroup(files_group));
+        EXPECT_EQ(vault_test::ReadFile(P("cut.kdx")).substr(1024000),
+                  whole.substr(1024000, length - 1024000));
+    }
+    // Cut inside the gap below the section's place: a vault without files.
+    vault_test::WriteFile(P("short.kdx"), whole.substr(0, 1024000 - 1));
+    Vault v;
+    ASSERT_TRUE(v.Attach(P("short.kdx")));
+    ASSERT_TRUE(v.VerifyPassword(vault_test::kFixturePassword));
+    ASSERT_TRUE(v.Load());
+    EXPECT_TRUE(v.library_damage().ok());
+    EXPECT_TRUE(v.files().empty());
 }
 
 TEST_F(RecognitionTest, MissingFileIsNotAVault) {

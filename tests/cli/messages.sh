@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# What corvex-cli says when it refuses: one row per command and condition,
+# with the text expected in English (LANG=C) and in Chinese
+# (LANG=zh_CN.UTF-8, which works whether or not that locale was generated).
+# The Chinese catalogue is found from the build tree and from an install.
+set -u
+cli=$1
+build=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+pw() { printf 'secret123\n%b' "${1:-}"; }
+pw | "$cli" create v.kdx --password-stdin >/dev/null || fail "create"
+mkfifo fifo
+: > empty
+echo text > afile
+mkdir ro && pw | "$cli" create ro/v.kdx --password-stdin >/dev/null && chmod 555 ro
+
+# case NAME "ENGLISH" "CHINESE" COMMAND... : refused (exit 1) with that text.
+case_() {
+    local name=$1 en=$2 zh=$3
+    shift 3
+    local lang text rc
+    for lang in C zh_CN.UTF-8; do
+        text=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=$lang timeout 20 "$@" 2>&1 </dev/null)
+        rc=$?
+        local want=$en
+        [[ $lang == C ]] || want=$zh
+        [[ $rc == 1 ]] || fail "$name ($lang): exit $rc, expected 1"
+        [[ $text == *"$want"* ]] || fail "$name ($lang): no \"$want\" in: $text"
+    done
+}
+# with_pw STDIN_LINES COMMAND... : runs the command with those lines on stdin.
+with_pw() { local lines=$1; shift; "$@" < <(pw "$lines"); }
+export -f pw
+
+case_ "check of a missing file" "nope.kdx does not exist" "nope.kdx 不存在" "$cli" check nope.kdx
+case_ "check of a FIFO" "fifo is not a regular file" "fifo 不是普通文件" "$cli" check fifo
+case_ "info of a FIFO" "fifo is not a regular file" "fifo 不是普通文件" "$cli" info fifo
+case_ "create: password over 30 bytes" "at most 30 bytes" "不能超过30个字节" \
+    bash -c 'printf "%s\n" 0123456789012345678901234567890 | "$0" create w.kdx --password-stdin' "$cli"
+case_ "create: empty unlock file" "empty is empty and cannot serve as unlock file" \
+    "创建保险箱 w.kdx 失败：无法使用的解锁文件: empty 是空文件，不能用作解锁文件" \
+    bash -c 'pw | "$0" create w.kdx --password-stdin --new-unlock-file empty' "$cli"
+case_ "create in a missing folder" "the folder nodir does not exist" "文件夹 nodir 不存在" \
+    bash -c 'pw | "$0" create nodir/w.kdx --password-stdin' "$cli"
+case_ "wrong password" "wrong password" "输入的密码不正确" \
+    bash -c 'printf "wrong-one\n" | "$0" entries v.kdx --password-stdin' "$cli"
+case_ "entries of an unknown group" "group 999 is not a group of the password library" \
+    "分组 999 不是密码库的分组" bash -c 'pw | "$0" entries v.kdx --password-stdin --group 999' "$cli"
+case_ "export to a missing folder" "the folder missing does not exist" "文件夹 missing 不存在" \
+    bash -c 'pw | "$0" export v.kdx --password-stdin --to missing a' "$cli"
+case_ "export to a file" "afile is not a folder" "afile 不是文件夹" \
+    bash -c 'pw | "$0" export v.kdx --password-stdin --to afile a' "$cli"
+case_ "add with a missing source" "nothere does not exist" "nothere 不存在" \
+    bash -c 'pw | "$0" add v.kdx --password-stdin afile nothere' "$cli"
+
+# A copy that stopped inside the file section.
+pw | "$cli" add v.kdx --password-stdin afile >/dev/null 2>&1 || fail "add afile"
+head -c 1024010 v.kdx > cut.kdx
+case_ "check of a cut vault" "its file library is damaged" "它的文件库已损坏" "$cli" check cut.kdx
+case_ "files of a cut vault" "its files cannot be listed" "文件不能列出" \
+    bash -c 'pw | "$0" files cut.kdx --password-stdin' "$cli"
+
+# Another program's lock: this script holds one on its own descriptor.
+exec 9<v.kdx
+flock -n 9 || fail "flock"
+case_ "vault in use" "close the vault there or wait" "正被另一个程序使用" \
+    bash -c 'pw | "$0" entries v.kdx --password-stdin' "$cli"
+exec 9<&-
+
+# A read-only folder: only a user other than root feels the permissions.
+if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
+    chmod 755 "$dir"
+    chown 65534 ro/v.kdx
+    case_ "passwd in a read-only folder" "cannot write in the folder ro" "无法修改密码" \
+        setpriv --reuid=65534 --regid=65534 --clear-groups \
+        bash -c 'printf "secret123\nnew-pass-9\n" | "$0" passwd ro/v.kdx --password-stdin' "$cli"
+elif [[ $(id -u) != 0 ]]; then
+    case_ "passwd in a read-only folder" "cannot write in the folder ro" "无法修改密码" \
+        bash -c 'printf "secret123\nnew-pass-9\n" | "$0" passwd ro/v.kdx --password-stdin' "$cli"
+else
+    echo "skipped: passwd in a read-only folder (root without setpriv)"
+fi
+
+# An install finds its own catalogue.
+if cmake --install "$build" --component cli --prefix "$dir/inst" >/dev/null 2>&1; then
+    case_ "installed program" "nope.kdx does not exist" "nope.kdx 不存在" \
+        "$dir/inst/bin/corvex-cli" check nope.kdx
+else
+    fail "cmake --install $build"
+fi
+
+if [[ $failures -eq 0 ]]; then echo "cli messages: all passed"; exit 0; fi
+exit 1
