@@ -190,13 +190,20 @@ int BackupProgramFiles(UninstallJob* job) {
 
 void ClearBackup(UninstallJob* job, bool restore) {
     if (job->backup_dir.empty()) return;
+    bool kept = false;
     for (int i = 1; i <= kProgramFileCount; ++i) {
         std::string copy = job->backup_dir + kProgramFiles[i - 1].name;
         if (!job->fs->Exists(copy)) continue;
-        if (restore) CopyFile(job->fs, copy, ProgramPath(*job, i));
+        // Only a file this run deleted is put back: one still in place is
+        // intact (and may be a running program that cannot be written).
+        std::string original = ProgramPath(*job, i);
+        if (restore && !job->fs->Exists(original) && !CopyFile(job->fs, copy, original)) {
+            kept = true;  // the backup is the only copy left: it stays
+            continue;
+        }
         job->fs->Remove(copy);
     }
-    platform::RemoveTree(job->backup_dir);
+    if (!kept) platform::RemoveTree(job->backup_dir);
     job->backup_dir.clear();
 }
 

@@ -86,7 +86,8 @@ int StopRunningCopies(UninstallJob* job);
 int BackupProgramFiles(UninstallJob* job);
 
 // Deletes the backup this run made; with `restore` first copies each backed
-// up file back over the installation's file.
+// up file whose original is gone back into the installation. A copy that
+// cannot be put back stays in the backup folder, which then stays too.
 void ClearBackup(UninstallJob* job, bool restore);
 
 // Removes the installation directory when it holds nothing; anything left in

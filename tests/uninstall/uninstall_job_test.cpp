@@ -155,6 +155,21 @@ TEST_F(InstallationTest, RetryAfterAFailedDeletionFinishes) {
     EXPECT_FALSE(Exists(Inst()));
 }
 
+TEST_F(InstallationTest, AFileThatCannotBePutBackStaysInTheBackup) {
+    UninstallJob job;
+    PrepareJob(&job);
+    fs_.fail_remove = "inst/Renewer";
+    fs_.before_remove = [&](const std::string& path) {
+        if (path == Inst("Renewer")) fs_.fail_create = "inst/Corvex";  // the restore fails
+    };
+    uninstall::RunUninstall(&job);
+    EXPECT_EQ(job.result, uninstall::kDeleteFailed);
+    EXPECT_FALSE(Exists(Inst("Corvex")));
+    EXPECT_EQ(ReadAll(Inst("Backup/Corvex")), "corvex program");
+    EXPECT_EQ(ModeOf(Inst("Backup/Corvex")), 0755u);
+    EXPECT_FALSE(Exists(Inst("Backup/Renewer"))) << "what was put back is not kept twice";
+}
+
 TEST_F(InstallationTest, BackupTakesTheFirstFreeNameAndLeavesOthers) {
     fs::create_directory(Inst("Backup"));
     fs::create_directory(Inst("Backup0"));
