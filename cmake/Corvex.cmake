@@ -1,9 +1,14 @@
 # Shared settings for Corvex's own targets.
 
 # corvex_warnings(target): strict warnings on our code only (never on
-# third-party headers, which come in as system includes).
+# third-party headers, which come in as system includes); errors with
+# CORVEX_WERROR (developers and CI), plain warnings for users and packagers,
+# whose compilers may warn where ours does not.
 function(corvex_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CORVEX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # corvex_subdirs(): adds every immediate subfolder that has a CMakeLists.txt.

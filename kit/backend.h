@@ -80,7 +80,11 @@ class IBackend {
     virtual void RunUntil(const bool* done) = 0;
     // Handles every pending event once (tests: deliver posted messages).
     virtual void ProcessPending() = 0;
-    virtual std::shared_ptr<INativeImage> DecodeImage(const std::vector<uint8_t>& bytes) = 0;
+    // A picture and, when given, its twin at twice the pixels: drawn in its
+    // place on screens whose device pixel ratio is above 1. Sizes, source
+    // rectangles and corners stay those of the plain picture.
+    virtual std::shared_ptr<INativeImage> DecodeImage(
+        const std::vector<uint8_t>& bytes, const std::vector<uint8_t>* doubled = nullptr) = 0;
     virtual SIZE MeasureText(const std::string& text, const FontInfo& font) = 0;
     virtual RECT WorkArea() = 0;
     virtual POINT CursorPos() = 0;

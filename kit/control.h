@@ -122,6 +122,8 @@ class CControlUI {
     bool IsContextMenuUsed() const { return m_bMenuUsed; }
     void SetContextMenuUsed(bool used) { m_bMenuUsed = used; }
     virtual bool IsFocused() const { return m_bFocused; }
+    // Whether Tab stops here (buttons, options, edits, lists and trees).
+    virtual bool IsTabStop() const { return false; }
     virtual void SetFocus();
 
     // Program data: a text and a pointer-sized tag.

@@ -73,10 +73,16 @@ enum : int {
     VK_RIGHT = 0x27,
     VK_DOWN = 0x28,
     VK_DELETE = 0x2E,
+    VK_APPS = 0x5D,
     VK_F4 = 0x73,
+    VK_F10 = 0x79,
 };
 
 // WM_NCHITTEST answers.
+// The modifier keys held with a WM_KEYDOWN, in its lParam (the kit's own
+// bits; the rest of lParam stays 0).
+enum : LPARAM { KF_KIT_SHIFT = 0x01000000, KF_KIT_CONTROL = 0x02000000 };
+
 enum : LRESULT { HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTSYSMENU = 3 };
 
 // WM_SYSCOMMAND commands.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "kit/backend.h"
+#include "kit/controls/list.h"
 #include "kit/window.h"
 #include "platform/clock.h"
 
@@ -162,7 +163,15 @@ const INativeImage* CPaintManagerUI::GetImage(const std::string& file) {
     if (it != m_images.end()) return it->second.get();
     std::shared_ptr<INativeImage> image;
     if (GetSkin() && Backend()) {
-        if (const auto* bytes = GetSkin()->Find(file)) image = Backend()->DecodeImage(*bytes);
+        if (const auto* bytes = GetSkin()->Find(file)) {
+            // The twin drawn at twice the pixels ("a@2x.png"), for screens
+            // of high density.
+            size_t dot = file.rfind('.');
+            std::string twin = dot == std::string::npos
+                                   ? file + "@2x"
+                                   : file.substr(0, dot) + "@2x" + file.substr(dot);
+            image = Backend()->DecodeImage(*bytes, GetSkin()->Find(twin));
+        }
     }
     m_images[file] = image;
     return image.get();
@@ -304,6 +313,20 @@ CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
                                 UIFIND_VISIBLE | UIFIND_HITTEST | UIFIND_TOP_FIRST);
 }
 
+LRESULT CPaintManagerUI::CaptionHitTest(POINT pt) const {
+    RECT client = GetClientRect();
+    const RECT& band = m_rcCaption;
+    bool inBand = pt.x >= client.left + band.left && pt.x < client.right - band.right &&
+                  pt.y >= band.top && pt.y < band.bottom;
+    if (!inBand) return HTCLIENT;
+    CControlUI* control = FindControl(pt);
+    if (control) {
+        std::string_view cls = control->GetClass();
+        if (cls == "Button" || cls == "Option" || cls == "Text") return HTCLIENT;
+    }
+    return HTCAPTION;
+}
+
 CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, std::string_view name) const {
     if (!parent) return nullptr;
     return parent->FindControl(
@@ -312,6 +335,53 @@ CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, std::strin
         },
         nullptr, UIFIND_ALL);
 }
+
+namespace {
+
+// Focuses the control after (or before) `current` in `stops`, wrapping around.
+bool FocusAfter(CPaintManagerUI& pm, const std::vector<CControlUI*>& stops, CControlUI* current,
+                bool forward) {
+    if (stops.empty()) return false;
+    auto it = std::find(stops.begin(), stops.end(), current);
+    size_t at = 0;
+    if (it != stops.end()) {
+        size_t i = static_cast<size_t>(it - stops.begin());
+        at = forward ? (i + 1) % stops.size() : (i + stops.size() - 1) % stops.size();
+    } else if (!forward) {
+        at = stops.size() - 1;
+    }
+    pm.SetFocus(stops[at]);
+    return true;
+}
+
+void CollectTabStops(CControlUI* c, std::vector<CControlUI*>& out) {
+    if (!c->IsVisible() || !c->IsEnabled()) return;
+    if (c->IsTabStop()) {
+        if (c->IsKeyboardEnabled()) out.push_back(c);
+        return;  // a list's rows are not stops of their own
+    }
+    if (auto* box = static_cast<CContainerUI*>(c->GetInterface("Container"))) {
+        for (int i = 0; i < box->GetCount(); ++i) CollectTabStops(box->GetItemAt(i), out);
+    }
+}
+
+// The list a row belongs to, or nullptr.
+CListUI* OwnerList(CControlUI* c) {
+    for (CControlUI* p = c ? c->GetParent() : nullptr; p; p = p->GetParent()) {
+        if (auto* list = static_cast<CListUI*>(p->GetInterface("List"))) return list;
+    }
+    return nullptr;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
+    auto lower = [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); };
+    std::string t(text), w(word);
+    std::transform(t.begin(), t.end(), t.begin(), lower);
+    std::transform(w.begin(), w.end(), w.begin(), lower);
+    return t.find(w) != std::string::npos;
+}
+
+}  // namespace
 
 bool CPaintManagerUI::FocusNextEdit(bool forward) {
     if (!m_pRoot) return false;
@@ -322,16 +392,57 @@ bool CPaintManagerUI::FocusNextEdit(bool forward) {
             return nullptr;
         },
         nullptr, UIFIND_VISIBLE | UIFIND_ENABLED);
-    if (edits.empty()) return false;
-    auto it = std::find(edits.begin(), edits.end(), m_pFocus);
-    size_t at = 0;
-    if (it != edits.end()) {
-        size_t i = static_cast<size_t>(it - edits.begin());
-        at = forward ? (i + 1) % edits.size() : (i + edits.size() - 1) % edits.size();
-    } else if (!forward) {
-        at = edits.size() - 1;
+    return FocusAfter(*this, edits, m_pFocus, forward);
+}
+
+std::vector<CControlUI*> CPaintManagerUI::TabOrder() const {
+    std::vector<CControlUI*> stops;
+    if (m_pRoot) {
+        const_cast<CPaintManagerUI*>(this)->UpdateLayout();
+        CollectTabStops(m_pRoot, stops);
     }
-    SetFocus(edits[at]);
+    return stops;
+}
+
+bool CPaintManagerUI::FocusNextControl(bool forward) {
+    CControlUI* current = m_pFocus;
+    if (CListUI* list = OwnerList(current)) current = list;
+    return FocusAfter(*this, TabOrder(), current, forward);
+}
+
+bool CPaintManagerUI::HandleEscape() {
+    if (m_escapeAction) return m_escapeAction();
+    if (!m_pWindow || !m_pWindow->GetOwner() || !m_pRoot) return false;
+    for (std::string_view word : {"cancel", "close"}) {
+        CControlUI* button = m_pRoot->FindControl(
+            [word](CControlUI* c, const void*) -> CControlUI* {
+                return c->GetClass() == "Button" && ContainsIgnoringCase(c->GetName(), word)
+                           ? c
+                           : nullptr;
+            },
+            nullptr, UIFIND_VISIBLE | UIFIND_ENABLED | UIFIND_ME_FIRST);
+        if (button) return button->Activate();
+    }
+    return false;
+}
+
+bool CPaintManagerUI::OpenContextMenuFromKeyboard() {
+    CControlUI* target = m_pFocus;
+    if (!target || !target->IsVisible() || !target->IsEnabled()) return false;
+    RECT rc = target->GetPos();
+    CListUI* list = static_cast<CListUI*>(target->GetInterface("List"));
+    if (!list) list = OwnerList(target);
+    if (list && list->GetCurSel() >= 0) {
+        CControlUI* row = list->GetItemAt(list->GetCurSel());
+        if (row && row->IsVisible()) {
+            target = row;
+            rc = row->GetPos();
+        }
+    }
+    POINT centre{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    m_ptLastMousePos = centre;
+    TEventUI e = MakeEvent(UIEVENT_CONTEXTMENU, target, 0, MAKELPARAM(centre.x, centre.y));
+    target->Event(e);
     return true;
 }
 
@@ -364,6 +475,23 @@ void CPaintManagerUI::Paint(IRenderTarget& rt) {
     UpdateLayout();
     if (!m_pRoot) return;
     m_pRoot->DoPaint(rt, rt.ClipBox());
+    PaintFocusMark(rt);
+}
+
+void CPaintManagerUI::PaintFocusMark(IRenderTarget& rt) {
+    // Edits show their own focused border and the native field's caret.
+    if (!m_bFocusCues || !m_pFocus || !m_pFocus->IsVisible() || m_pFocus->GetInterface("Edit"))
+        return;
+    RECT rc = m_pFocus->GetPos();
+    if (auto* list = static_cast<CListUI*>(m_pFocus->GetInterface("List"))) {
+        CControlUI* row = list->GetCurSel() >= 0 ? list->GetItemAt(list->GetCurSel()) : nullptr;
+        RECT body = list->GetList() ? list->GetList()->GetPos() : rc;
+        RECT shown;
+        if (row && row->IsVisible() && IntersectRect(&shown, row->GetPos(), body)) rc = shown;
+    }
+    if (IsRectEmpty(rc)) return;
+    constexpr DWORD kFocusMark = 0xFF53BCFF;  // the edits' focused border colour
+    rt.DrawBorder(rc, 2, kFocusMark);
 }
 
 TEventUI CPaintManagerUI::MakeEvent(int type, CControlUI* sender, WPARAM wParam,
@@ -381,6 +509,10 @@ TEventUI CPaintManagerUI::MakeEvent(int type, CControlUI* sender, WPARAM wParam,
 
 void CPaintManagerUI::DispatchMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (m_bFocusCues && msg != WM_MOUSEMOVE) {
+        m_bFocusCues = false;
+        Invalidate(GetClientRect());
+    }
     m_ptLastMousePos = pt;
     m_wKeyState = static_cast<WORD>(wParam & 0xFFFF);
     switch (msg) {
@@ -508,8 +640,42 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
             }
             return true;
         }
-        case WM_KEYDOWN:
-            if (wParam == VK_TAB) return FocusNextEdit(lParam == 0);
+        case WM_KEYDOWN: {
+            m_wKeyState = static_cast<WORD>(((lParam & KF_KIT_SHIFT) ? WPARAM{MK_SHIFT} : 0) |
+                                            ((lParam & KF_KIT_CONTROL) ? WPARAM{MK_CONTROL} : 0));
+            bool shift = (lParam & KF_KIT_SHIFT) != 0;
+            switch (wParam) {
+                case VK_TAB:
+                    m_bFocusCues = true;
+                    Invalidate(GetClientRect());
+                    return FocusNextControl(!shift);
+                case VK_ESCAPE:
+                    if (HandleEscape()) return true;
+                    break;
+                case VK_APPS:
+                    return OpenContextMenuFromKeyboard();
+                case VK_F10:
+                    if (shift) return OpenContextMenuFromKeyboard();
+                    break;
+                case VK_UP:
+                case VK_DOWN:
+                case VK_LEFT:
+                case VK_RIGHT:
+                case VK_HOME:
+                case VK_END:
+                case VK_PRIOR:
+                case VK_NEXT:
+                case VK_SPACE:
+                case VK_RETURN:
+                    if (!m_bFocusCues && m_pFocus && !m_pFocus->GetInterface("Edit")) {
+                        m_bFocusCues = true;
+                        Invalidate(GetClientRect());
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
             [[fallthrough]];
         case WM_KEYUP:
         case WM_CHAR:

@@ -68,6 +68,10 @@ class CPaintManagerUI {
     // from the top-left, as the layouts write them: "0,0,0,80" is the top 80 pixels).
     RECT GetCaptionRect() const { return m_rcCaption; }
     void SetCaptionRect(RECT rc) { m_rcCaption = rc; }
+    // The answer to WM_NCHITTEST for a point in client coordinates: HTCAPTION
+    // inside the caption band unless the control there is a "Button",
+    // "Option" or "Text" (those stay clickable); HTCLIENT everywhere else.
+    LRESULT CaptionHitTest(POINT client) const;
     RECT GetSizeBox() const { return m_rcSizeBox; }
     void SetSizeBox(RECT rc) { m_rcSizeBox = rc; }
     SIZE GetRoundCorner() const { return m_szRoundCorner; }
@@ -127,6 +131,24 @@ class CPaintManagerUI {
     // Moves the focus to the next (or previous) visible, enabled edit field,
     // wrapping around; false when the window has none.
     bool FocusNextEdit(bool forward);
+    // The controls Tab visits, in layout order: visible, enabled tab stops
+    // (a list or tree is one stop; its rows are reached by the arrow keys).
+    std::vector<CControlUI*> TabOrder() const;
+    // Moves the focus to the next (or previous) tab stop, wrapping around.
+    bool FocusNextControl(bool forward);
+    // What Escape does in this window: the hook answers whether it acted.
+    // Without a hook, Escape in a window that has an owner (a dialog) presses
+    // its visible, enabled cancel button (a Button named "…cancel…", else
+    // "…close…"); in other windows it does nothing.
+    void SetEscapeAction(std::function<bool()> action) { m_escapeAction = std::move(action); }
+    bool HandleEscape();
+    // Opens the focused control's context menu as a right click on it would
+    // (Menu key, Shift+F10): the "menu" notification with the point at the
+    // centre of its current row (or of the control).
+    bool OpenContextMenuFromKeyboard();
+    // Whether the focus mark is drawn: after keyboard navigation, until the
+    // next mouse press.
+    bool ShowsFocusMark() const { return m_bFocusCues; }
     // The visible, enabled control whose shortcut is `key` (any case), or nullptr.
     CControlUI* FindShortcut(char key) const;
 
@@ -142,6 +164,7 @@ class CPaintManagerUI {
 
   private:
     void DeliverAsyncNotifications();
+    void PaintFocusMark(IRenderTarget& rt);
     void DispatchMouse(UINT msg, WPARAM wParam, LPARAM lParam);
     TEventUI MakeEvent(int type, CControlUI* sender, WPARAM wParam, LPARAM lParam) const;
 
@@ -155,6 +178,8 @@ class CPaintManagerUI {
     bool m_bMouseCapture = false;
     bool m_bUpdateNeeded = true;
     WORD m_wKeyState = 0;
+    bool m_bFocusCues = false;
+    std::function<bool()> m_escapeAction;
     POINT m_ptLastMousePos{-1, -1};
 
     SIZE m_szInitWindowSize{};

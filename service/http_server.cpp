@@ -300,14 +300,17 @@ Status Serve(const ServeOptions& options) {
     int sig = 0;
     sigwait(&stop_signals, &sig);
     // Stop accepting, let what is in flight finish, then end every connection.
+    // The listening socket is closed only after the daemon has stopped: its
+    // event-loop threads take it out of their polling sets themselves, and a
+    // socket closed under them makes the library abort.
     int quiesced = MHD_quiesce_daemon(daemon);
-    if (quiesced >= 0) ::close(quiesced);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
     while (site.in_flight > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     store.Close();  // commits what is queued and resumes its connections
     MHD_stop_daemon(daemon);
+    if (quiesced >= 0) ::close(quiesced);
     std::fprintf(stderr, "corvex-service: stopped; refused requests: %s\n",
                  handlers.refusals().Describe().c_str());
     return Status::Ok();

@@ -76,7 +76,11 @@ Status CreatePartial(platform::FileSystem* fs, const std::string& destPath, std:
     const std::string stem = base.size() <= 240 ? "." + base : ".corvex-export";
     Status s;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string name = stem + (attempt ? "." + std::to_string(attempt) : "") + ".part";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+        // on "." + std::to_string(…).
+        std::string name = stem;
+        if (attempt) name.append(".").append(std::to_string(attempt));
+        name.append(".part");
         *partial = JoinPath(platform::DirName(destPath), name);
         s = fs->Open(*partial, platform::OpenMode::kCreateNew, out, /*private_file=*/true);
         if (s.ok()) return s;

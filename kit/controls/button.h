@@ -10,6 +10,7 @@ namespace DuiLib {
 // (normal, hot, pushed, focused, disabled) and "click" on release over it.
 class CButtonUI : public CLabelUI {
   public:
+    bool IsTabStop() const override { return true; }
     CButtonUI();
     std::string_view GetClass() const override;
     void* GetInterface(std::string_view name) override;

@@ -15,6 +15,14 @@ size_t Utf8Length(std::string_view text) {
     return n;
 }
 
+size_t Utf16Length(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
 std::string Utf8Prefix(std::string_view text, size_t count) {
     size_t n = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -187,14 +195,24 @@ void CEditUI::PaintStatusImage(IRenderTarget& rt) {
     if (!image->empty()) DrawImage(rt, *image);
 }
 
+std::string CEditUI::GetDisplayText() const {
+    if (!m_bPasswordMode) return m_sText;
+    static_assert(kPasswordMask >= 0x800 && kPasswordMask < 0x10000);
+    const char mask[] = {static_cast<char>(0xE0 | (kPasswordMask >> 12)),
+                         static_cast<char>(0x80 | ((kPasswordMask >> 6) & 0x3F)),
+                         static_cast<char>(0x80 | (kPasswordMask & 0x3F)), 0};
+    std::string shown;
+    for (size_t i = Utf16Length(m_sText); i > 0; --i) shown += mask;
+    return shown;
+}
+
 void CEditUI::PaintText(IRenderTarget& rt) {
     if (m_sText.empty()) {
         if (!m_sPromptText.empty())
             DrawControlText(rt, *this, m_rcItem, m_sPromptText, m_dwPromptColor);
         return;
     }
-    std::string shown =
-        m_bPasswordMode ? std::string(Utf8Length(m_sText), m_cPasswordChar) : m_sText;
+    std::string shown = GetDisplayText();
     DWORD color =
         IsEnabled() ? m_dwTextColor : (m_dwDisabledTextColor ? m_dwDisabledTextColor : 0xFFA7A6AA);
     UINT style = m_uTextStyle;

@@ -12,6 +12,7 @@ namespace DuiLib {
 // Notifications: "textchanged" on each edit, "return" on Enter.
 class CEditUI : public CLabelUI {
   public:
+    bool IsTabStop() const override { return true; }
     CEditUI();
     ~CEditUI() override;
     std::string_view GetClass() const override;
@@ -26,7 +27,11 @@ class CEditUI : public CLabelUI {
 
     bool IsPasswordMode() const { return m_bPasswordMode; }
     void SetPasswordMode(bool password);
-    char GetPasswordChar() const { return m_cPasswordChar; }
+    // The mask of password mode: one per UTF-16 unit of the text, the same
+    // the native field shows while it has the focus.
+    static constexpr char32_t kPasswordMask = U'\u25CF';
+    // The text as the control shows it: the mask in password mode.
+    std::string GetDisplayText() const;
     // Maximum number of characters (not bytes) the user can type; 0 = no
     // limit. Text set by the program is not cut.
     int GetMaxChar() const { return m_iMaxChar; }
@@ -51,7 +56,6 @@ class CEditUI : public CLabelUI {
     void Sync();
     bool m_bNativeShown = false;
     bool m_bPasswordMode = false;
-    char m_cPasswordChar = '*';
     int m_iMaxChar = 255;
     bool m_bReadOnly = false;
     std::string m_sPromptText;
@@ -63,6 +67,8 @@ class CEditUI : public CLabelUI {
 
 // Characters (UTF-8 code points) in text.
 size_t Utf8Length(std::string_view text);
+// UTF-16 units of the text (characters beyond the BMP count twice).
+size_t Utf16Length(std::string_view text);
 // The first `count` characters of text.
 std::string Utf8Prefix(std::string_view text, size_t count);
 

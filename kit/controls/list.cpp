@@ -296,7 +296,16 @@ bool CListUI::SelectItem(int index, bool takeFocus, bool triggerEvent) {
         m_iCurSel = -1;
         return false;
     }
-    if (IsSelectedIndex(index)) return true;
+    if (IsSelectedIndex(index)) {
+        // One of several selected rows stays as the only one, and is current.
+        if (m_iCurSel != index) {
+            m_iCurSel = index;
+            EnsureVisible(index);
+            if (takeFocus) GetItemAt(index)->SetFocus();
+            if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, index, 0);
+        }
+        return true;
+    }
     CControlUI* row = GetItemAt(index);
     IListItemUI* item = AsListItem(row);
     if (!item || !item->Select(true, triggerEvent)) return false;
@@ -417,17 +426,65 @@ bool CListUI::SortItems(CListBodyUI::CompareFunc compare, UINT_PTR data) {
     return true;
 }
 
+int CListUI::KeyTarget(int vk) const {
+    int count = GetCount();
+    auto shown = [this](int i) {
+        CControlUI* row = GetItemAt(i);
+        return row && row->IsVisible() && row->IsEnabled();
+    };
+    // The next shown row from `from` in direction `step`, at most `n` rows on
+    // (the last one found when fewer are left).
+    auto walk = [&](int from, int step, int n) {
+        int found = -1;
+        for (int i = from + step; i >= 0 && i < count && n > 0; i += step) {
+            if (!shown(i)) continue;
+            found = i;
+            --n;
+        }
+        return found;
+    };
+    int page = 1;
+    if (CControlUI* row = GetItemAt(m_iCurSel >= 0 ? m_iCurSel : 0)) {
+        long rowHeight = row->GetHeight() > 0 ? row->GetHeight() : 1;
+        page = std::max(1L, (m_pList->GetPos().bottom - m_pList->GetPos().top) / rowHeight - 1);
+    }
+    switch (vk) {
+        case VK_UP:
+            return m_iCurSel < 0 ? walk(-1, 1, 1) : walk(m_iCurSel, -1, 1);
+        case VK_DOWN:
+            return walk(m_iCurSel, 1, 1);
+        case VK_HOME:
+            return walk(-1, 1, 1);
+        case VK_END:
+            return walk(count, -1, 1);
+        case VK_PRIOR:
+            return m_iCurSel < 0 ? walk(-1, 1, 1) : walk(m_iCurSel, -1, page);
+        case VK_NEXT:
+            return walk(m_iCurSel, 1, page);
+        default:
+            return -1;
+    }
+}
+
+bool CListUI::MoveByKey(int vk) {
+    int target = KeyTarget(vk);
+    if (target < 0) return vk == VK_UP || vk == VK_DOWN || vk == VK_HOME || vk == VK_END ||
+                           vk == VK_PRIOR || vk == VK_NEXT;
+    // The click rules: Ctrl or Shift extend the selection of a multi-select
+    // list, a plain move selects the one row.
+    bool extend = IsMultiSelect() && m_pManager &&
+                  (m_pManager->IsKeyDown(VK_CONTROL) || m_pManager->IsKeyDown(VK_SHIFT));
+    if (extend)
+        SelectMultiItem(target, true);
+    else
+        SelectItem(target, true);
+    return true;
+}
+
 void CListUI::DoEvent(TEventUI& event) {
     switch (event.Type) {
         case UIEVENT_KEYDOWN:
-            if (event.chKey == VK_UP && m_iCurSel > 0) {
-                SelectItem(m_iCurSel - 1, true);
-                return;
-            }
-            if (event.chKey == VK_DOWN && m_iCurSel + 1 < GetCount()) {
-                SelectItem(m_iCurSel + 1, true);
-                return;
-            }
+            if (MoveByKey(static_cast<int>(static_cast<unsigned char>(event.chKey)))) return;
             break;
         case UIEVENT_SCROLLWHEEL:
             m_pList->DoEvent(event);

@@ -129,6 +129,7 @@ class CListBodyUI : public CVerticalLayoutUI {
 // were selected). Row indexes are positions in the body.
 class CListUI : public CVerticalLayoutUI, public IListUI {
   public:
+    bool IsTabStop() const override { return true; }
     CListUI();
     std::string_view GetClass() const override;
     void* GetInterface(std::string_view name) override;
@@ -151,6 +152,10 @@ class CListUI : public CVerticalLayoutUI, public IListUI {
 
     // Selection.
     int GetCurSel() const override { return m_iCurSel; }
+    // Keyboard moves: Up, Down, Home, End, Page Up and Page Down select the
+    // row they lead to (hidden rows are skipped), as a click on it would.
+    // True when the key is one of them.
+    bool MoveByKey(int vk);
     bool SelectItem(int index, bool takeFocus = false, bool triggerEvent = true) override;
     bool SelectMultiItem(int index, bool takeFocus = false, bool triggerEvent = true) override;
     bool IsMultiSelect() const override { return m_bMultiSel; }
@@ -176,6 +181,9 @@ class CListUI : public CVerticalLayoutUI, public IListUI {
 
     void DoEvent(TEventUI& event) override;
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;
+
+  private:
+    int KeyTarget(int vk) const;
 
   protected:
     // Keeps indexes of rows and of the selection right after rows move.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/messages.h"
 #include "kit/paint_manager.h"
 
 namespace DuiLib {
@@ -112,6 +113,24 @@ void CTreeNodeUI::UpdateChildVisibility() {
 void CTreeNodeUI::SetVisible(bool visible) {
     CListContainerElementUI::SetVisible(visible);
     UpdateChildVisibility();
+}
+
+void CTreeViewUI::DoEvent(TEventUI& event) {
+    if (event.Type == UIEVENT_KEYDOWN && (event.chKey == VK_LEFT || event.chKey == VK_RIGHT)) {
+        auto* node = static_cast<CTreeNodeUI*>(
+            GetCurSel() >= 0 ? GetItemAt(GetCurSel())->GetInterface("TreeNode") : nullptr);
+        if (!node) return;
+        bool hasChildren = !node->GetChildNodes().empty();
+        if (event.chKey == VK_RIGHT) {
+            if (hasChildren && !node->IsExpanded()) node->ToggleFolder();
+        } else if (hasChildren && node->IsExpanded()) {
+            node->ToggleFolder();
+        } else if (CTreeNodeUI* parent = node->GetParentNode()) {
+            SelectItem(GetItemIndex(parent), true);
+        }
+        return;
+    }
+    CListUI::DoEvent(event);
 }
 
 void CTreeNodeUI::DoEvent(TEventUI& event) {

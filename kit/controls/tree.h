@@ -92,6 +92,10 @@ class CTreeViewUI : public CListUI {
     // Top-level nodes in order.
     const std::vector<CTreeNodeUI*>& GetRootNodes() const { return m_aRootNodes; }
 
+    // Keys: Right opens the current node, Left closes it or goes to its
+    // parent; the rest move as in a list.
+    void DoEvent(TEventUI& event) override;
+
     // Inserts a node (and its subtree) into the rows after `after` (nullptr = at the end).
     bool InsertNodeRows(CTreeNodeUI* node, int index);
     AttrResult SetAttribute(std::string_view name, std::string_view value) override;

@@ -120,16 +120,21 @@ void Key(HWND window, int vk, unsigned modifiers) {
         case VK_ESCAPE:
             key = Qt::Key_Escape;
             break;
-        case VK_UP:
-            key = Qt::Key_Up;
-            break;
-        case VK_DOWN:
-            key = Qt::Key_Down;
-            break;
         case VK_TAB:
-            key = Qt::Key_Tab;
+            key = (modifiers & kShift) ? Qt::Key_Backtab : Qt::Key_Tab;
+            break;
+        case VK_SPACE:
+            key = Qt::Key_Space;
+            text = " ";
             break;
         default:
+            for (auto [v, k] : {std::pair{VK_UP, Qt::Key_Up}, {VK_DOWN, Qt::Key_Down},
+                                {VK_LEFT, Qt::Key_Left}, {VK_RIGHT, Qt::Key_Right},
+                                {VK_HOME, Qt::Key_Home}, {VK_END, Qt::Key_End},
+                                {VK_PRIOR, Qt::Key_PageUp}, {VK_NEXT, Qt::Key_PageDown},
+                                {VK_APPS, Qt::Key_Menu}, {VK_F10, Qt::Key_F10}}) {
+                if (v == vk) key = k;
+            }
             if (vk >= 'A' && vk <= 'Z') key = Qt::Key_A + (vk - 'A');
             break;
     }

@@ -96,10 +96,18 @@ void QtBackend::ProcessPending() {
     QCoreApplication::processEvents();
 }
 
-std::shared_ptr<INativeImage> QtBackend::DecodeImage(const std::vector<uint8_t>& bytes) {
+std::shared_ptr<INativeImage> QtBackend::DecodeImage(const std::vector<uint8_t>& bytes,
+                                                     const std::vector<uint8_t>* doubled) {
     QImage image;
     if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()))) return nullptr;
-    return std::make_shared<QtImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QImage twin;
+    // A twin that is not exactly twice the size is ignored (the plain one is drawn).
+    if (doubled && twin.loadFromData(doubled->data(), static_cast<int>(doubled->size())) &&
+        twin.size() != image.size() * 2)
+        twin = QImage();
+    return std::make_shared<QtImage>(
+        image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        twin.isNull() ? QImage() : twin.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 SIZE QtBackend::MeasureText(const std::string& text, const FontInfo& font) {
@@ -144,6 +152,7 @@ void InstallQtBackend(int argc, char** argv) {
             new QApplication(s_argc, s_argv);
         }
     }
+    InstallChineseTexts();
     static QtBackend* backend = new QtBackend;
     static QtDialogService* dialogs = new QtDialogService;
     if (!Backend()) SetBackend(backend);

@@ -23,7 +23,8 @@ class QtBackend : public IBackend {
     void Quit(int code) override;
     void RunUntil(const bool* done) override;
     void ProcessPending() override;
-    std::shared_ptr<INativeImage> DecodeImage(const std::vector<uint8_t>& bytes) override;
+    std::shared_ptr<INativeImage> DecodeImage(const std::vector<uint8_t>& bytes,
+                                              const std::vector<uint8_t>* doubled) override;
     SIZE MeasureText(const std::string& text, const FontInfo& font) override;
     RECT WorkArea() override;
     POINT CursorPos() override;

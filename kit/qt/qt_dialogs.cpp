@@ -1,7 +1,11 @@
 #include "kit/qt/qt_dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 
 #include "kit/qt/qt_window.h"
 #include "kit/window.h"
@@ -34,7 +38,31 @@ QString StartPath(const FileDialogRequest& r) {
     return name.isEmpty() ? dir : dir + "/" + name;
 }
 
+// The windows speak Chinese; so do the message boxes' own buttons, whatever
+// the desktop's language.
+struct ButtonText {
+    QMessageBox::StandardButton button;
+    const char* text;
+};
+constexpr ButtonText kButtonTexts[] = {
+    {QMessageBox::Ok, "确定"},  {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"},
+    {QMessageBox::No, "否"},    {QMessageBox::Retry, "重试"},
+};
+
 }  // namespace
+
+bool InstallChineseTexts() {
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance()) return installed;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    installed = QCoreApplication::installTranslator(translator);
+    return installed;
+}
 
 int QtDialogService::MessageBox(HWND owner, const std::string& text, const std::string& title,
                                 UINT flags) {
@@ -71,6 +99,10 @@ int QtDialogService::MessageBox(HWND owner, const std::string& text, const std::
             box.setStandardButtons(QMessageBox::Ok);
             break;
     }
+    for (const ButtonText& b : kButtonTexts) {
+        if (QAbstractButton* button = box.button(b.button))
+            button->setText(QString::fromUtf8(b.text));
+    }
     if (flags & MB_SYSTEMMODAL) box.setWindowModality(Qt::ApplicationModal);
     switch (box.exec()) {
         case QMessageBox::Ok:
@@ -102,8 +134,11 @@ std::vector<std::string> QtDialogService::OpenFiles(const FileDialogRequest& r) 
 }
 
 std::string QtDialogService::SaveFile(const FileDialogRequest& r) {
+    // The windows ask their own question about an existing file (or replace
+    // it on purpose): the dialog must not ask a second one.
     return QFileDialog::getSaveFileName(OwnerWidget(r.owner), QString::fromStdString(r.title),
-                                        StartPath(r), Filters(r.filters))
+                                        StartPath(r), Filters(r.filters), nullptr,
+                                        QFileDialog::DontConfirmOverwrite)
         .toStdString();
 }
 

@@ -15,4 +15,9 @@ class QtDialogService : public IDialogService {
     std::string BrowseFolder(const FileDialogRequest& request) override;
 };
 
+// Loads Qt's own Chinese texts (file dialogs, standard buttons) from the
+// system's Qt translations; false when they are not installed (the message
+// boxes still name their buttons in Chinese themselves).
+bool InstallChineseTexts();
+
 }  // namespace DuiLib

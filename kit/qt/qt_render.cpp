@@ -49,21 +49,26 @@ void QtRenderTarget::DrawLine(POINT from, POINT to, int size, DWORD color) {
 
 void QtRenderTarget::DrawImage(const INativeImage& image, const RECT& dest, const RECT& source,
                                const RECT& corner, int fade, bool, bool) {
-    const QImage& img = static_cast<const QtImage&>(image).image();
+    // On a dense screen the @2x twin is drawn: its source rectangle and
+    // corners are twice the plain picture's, the destination stays in
+    // logical pixels (the corners keep their logical size).
+    int k = 1;
+    const QImage& img = static_cast<const QtImage&>(image).ForRatio(
+        painter_.device() ? painter_.device()->devicePixelRatioF() : 1.0, &k);
+    auto scaled = [k](const RECT& r) { return RECT{r.left * k, r.top * k, r.right * k, r.bottom * k}; };
     qreal opacity = painter_.opacity();
     if (fade < 255) painter_.setOpacity(fade / 255.0);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
     bool sliced = corner.left || corner.top || corner.right || corner.bottom;
     if (!sliced) {
-        painter_.drawImage(ToQRect(dest), img, ToQRect(source));
+        painter_.drawImage(ToQRect(dest), img, ToQRect(scaled(source)));
     } else {
         // Nine parts: corners keep their size, edges stretch one way, the middle both.
         long dx[4] = {dest.left, dest.left + corner.left, dest.right - corner.right, dest.right};
         long dy[4] = {dest.top, dest.top + corner.top, dest.bottom - corner.bottom, dest.bottom};
-        long sx[4] = {source.left, source.left + corner.left, source.right - corner.right,
-                      source.right};
-        long sy[4] = {source.top, source.top + corner.top, source.bottom - corner.bottom,
-                      source.bottom};
+        RECT src = scaled(source), cor = scaled(corner);
+        long sx[4] = {src.left, src.left + cor.left, src.right - cor.right, src.right};
+        long sy[4] = {src.top, src.top + cor.top, src.bottom - cor.bottom, src.bottom};
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
                 RECT d{dx[j], dy[i], dx[j + 1], dy[i + 1]};

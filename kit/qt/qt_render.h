@@ -7,16 +7,25 @@
 
 namespace DuiLib {
 
-// A decoded skin picture.
+// A decoded skin picture, with its twin at twice the pixels when the skin
+// has one. Width and Height are the plain picture's.
 class QtImage : public INativeImage {
   public:
-    explicit QtImage(QImage image) : image_(std::move(image)) {}
+    explicit QtImage(QImage image, QImage doubled = QImage())
+        : image_(std::move(image)), doubled_(std::move(doubled)) {}
     int Width() const override { return image_.width(); }
     int Height() const override { return image_.height(); }
     const QImage& image() const { return image_; }
+    // The picture to draw at a device pixel ratio, and its scale (1 or 2).
+    const QImage& ForRatio(qreal ratio, int* scale) const {
+        bool twin = ratio > 1.0 && !doubled_.isNull();
+        *scale = twin ? 2 : 1;
+        return twin ? doubled_ : image_;
+    }
 
   private:
     QImage image_;
+    QImage doubled_;
 };
 
 QFont ToQFont(const FontInfo& info);

@@ -26,6 +26,14 @@ WPARAM KeyState(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
     return w;
 }
 
+// The modifiers held with a key, in WM_KEYDOWN's lParam.
+LPARAM KeyFlags(Qt::KeyboardModifiers mods) {
+    LPARAM l = 0;
+    if (mods & Qt::ShiftModifier) l |= KF_KIT_SHIFT;
+    if (mods & Qt::ControlModifier) l |= KF_KIT_CONTROL;
+    return l;
+}
+
 LPARAM Point(const QPointF& p) {
     return MAKELPARAM(static_cast<long>(p.x()), static_cast<long>(p.y()));
 }
@@ -42,6 +50,7 @@ int VirtualKey(int key) {
         case Qt::Key_Backspace:
             return VK_BACK;
         case Qt::Key_Tab:
+        case Qt::Key_Backtab:
             return VK_TAB;
         case Qt::Key_Up:
             return VK_UP;
@@ -67,6 +76,10 @@ int VirtualKey(int key) {
             return VK_SHIFT;
         case Qt::Key_F4:
             return VK_F4;
+        case Qt::Key_F10:
+            return VK_F10;
+        case Qt::Key_Menu:
+            return VK_APPS;
         default:
             if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
             if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
@@ -143,7 +156,7 @@ void KitWidget::keyPressEvent(QKeyEvent* e) {
         Send(WM_SYSCHAR, static_cast<WPARAM>(vk), 0);
         return;
     }
-    if (vk) Send(WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
+    if (vk) Send(WM_KEYDOWN, static_cast<WPARAM>(vk), KeyFlags(e->modifiers()));
     QString text = e->text();
     if (!text.isEmpty() && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F)
         Send(WM_CHAR, static_cast<WPARAM>(text[0].unicode()), 0);
@@ -187,7 +200,7 @@ void KitWidget::dropEvent(QDropEvent* e) {
 
 bool KitWidget::focusNextPrevChild(bool next) {
     // Tab moves between the kit's fields, not between Qt widgets.
-    Send(WM_KEYDOWN, VK_TAB, next ? 0 : 1);
+    Send(WM_KEYDOWN, VK_TAB, next ? LPARAM{0} : LPARAM{KF_KIT_SHIFT});
     return true;
 }
 
@@ -382,8 +395,13 @@ void QtNativeWindow::SyncEdit(CEditUI* edit) {
     RECT rc = edit->GetPos();
     RECT pad = edit->GetTextPadding();
     int border = edit->GetBorderSize();
-    lineEdit_->setGeometry(rc.left + pad.left + border, rc.top + border,
-                           std::max(1L, rc.right - rc.left - pad.left - pad.right - 2 * border),
+    // QLineEdit draws its text kFieldMargin pixels inside its rectangle; the
+    // field starts that much earlier so the text stays where the control
+    // draws it unfocused (never over the border).
+    constexpr long kFieldMargin = 2;
+    long left = rc.left + std::max<long>(border, pad.left - kFieldMargin);
+    long right = rc.right - std::max<long>(border, pad.right - kFieldMargin);
+    lineEdit_->setGeometry(left, rc.top + border, std::max(1L, right - left),
                            std::max(1L, rc.bottom - rc.top - 2 * border));
     QString text = QString::fromStdString(edit->GetText());
     lineEdit_->setEchoMode(edit->IsPasswordMode() ? QLineEdit::Password : QLineEdit::Normal);
@@ -398,9 +416,11 @@ void QtNativeWindow::SyncEdit(CEditUI* edit) {
     DWORD bk = edit->GetNativeBkColor();
     DWORD fg = edit->GetTextColor() ? edit->GetTextColor() : 0xFF000000;
     lineEdit_->setStyleSheet(
-        QString("QLineEdit { border: none; background: %1; color: %2; }")
+        QString("QLineEdit { border: none; background: %1; color: %2; "
+                "lineedit-password-character: %3; }")
             .arg(QColor::fromRgba(bk >> 24 ? bk : 0xFFFFFFFF).name(QColor::HexArgb))
-            .arg(QColor::fromRgba(fg).name(QColor::HexArgb)));
+            .arg(QColor::fromRgba(fg).name(QColor::HexArgb))
+            .arg(static_cast<uint>(CEditUI::kPasswordMask)));
 }
 
 void QtNativeWindow::HideEdit(CEditUI* edit) {

@@ -100,12 +100,19 @@ TEST(ControlsTest, EditTakesTypingThroughTheNativeFieldWithinItsLimit) {
     edit->SetText("xy");
     in::Type(w, "z");
     EXPECT_EQ(edit->GetText(), "xyz");
-    // Tab moves on to the next field and wraps around; typing follows the focus.
+    // The password shows the same mask focused (the native field) and not.
+    edit->SetText("xyz😀");
+    QLineEdit* field = static_cast<QtNativeWindow*>(w.Native())->lineEdit();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->displayText().toStdString(), edit->GetDisplayText());
+    EXPECT_EQ(edit->GetDisplayText(), "●●●●●");
+    edit->SetText("xyz");
+    // Tab moves on to the next field, Shift+Tab back; typing follows the focus.
     in::Key(w, VK_TAB);
     EXPECT_EQ(w.pm.GetFocus(), w.Find<CControlUI>("edit2"));
     in::Type(w, "q");
     EXPECT_EQ(w.Find<CControlUI>("edit2")->GetText(), "q");
-    in::Key(w, VK_TAB);
+    in::Key(w, VK_TAB, in::kShift);
     EXPECT_EQ(w.pm.GetFocus(), edit);
     // A text the program sets is kept whole; only typing is held to the limit.
     edit->SetText("/home/user/Pictures/a-long-unlock-file.jpg");

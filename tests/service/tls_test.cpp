@@ -1,6 +1,8 @@
 // corvex-service over HTTPS on loopback, with a certificate authority made
-// for the test: a report arrives through a verifying client, and a client
-// that finds another host name in the certificate refuses the service.
+// for the test: a report arrives through Corvex's own client (trusting the
+// test authority only through `ca_file`) and through a verifying libcurl
+// client, and a client that finds another host name in the certificate
+// refuses the service.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 
 #include "online/request_client.h"
+#include "online/usage_report.h"
 #include "service_process.h"
 
 namespace {
@@ -96,6 +99,17 @@ TEST(ServiceTlsTest, ReportArrivesOverTlsAndAWrongHostNameIsRefused) {
     EXPECT_EQ(online::CheckResponse(1, "77", good.body, &payload), 1);
     EXPECT_EQ(payload, "{\"status\":\"SUCCESS\"}");
 
+    // Corvex's own report path: the usage report over TLS, verified against
+    // the test authority; without it the system's store refuses the service.
+    online::OnlineContext context;
+    context.client = online::RequestClient("https://localhost:" + std::to_string(service.port()),
+                                           10000, dir.File("ca.pem"));
+    context.uuid = "clientovertls";
+    EXPECT_EQ(online::SendUsageReport(context, 6, 20003), 1);
+    context.client.ca_file.clear();
+    context.uuid = "systemstore";
+    EXPECT_EQ(online::SendUsageReport(context, 6, 1), 0);
+
     // The certificate names localhost and 127.0.0.1, not this host.
     Fetched wrong_host = FetchVerified("wrong.corvex.test", service.port(), report_url("wronghost"),
                                        dir.File("ca.pem"));
@@ -119,8 +133,10 @@ TEST(ServiceTlsTest, ReportArrivesOverTlsAndAWrongHostNameIsRefused) {
         service_test::RunServiceCommand({"reports", "--db", service.db_path(), "--json"}, &out), 0);
     Json::Value list;
     ASSERT_TRUE(Json::Reader().parse(out, list)) << out;
-    ASSERT_EQ(list.size(), 1u) << out;
+    ASSERT_EQ(list.size(), 2u) << out;
     EXPECT_EQ(list[0]["uuid"].asString(), "overtls");
+    EXPECT_EQ(list[1]["uuid"].asString(), "clientovertls");
+    EXPECT_EQ(list[1]["detail"].asInt(), 20003);
 }
 
 TEST(ServiceTlsTest, UnreadableOrMismatchedKeysStopTheStart) {

@@ -24,56 +24,53 @@ struct TrackControlsCallback : IDialogBuilderCallback {
     }
 };
 
-// A window showing one layout. Row templates and menus, which have no
-// window size of their own, get their natural size.
-class HostWindow : public CWindowWnd {
-  public:
-    explicit HostWindow(std::string file) : file_(std::move(file)) {}
-    const char* GetWindowClassName() const override { return "LayoutHost"; }
-    CPaintManagerUI pm;
-    std::vector<LayoutProblem> problems;
-    std::string error;
-
-  protected:
-    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_CREATE) {
-            pm.Init(this);
-            CDialogBuilder builder;
-            CControlUI* root = builder.Create(file_, &TrackControls(), &pm);
-            problems = builder.Problems();
-            if (!root) {
-                error = builder.Error();
-                return -1;
-            }
-            SIZE size = pm.GetInitSize();
-            if (size.cx <= 0 || size.cy <= 0) {
-                SIZE natural = root->EstimateSize(SIZE{1200, 800});
-                size.cx = natural.cx > 0 ? natural.cx : 840;
-                size.cy = natural.cy > 0 ? natural.cy : 32;
-                if (root->GetInterface("ListItem")) {
-                    // A row: as wide as its cells.
-                    auto* row = static_cast<CContainerUI*>(root->GetInterface("Container"));
-                    long width = 0;
-                    for (int i = 0; i < row->GetCount(); ++i)
-                        width += row->GetItemAt(i)->GetFixedWidth();
-                    if (width > 0) size.cx = width;
-                }
-                pm.SetInitSize(size.cx, size.cy);
-            }
-            pm.AttachDialog(root);
-            ResizeClient(size.cx, size.cy);
-            return 0;
-        }
-        LRESULT result = 0;
-        if (pm.MessageHandler(msg, wParam, lParam, result)) return result;
-        return CWindowWnd::HandleMessage(msg, wParam, lParam);
-    }
-
-  private:
-    std::string file_;
-};
-
 }  // namespace
+
+LayoutWindow::~LayoutWindow() {
+    if (IsWindow()) DuiLib::DestroyWindow(this);
+    input::Flush();
+}
+
+bool LayoutWindow::Open() {
+    if (!Create(nullptr, file_, WS_POPUP, 0, 0, 0, 100, 100)) return false;
+    ShowWindow(true, false);
+    input::Flush();
+    return true;
+}
+
+LRESULT LayoutWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) {
+        pm.Init(this);
+        CDialogBuilder builder;
+        CControlUI* root = builder.Create(file_, &TrackControls(), &pm);
+        problems = builder.Problems();
+        if (!root) {
+            error = builder.Error();
+            return -1;
+        }
+        SIZE size = pm.GetInitSize();
+        if (size.cx <= 0 || size.cy <= 0) {
+            SIZE natural = root->EstimateSize(SIZE{1200, 800});
+            size.cx = natural.cx > 0 ? natural.cx : 840;
+            size.cy = natural.cy > 0 ? natural.cy : 32;
+            if (root->GetInterface("ListItem")) {
+                // A row: as wide as its cells.
+                auto* row = static_cast<CContainerUI*>(root->GetInterface("Container"));
+                long width = 0;
+                for (int i = 0; i < row->GetCount(); ++i)
+                    width += row->GetItemAt(i)->GetFixedWidth();
+                if (width > 0) size.cx = width;
+            }
+            pm.SetInitSize(size.cx, size.cy);
+        }
+        pm.AttachDialog(root);
+        ResizeClient(size.cx, size.cy);
+        return 0;
+    }
+    LRESULT result = 0;
+    if (pm.MessageHandler(msg, wParam, lParam, result)) return result;
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+}
 
 IDialogBuilderCallback& TrackControls() {
     static TrackControlsCallback callback;
@@ -89,11 +86,9 @@ std::vector<std::string> LayoutNames(const CSkin& skin) {
     return names;
 }
 
-namespace {
-
 // Hidden named containers with a visible sibling container of the same height.
-std::vector<std::pair<CControlUI*, std::vector<CControlUI*>>> FindPages(CControlUI* root) {
-    std::vector<std::pair<CControlUI*, std::vector<CControlUI*>>> pages;
+std::vector<Page> HiddenPages(CControlUI* root) {
+    std::vector<Page> pages;
     root->FindControl(
         [&pages](CControlUI* c, const void*) -> CControlUI* {
             auto* box = static_cast<CContainerUI*>(c->GetInterface("Container"));
@@ -110,7 +105,7 @@ std::vector<std::pair<CControlUI*, std::vector<CControlUI*>>> FindPages(CControl
                         other->GetFixedHeight() == page->GetFixedHeight())
                         shown.push_back(other);
                 }
-                if (!shown.empty()) pages.emplace_back(page, shown);
+                if (!shown.empty()) pages.push_back(Page{page, shown});
             }
             return nullptr;
         },
@@ -118,41 +113,35 @@ std::vector<std::pair<CControlUI*, std::vector<CControlUI*>>> FindPages(CControl
     return pages;
 }
 
-}  // namespace
+void ShowPage(const Page& page, bool show) {
+    for (CControlUI* s : page.shown) s->SetVisible(!show);
+    page.page->SetVisible(show);
+    input::Flush();
+}
 
 std::vector<std::string> DrawHiddenPages(const std::string& file, const std::string& png) {
     std::vector<std::string> written;
-    HostWindow host(file);
-    if (!host.Create(nullptr, file, WS_POPUP, 0, 0, 0, 100, 100)) return written;
-    host.ShowWindow(true, false);
-    for (auto& [page, shown] : FindPages(host.pm.GetRoot())) {
-        for (CControlUI* s : shown) s->SetVisible(false);
-        page->SetVisible(true);
-        input::Flush();
-        std::string out = png.substr(0, png.size() - 4) + "-" + page->GetName() + ".png";
+    LayoutWindow host(file);
+    if (!host.Open()) return written;
+    for (const Page& page : HiddenPages(host.pm.GetRoot())) {
+        ShowPage(page, true);
+        std::string out = png.substr(0, png.size() - 4) + "-" + page.page->GetName() + ".png";
         if (input::SavePng(host, out)) written.push_back(out);
-        page->SetVisible(false);
-        for (CControlUI* s : shown) s->SetVisible(true);
+        ShowPage(page, false);
     }
-    DestroyWindow(host);
-    input::Flush();
     return written;
 }
 
 bool DrawLayout(const std::string& file, const std::string& png,
                 std::vector<LayoutProblem>* problems, std::string* error) {
-    HostWindow host(file);
-    bool created = host.Create(nullptr, file, WS_POPUP, 0, 0, 0, 100, 100) != nullptr;
+    LayoutWindow host(file);
+    bool created = host.Open();
     problems->insert(problems->end(), host.problems.begin(), host.problems.end());
     if (!created) {
         *error = host.error;
         return false;
     }
-    host.ShowWindow(true, false);
-    input::Flush();
     bool ok = png.empty() || input::SavePng(host, png);
-    DestroyWindow(host);
-    input::Flush();
     if (!ok) *error = "cannot write " + png;
     return ok;
 }

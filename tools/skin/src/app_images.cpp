@@ -315,6 +315,8 @@ void DrawAppImages(const QString& dir) {
     make("loginkdx_body.png", 1180, 621, LoginPage);
     make("close_btn.png", 200, 50, WindowButtons);
     make("header_btn.png", 120, 34, TextButtonBacks);
+    // The dialogs' command buttons, stretched with 6-pixel corners.
+    make("dialog_btn.png", 160, 60, [](QPainter& p) { CommandButtons(p, 40, 30); });
     make("locked.png", 20, 20,
          [](QPainter& p) { icon::Padlock(p, QRectF(1, 1, 18, 18), ink::accent, false, 2.2); });
     for (bool hot : {false, true}) {

@@ -54,15 +54,35 @@ void Box(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill,
     painter.restore();
 }
 
+void CommandButtons(QPainter& p, qreal w, qreal h) {
+    const QColor fills[] = {ink::accent, ink::accentHot, ink::accentPushed,
+                            QColor(0xa6, 0xd8, 0xff)};
+    for (int i = 0; i < 4; ++i) Box(p, QRectF(i * w, 0, w, h), 4, fills[i]);
+    const QColor backs[] = {ink::white, QColor(0xf2, 0xf9, 0xff), QColor(0xe3, 0xf1, 0xff),
+                            QColor(0xf5, 0xf6, 0xf7)};
+    const QColor lines[] = {ink::border, ink::accent, ink::accentPushed, QColor(0xe6, 0xe9, 0xec)};
+    for (int i = 0; i < 4; ++i) Box(p, QRectF(i * w, h, w, h), 4, backs[i], lines[i]);
+}
+
+QString DoubledName(const QString& name) {
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return name.left(dot) + QStringLiteral("@2x") + name.mid(dot);
+}
+
 void MakeImage(const QString& dir, const QString& name, int width, int height,
                const std::function<void(QPainter&)>& paint, QColor fill) {
-    QImage image = NewImage(width, height, fill);
-    {
-        QPainter p(&image);
-        Prepare(p);
-        paint(p);
+    // Once for ordinary screens and once at twice the pixels for screens
+    // of high density ("name@2x.png"), from the same drawing.
+    for (int scale : {1, 2}) {
+        QImage image = NewImage(width * scale, height * scale, fill);
+        {
+            QPainter p(&image);
+            Prepare(p);
+            p.scale(scale, scale);
+            paint(p);
+        }
+        Save(image, dir + QLatin1Char('/') + (scale == 1 ? name : DoubledName(name)));
     }
-    Save(image, dir + QLatin1Char('/') + name);
 }
 
 void Save(const QImage& image, const QString& path) {

@@ -54,7 +54,16 @@ qreal TextWidth(const QString& text, int pixelSize, bool bold = false);
 void Box(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill,
          const QColor& outline = Qt::transparent);
 
-// Draws an image of the given size with `paint` and saves it as dir/name.
+// Command buttons in cells of w×h: the accent row (the window's action)
+// above the outlined row (cancel, back), each normal, hot, pushed, disabled.
+// Every dialog of both programs uses this look.
+void CommandButtons(QPainter& painter, qreal w, qreal h);
+
+// "a.png" → "a@2x.png": the twin drawn for screens of twice the density.
+QString DoubledName(const QString& name);
+
+// Draws an image of the given size with `paint` and saves it as dir/name,
+// and at twice the size as its @2x twin.
 void MakeImage(const QString& dir, const QString& name, int width, int height,
                const std::function<void(QPainter&)>& paint, QColor fill = Qt::transparent);
 

@@ -55,18 +55,6 @@ void CaptionButtons(QPainter& p) {
     }
 }
 
-// Command buttons, 90×26: the accent row (start) above the outlined row
-// (cancel/close), each normal, hot, pushed, disabled.
-void CommandButtons(QPainter& p) {
-    const QColor fills[] = {ink::accent, ink::accentHot, ink::accentPushed,
-                            QColor(0xa6, 0xd8, 0xff)};
-    for (int i = 0; i < 4; ++i) Box(p, QRectF(i * 90, 0, 90, 26), 4, fills[i]);
-    const QColor backs[] = {ink::white, QColor(0xf2, 0xf9, 0xff), QColor(0xe3, 0xf1, 0xff),
-                            QColor(0xf5, 0xf6, 0xf7)};
-    const QColor lines[] = {ink::border, ink::accent, ink::accentPushed, QColor(0xe6, 0xe9, 0xec)};
-    for (int i = 0; i < 4; ++i) Box(p, QRectF(i * 90, 26, 90, 26), 4, backs[i], lines[i]);
-}
-
 // Progress bar, 40×18 cells: track above, fill below (stretched with corners).
 void Progress(QPainter& p) {
     Box(p, QRectF(0, 0, 40, 18), 6, QColor(0xee, 0xf1, 0xf4), QColor(0xdd, 0xe3, 0xe9));
@@ -87,7 +75,7 @@ void DrawUninstallImages(const QString& dir) {
         icon::Shield(p, QRectF(1, 0, 14, 16), QColor(0x3d, 0xb6, 0xff), ink::accentDeep);
     });
     MakeImage(dir, "sysbtn.png", 156, 26, CaptionButtons);
-    MakeImage(dir, "button.png", 360, 52, CommandButtons);
+    MakeImage(dir, "button.png", 360, 52, [](QPainter& p) { CommandButtons(p, 90, 26); });
     MakeImage(dir, "progress.png", 40, 36, Progress);
 }
 

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <fstream>
+
+#include "harness.h"
+#include "kit/qt/qt_dialogs.h"
+
+namespace DuiLib {
+namespace {
+
+// Runs `step` on the first modal dialog of type T once it shows (polling the
+// nested loop the service runs), for at most two seconds.
+template <class T>
+void OnModal(std::function<void(T*)> step) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    auto ticks = std::make_shared<int>(200);
+    QObject::connect(timer, &QTimer::timeout, [timer, step, ticks] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog && --*ticks > 0) return;
+        timer->stop();
+        timer->deleteLater();
+        if (dialog) step(dialog);
+    });
+    timer->start();
+}
+
+// Every button set of the message box names its buttons in Chinese.
+TEST(QtDialogsTest, MessageBoxButtonsSpeakChinese) {
+    kittest::Setup();
+    struct Case {
+        UINT flags;
+        QStringList texts;
+        int answer;
+    } cases[] = {
+        {MB_OK, {"确定"}, IDOK},
+        {MB_OKCANCEL, {"确定", "取消"}, IDCANCEL},
+        {MB_YESNO, {"是", "否"}, IDNO},
+        {MB_RETRYCANCEL, {"重试", "取消"}, IDRETRY},
+    };
+    QtDialogService service;
+    for (const Case& c : cases) {
+        QStringList seen;
+        OnModal<QMessageBox>(
+            [&seen, &c](QMessageBox* box) {
+                for (QAbstractButton* b : box->buttons()) seen << b->text();
+                QAbstractButton* pick = box->buttons().back();
+                for (QAbstractButton* b : box->buttons()) {
+                    int role = box->standardButton(b);
+                    if ((c.answer == IDCANCEL && role == QMessageBox::Cancel) ||
+                        (c.answer == IDNO && role == QMessageBox::No) ||
+                        (c.answer == IDRETRY && role == QMessageBox::Retry) ||
+                        (c.answer == IDOK && role == QMessageBox::Ok))
+                        pick = b;
+                }
+                pick->click();
+            });
+        EXPECT_EQ(service.MessageBox(nullptr, "text", "Corvex", c.flags | MB_ICONINFORMATION),
+                  c.answer);
+        seen.sort();
+        QStringList want = c.texts;
+        want.sort();
+        EXPECT_EQ(seen, want) << c.flags;
+    }
+}
+
+// Choosing an existing file in the save dialog answers its path without a
+// second question (the windows ask their own); the dialog speaks Chinese.
+TEST(QtDialogsTest, SaveDialogDoesNotAskAboutAnExistingFile) {
+    kittest::Setup();
+    auto dir = std::filesystem::temp_directory_path() / "corvex_kit_save_test";
+    std::filesystem::create_directories(dir);
+    auto existing = dir / "exists.csv";
+    std::ofstream(existing) << "x";
+    bool asked = false;
+    QString saveText;
+    OnModal<QFileDialog>([&asked, &saveText](QFileDialog* dialog) {
+        if (auto* box = dialog->findChild<QDialogButtonBox*>())
+            saveText = box->button(QDialogButtonBox::Save)
+                           ? box->button(QDialogButtonBox::Save)->text()
+                           : box->buttons().value(0)->text();
+        OnModal<QMessageBox>([&asked](QMessageBox* question) {
+            asked = true;
+            question->reject();
+        });
+        dialog->selectFile("exists.csv");
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (dialog->isVisible()) dialog->reject();  // the question held it open
+    });
+    QtDialogService service;
+    FileDialogRequest request;
+    request.title = "导出";
+    request.initialDir = dir.string();
+    request.proposedName = "exists.csv";
+    EXPECT_EQ(service.SaveFile(request), existing.string());
+    EXPECT_FALSE(asked);
+    // Qt's own Chinese texts (Debian's Qt translations) name the dialog's buttons.
+    EXPECT_TRUE(saveText.contains(QString::fromUtf8("保存"))) << saveText.toStdString();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace DuiLib
