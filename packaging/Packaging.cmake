@@ -1,6 +1,7 @@
 # The system-wide Debian package: `cmake --build build --target package`
-# writes build/corvex_<version>_<arch>.deb. The programs go to /opt/corvex;
-# the menu entry, the MIME type of .kdx files and the icon to /usr/share,
+# writes build/corvex_<version>_<arch>.deb. The programs go to /opt/corvex,
+# what other folders install with relative destinations under /usr (the
+# command-line tool to /usr/bin); the menu entry, the MIME type of .kdx files and the icon to /usr/share,
 # where dpkg's triggers refresh the desktop and MIME databases. Settings of
 # such an install live in $XDG_CONFIG_HOME/Corvex/, and its Uninstall leaves
 # removal to the package manager.
@@ -43,7 +44,7 @@ set(CPACK_PACKAGE_VERSION ${CORVEX_PACKAGE_VERSION})
 set(CPACK_PACKAGE_CONTACT ${CORVEX_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop vault for passwords and files")
 set(CPACK_PACKAGE_DESCRIPTION "Corvex keeps a password library and a file library in one\nencrypted .kdx vault file, opened with its password or an unlock file.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
