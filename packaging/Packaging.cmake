@@ -1,10 +1,11 @@
 # The system-wide Debian package: `cmake --build build --target package`
-# writes build/corvex_<version>_<arch>.deb. The programs go to /opt/corvex,
-# what other folders install with relative destinations under /usr (the
-# command-line tool to /usr/bin); the menu entry, the MIME type of .kdx files and the icon to /usr/share,
-# where dpkg's triggers refresh the desktop and MIME databases. Settings of
-# such an install live in $XDG_CONFIG_HOME/Corvex/, and its Uninstall leaves
-# removal to the package manager.
+# writes build/corvex_<version>_<arch>.deb. The programs go to /opt/corvex;
+# what other folders install with relative destinations goes under /usr
+# (corvex-cli to /usr/bin); the menu entry, the MIME type of .kdx files and
+# the icon go to /usr/share, where dpkg's triggers refresh the desktop and
+# MIME databases. Settings of such an install live in
+# $XDG_CONFIG_HOME/Corvex/, and its Uninstall leaves removal to the package
+# manager.
 set(CORVEX_PACKAGE_VERSION "1.0.0" CACHE STRING "Version of the Debian package")
 set(CORVEX_PACKAGE_MAINTAINER "Brimvale <packages@brimvale.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
