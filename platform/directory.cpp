@@ -21,11 +21,18 @@ namespace {
 constexpr int kMaxDepth = 128;
 
 // Removes the entry `name` of the open directory `parent`, never following
-// a symbolic link. Keeps going after a failure and answers the first one.
-Status RemoveEntry(int parent, const char* name, const std::string& shown, int depth) {
+// a symbolic link and never entering a folder of another file system than
+// `device` (the top's; 0 for the top itself). Keeps going after a failure and
+// answers the first one.
+Status RemoveEntry(int parent, const char* name, const std::string& shown, int depth,
+                   dev_t device) {
     struct stat st {};
     if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? Status::Ok() : Status::FromErrno("delete " + shown, errno);
+    }
+    if (depth == 0) device = st.st_dev;
+    if (S_ISDIR(st.st_mode) && st.st_dev != device) {
+        return Status::IOError("delete " + shown + ": another file system is mounted there");
     }
     if (!S_ISDIR(st.st_mode)) {
         if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT) {
@@ -45,7 +52,7 @@ Status RemoveEntry(int parent, const char* name, const std::string& shown, int d
     }
     while (struct dirent* e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        Status s = RemoveEntry(fd, e->d_name, shown + "/" + e->d_name, depth + 1);
+        Status s = RemoveEntry(fd, e->d_name, shown + "/" + e->d_name, depth + 1, device);
         if (!s.ok() && first.ok()) first = s;
     }
     ::closedir(dir);
@@ -73,7 +80,7 @@ Status RemoveTree(const std::string& path) {
     if (parent < 0) {
         return errno == ENOENT ? Status::Ok() : Status::FromErrno("delete " + path, errno);
     }
-    Status s = RemoveEntry(parent, name.c_str(), trimmed, 0);
+    Status s = RemoveEntry(parent, name.c_str(), trimmed, 0, 0);
     ::close(parent);
     return s;
 }

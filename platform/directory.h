@@ -9,9 +9,10 @@ namespace platform {
 // Removes an empty directory (rmdir(2)).
 Status RemoveEmptyDirectory(const std::string& path);
 
-// Removes `path` and, when it is a directory, everything inside it. A
-// symbolic link is removed as a link: neither `path` nor anything inside it
-// is ever followed, so nothing outside the tree is touched. Goes on past
+// Removes `path` and, when it is a directory, everything below it. Symbolic
+// links are removed as links: neither `path` nor anything inside it is ever
+// followed, and the walk stays on the directory's file system, so nothing
+// outside the tree is touched. A missing path is not an error. Goes on past
 // entries it cannot remove and answers the first failure.
 Status RemoveTree(const std::string& path);
 

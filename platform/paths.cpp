@@ -78,4 +78,45 @@ std::string SettingsFilePath(const std::string& name, FileSystem* fs) {
     return dir + "/" + name;
 }
 
+namespace {
+
+// The value of XDG_DOCUMENTS_DIR in a user-dirs.dirs file ("$HOME/…" or an
+// absolute path, in double quotes); empty when absent.
+std::string ReadDocumentsEntry(const std::string& file, const std::string& home) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "XDG_DOCUMENTS_DIR=";
+        if (line.compare(0, key.size(), key) != 0) continue;
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+        if (value.empty() || value[0] != '/') return std::string();
+        return value;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string DocumentsDirectory(FileSystem* fs) {
+    const char* h = std::getenv("HOME");
+    std::string home = (h && *h) ? h : "";
+    std::string config;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
+        config = x;
+    } else if (!home.empty()) {
+        config = home + "/.config";
+    }
+    if (!config.empty()) {
+        std::string docs = ReadDocumentsEntry(config + "/user-dirs.dirs", home);
+        while (docs.size() > 1 && docs.back() == '/') docs.pop_back();
+        FileInfo info;
+        if (!docs.empty() && fs->Stat(docs, &info).ok() && info.is_directory) return docs;
+    }
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    return home;
+}
+
 }  // namespace platform

@@ -24,5 +24,9 @@ std::string XdgConfigHome();
 // The user's desktop folder: XDG_DESKTOP_DIR from the environment or from
 // $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Desktop. Without trailing '/'.
 std::string DesktopDirectory();
+// The folder new vaults are proposed in: the user's documents folder
+// (XDG_DOCUMENTS_DIR of user-dirs.dirs, as xdg-user-dir reports it) when it
+// exists, else $HOME; empty when neither is known. No trailing '/'.
+std::string DocumentsDirectory(FileSystem* fs = FileSystem::Default());
 
 }  // namespace platform

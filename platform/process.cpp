@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <sstream>
 
 namespace platform {
 
@@ -102,6 +106,40 @@ Status SetFileMode(const std::string& path, unsigned mode) {
         return Status::FromErrno("chmod " + path, errno);
     }
     return Status::Ok();
+}
+
+namespace {
+
+// The first executable `name` in the folders of $PATH (or the usual folders
+// when PATH is unset); empty when there is none.
+std::string FindOnPath(const std::string& name) {
+    const char* env = std::getenv("PATH");
+    std::string path = (env && *env) ? env : "/usr/local/bin:/usr/bin:/bin";
+    std::stringstream folders(path);
+    std::string dir;
+    while (std::getline(folders, dir, ':')) {
+        if (dir.empty() || dir[0] != '/') continue;  // a relative folder would depend on the cwd
+        std::string candidate = dir + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+Status OpenWithDefaultApp(const std::string& target) {
+    if (target.empty() || target[0] == '-')
+        return Status::InvalidArgument("cannot open \"" + target + "\"");
+    std::string opener = FindOnPath("xdg-open");
+    if (opener.empty()) return Status::NotFound("xdg-open is not installed");
+    return SpawnDetached({opener, target});
+}
+
+int CurrentProcessId() { return static_cast<int>(::getpid()); }
+
+bool ProcessExists(int pid) {
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace platform

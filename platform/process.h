@@ -24,3 +24,18 @@ Status RunProgram(const std::vector<std::string>& argv);
 Status SetFileMode(const std::string& path, unsigned mode);
 
 }  // namespace platform
+
+namespace platform {
+
+// Opens a local file or a web address with the desktop's default application
+// (xdg-open, found on PATH, started detached with `target` as its one
+// argument; never through a shell). Returns once xdg-open has been started;
+// whether and when the application shows the target cannot be observed.
+// A target that starts with '-' is refused (it would read as an option).
+Status OpenWithDefaultApp(const std::string& target);
+
+// This process's id, and whether a process with the given id exists.
+int CurrentProcessId();
+bool ProcessExists(int pid);
+
+}  // namespace platform

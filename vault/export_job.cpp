@@ -160,10 +160,9 @@ void StartExportJob(Vault& vault, JobProgress& progress, JobSink* sink, JobThrea
 }
 
 Status StartPreviewJob(Vault& vault, JobProgress& progress, JobSink* sink, JobThread& slot,
-                       const FileEntry& entry) {
+                       const FileEntry& entry, const std::string& prefix) {
     std::string folder;
-    Status s = vault.file_system()->MakeTempDirectory(platform::TempDirectory(), "corvex-preview-",
-                                                      &folder);
+    Status s = vault.file_system()->MakeTempDirectory(platform::TempDirectory(), prefix, &folder);
     if (!s.ok()) return s;
     StartExportJob(vault, progress, sink, slot, folder + "/", {entry}, /*preview=*/true);
     return Status::Ok();

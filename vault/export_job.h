@@ -42,10 +42,11 @@ void StartExportJob(Vault& vault, JobProgress& progress, JobSink* sink, JobThrea
                     const std::string& folder, std::vector<FileEntry> entries, bool preview);
 
 // Starts a preview of one entry: an export into a new private folder (0700)
-// under the temporary folder. Fails, starting nothing, when the folder cannot
-// be made.
+// under the temporary folder whose name begins with `prefix`. Fails,
+// starting nothing, when the folder cannot be made.
 platform::Status StartPreviewJob(Vault& vault, JobProgress& progress, JobSink* sink,
-                                 JobThread& slot, const FileEntry& entry);
+                                 JobThread& slot, const FileEntry& entry,
+                                 const std::string& prefix = "corvex-preview-");
 
 // The file a finished preview wrote (empty when none was written).
 std::string PreviewPath(const JobProgress& progress);

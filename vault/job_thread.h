@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -34,9 +35,16 @@ class JobThread {
 
     // The cancel protocol: when the slot holds a thread, sets the cancel flag,
     // waits until the thread has ended and clears the slot.
+    // A job clears the flag as its first action, so a cancel set before the
+    // thread got that far would be lost: the flag is set again until the
+    // thread has ended.
     void Stop(JobProgress& progress) {
         if (!thread_.joinable()) return;
         progress.RequestCancel();
+        while (running()) {
+            progress.RequestCancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         thread_.join();
     }
 

@@ -133,6 +133,9 @@ class Vault {
                    const std::string& address, const std::string& note);
     // Removes the entry and saves the index.
     bool DeleteEntry(const PasswordEntry* entry);
+    // Removes several entries with one index save; on failure (an entry that
+    // is not in the list, or the save) every entry stays where it was.
+    bool DeleteEntries(const std::vector<const PasswordEntry*>& entries);
 
     // Decrypts an entry's userName or password with the vault key into UTF-8
     // (the text ends at the first NUL). An empty field gives an empty text.

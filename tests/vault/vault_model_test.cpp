@@ -228,6 +228,15 @@ TEST_F(VaultModelTest, FailedSavesLeaveMemoryAsTheDiskIs) {
     EXPECT_FALSE(v.EditEntry(first, "x", "", "", "", ""));
     EXPECT_FALSE(v.DeleteEntry(first));
     EXPECT_EQ(&v.entries().front(), first);  // same node, same place
+    const PasswordEntry* second = &v.entries().back();
+    EXPECT_FALSE(v.DeleteEntries({second, first}));  // several at once: all stay, in order
+    EXPECT_EQ(&v.entries().front(), first);
+    EXPECT_EQ(&v.entries().back(), second);
+    fs.fail = false;
+    PasswordEntry stranger;
+    EXPECT_FALSE(v.DeleteEntries({first, &stranger}));  // one not in the list: none goes
+    EXPECT_EQ(v.entries().size(), 2u);
+    fs.fail = true;
     EXPECT_FALSE(v.DeleteGroup(web));
     EXPECT_EQ(v.groups().size(), 6u);
     EXPECT_EQ(&v.groups().front(), web);

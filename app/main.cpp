@@ -1,0 +1,3 @@
+#include "app/corvex_startup.h"
+
+int main(int argc, char** argv) { return app::RunCorvex(argc, argv); }

@@ -1,0 +1,186 @@
+// The create page: the proposed path, every refusal, and new vaults with and
+// without an unlock file (chosen or dropped), checked on disk.
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/controls/edit.h"
+#include "platform/settings.h"
+#include "vault/vault.h"
+#include "window_fixture.h"
+
+namespace apptest {
+namespace {
+
+using DuiLib::MB_ICONERROR;
+using DuiLib::MB_ICONINFORMATION;
+using DuiLib::MB_ICONMASK;
+
+class CreatePageTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        std::filesystem::create_directories(P("home/.config"));
+        std::ofstream(P("home/.config/user-dirs.dirs"))
+            << "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+        OpenWindows();
+        ASSERT_EQ(Page(), "create");
+    }
+    void Fill(const std::string& path, const std::string& password, const std::string& repeat) {
+        Find("editKDXFileCreate")->SetText(path);
+        TypeInto("editPasswordCreate", password);
+        TypeInto("editPasswordReCreate", repeat);
+    }
+    // The vault at `path` opens with `password` (and `unlockFile` when given).
+    void ExpectVault(const std::string& path, const std::string& password,
+                     const std::string& unlockFile = "") {
+        LetGoOfVault();
+        vault::Vault v;
+        ASSERT_TRUE(v.Attach(path)) << v.last_error().message();
+        EXPECT_TRUE(v.VerifyPassword(password));
+        EXPECT_EQ(v.HasUnlockFile(), !unlockFile.empty());
+        if (!unlockFile.empty()) {
+            ASSERT_TRUE(v.Attach(path));
+            EXPECT_TRUE(v.VerifyUnlockFile(unlockFile));
+        }
+        ASSERT_TRUE(v.Load());
+        EXPECT_EQ(v.entries().size(), 2u);  // the two sample entries
+    }
+};
+
+TEST_F(CreatePageTest, ProposesTheFirstFreeNameInDocuments) {
+    EXPECT_EQ(Find("editKDXFileCreate")->GetText(), P("home/Documents/MyCoffer.kdx"));
+    WriteFile(P("home/Documents/MyCoffer.kdx"), 10);
+    WriteFile(P("home/Documents/MyCoffer1.kdx"), 10);
+    EXPECT_EQ(ui::CMainWnd::DefaultVaultPath(), P("home/Documents/MyCoffer2.kdx"));
+    EXPECT_FALSE(Find("btnCreateKDXFile")->IsEnabled());
+    EXPECT_FALSE(Find("btnModifyPassword")->IsVisible());
+    EXPECT_EQ(Find("labelKdxFile")->GetText(), "- 为您的文件和密码保驾护航");
+}
+
+TEST_F(CreatePageTest, RefusalsWriteNothingAndKeepTheForm) {
+    std::filesystem::create_directories(P("folder.kdx"));
+    struct Case {
+        std::string path, password, repeat, message;
+        std::string focus;
+    } cases[] = {
+        {"MyCoffer.kdx", "secret1", "secret1", "保险箱文件路径错误，请重新输入", "editKDXFileCreate"},
+        {P("folder.kdx"), "secret1", "secret1", "保险箱文件路径错误，请重新输入", "editKDXFileCreate"},
+        {P("nowhere/v.kdx"), "secret1", "secret1", "保险箱文件目录不存在，请重新输入",
+         "editKDXFileCreate"},
+        {P("v.kdx"), "12345", "12345", "为了您的保险箱安全\r\n密码长度不能小于6位，请重新输入",
+         "editPasswordCreate"},
+        {P("v.kdx"), "密码", "密码", "为了您的保险箱安全\r\n密码长度不能小于6位，请重新输入",
+         "editPasswordCreate"},
+        {P("v.kdx"), "secret1", "secret2", "两次输入的密码不一致，请重新输入", "editPasswordCreate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " / " + c.password);
+        Find("editPasswordCreate")->SetText("");
+        Find("editPasswordReCreate")->SetText("");
+        Fill(c.path, c.password, c.repeat);
+        ClearMessages();
+        Click("btnCommitCreate");
+        ASSERT_NE(LastMessage(), nullptr);
+        EXPECT_EQ(LastMessage()->text, c.message);
+        EXPECT_EQ(LastMessage()->flags & MB_ICONMASK, MB_ICONINFORMATION);
+        EXPECT_EQ(LastMessage()->owner, &main());
+        EXPECT_EQ(LastMessage()->title, "Corvex");
+        EXPECT_TRUE(Find(c.focus)->IsFocused());
+        EXPECT_EQ(Find("editKDXFileCreate")->GetText(), c.path);
+        EXPECT_EQ(Find("editPasswordCreate")->GetText(), c.password);
+        EXPECT_EQ(Page(), "create");
+    }
+    EXPECT_FALSE(std::filesystem::exists(P("v.kdx")));
+    EXPECT_FALSE(std::filesystem::exists(P("MyCoffer.kdx")));
+}
+
+TEST_F(CreatePageTest, ThreeChineseCharactersAreSixBytesAndCreate) {
+    Fill(P("cn.kdx"), "保险箱", "保险箱");
+    Click("btnCommitCreate");
+    EXPECT_EQ(Page(), "library");
+    ExpectVault(P("cn.kdx"), "保险箱");
+    EXPECT_EQ(platform::SettingsFile(P("Corvex.ini")).GetString("config", "kdxfile"), P("cn.kdx"));
+    EXPECT_EQ(Find("labelKdxFile")->GetText(), "- " + P("cn.kdx") + "*");
+    EXPECT_TRUE(Find("btnModifyPassword")->IsVisible());
+    EXPECT_EQ(Find("labelStatusBar")->GetText(), "共 2 条目, 0 个文件");
+}
+
+TEST_F(CreatePageTest, ExistingFileIsReplacedOnlyWhenTheAnswerIsYes) {
+    WriteFile(P("old.kdx"), 100);
+    Fill(P("old.kdx"), "secret1", "secret1");
+    dialogs_->answers = {DuiLib::IDNO};
+    Click("btnCommitCreate");
+    EXPECT_EQ(LastMessage()->text, "保险箱文件已存在，是否要覆盖");
+    EXPECT_EQ(std::filesystem::file_size(P("old.kdx")), 100u);
+    EXPECT_EQ(Page(), "create");
+    dialogs_->answers = {DuiLib::IDYES};
+    Click("btnCommitCreate");
+    EXPECT_EQ(Page(), "library");
+    ExpectVault(P("old.kdx"), "secret1");
+}
+
+TEST_F(CreatePageTest, ChosenUnlockFileOpensTheNewVault) {
+    WriteFile(P("photo.jpg"), 70000);
+    dialogs_->opened = {{P("photo.jpg")}};
+    Click("btnSelectFileKeyCreate");
+    EXPECT_EQ(LastMessage()->text, "您已成功设置解锁文件。\r\n\r\n以后可以拖拽到窗口打开保险箱");
+    EXPECT_EQ(main().createUnlockFile(), P("photo.jpg"));
+    Fill(P("u.kdx"), "secret1", "secret1");
+    Click("btnCommitCreate");
+    EXPECT_EQ(Page(), "library");
+    ExpectVault(P("u.kdx"), "secret1", P("photo.jpg"));
+}
+
+TEST_F(CreatePageTest, DroppedUnlockFileOpensTheNewVaultButNotAFolderOrSeveral) {
+    WriteFile(P("song.mp3"), 5000);
+    WriteFile(P("other.mp3"), 5000);
+    std::filesystem::create_directories(P("album"));
+    Drop({P("song.mp3"), P("other.mp3")});
+    EXPECT_EQ(LastMessage()->text, "请只拖入一个文件作为解锁文件");
+    Drop({P("album")});
+    EXPECT_EQ(LastMessage()->text, "文件夹不能作为解锁文件，请拖入一个文件");
+    EXPECT_EQ(main().createUnlockFile(), "");
+    Drop({P("song.mp3")});
+    EXPECT_EQ(LastMessage()->text, "您已成功设置解锁文件。\r\n\r\n以后可以拖拽到窗口打开保险箱");
+    Fill(P("d.kdx"), "secret1", "secret1");
+    std::filesystem::remove(P("song.mp3"));
+    Click("btnCommitCreate");
+    EXPECT_EQ(LastMessage()->text, "辅助解锁文件不存在，请重新选择");
+    EXPECT_FALSE(std::filesystem::exists(P("d.kdx")));
+    WriteFile(P("song.mp3"), 5000);
+    Click("btnCommitCreate");
+    EXPECT_EQ(Page(), "library");
+    ExpectVault(P("d.kdx"), "secret1", P("song.mp3"));
+}
+
+TEST_F(CreatePageTest, ShownPasswordNeedsNoRepeat) {
+    Find("editKDXFileCreate")->SetText(P("shown.kdx"));
+    TypeInto("editPasswordCreate", "secret1");
+    Click("btnViewPasswordCreate");
+    auto* repeat = static_cast<DuiLib::CEditUI*>(Find("editPasswordReCreate"));
+    EXPECT_FALSE(repeat->IsEnabled());
+    EXPECT_EQ(repeat->GetText(), "");
+    Click("btnViewPasswordCreate");
+    EXPECT_TRUE(repeat->IsEnabled());
+    EXPECT_EQ(repeat->GetText(), "secret1");
+    Click("btnViewPasswordCreate");
+    Click("btnCommitCreate");
+    EXPECT_EQ(Page(), "library");
+    ExpectVault(P("shown.kdx"), "secret1");
+}
+
+TEST_F(CreatePageTest, CancelFromTheLibraryReturnsToIt) {
+    Fill(P("a.kdx"), "secret1", "secret1");
+    Click("btnCommitCreate");
+    ASSERT_EQ(Page(), "library");
+    Click("btnCreateKDXFile");
+    EXPECT_EQ(Page(), "create");
+    Click("btnCancelCreate");
+    EXPECT_EQ(Page(), "library");
+    EXPECT_EQ(app_->vault.state(), vault::VaultState::Open);
+    EXPECT_EQ(app_->vault.path(), P("a.kdx"));
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,232 @@
+// The progress window and the change-password dialog: what a job shows,
+// its outcomes, cancelling and closing while it runs, password changes
+// checked on disk, and preview copies.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "kit/qt/input_driver.h"
+#include "kit/window.h"
+#include "ui/previews.h"
+#include "vault/vault.h"
+#include "window_fixture.h"
+
+namespace apptest {
+namespace {
+
+using namespace DuiLib;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class JobsWindowTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        WriteFile(P("key.png"), 3000);
+        MakeVault(P("v.kdx"), "secret1", P("key.png"));
+        ASSERT_TRUE(app_->vault.Attach(P("v.kdx")));
+        OpenWindows();
+        TypeInto("editPasswordLogin", "secret1");
+        Click("btnUnlockLogin");
+        ASSERT_EQ(Page(), "library");
+    }
+    ui::CProcessWnd& progress() { return *main().processWnd(); }
+    CControlUI* InProgress(const char* name) { return progress().pm().FindControl(name); }
+    CControlUI* InDialog(const char* name) { return app_->modifyPwdWnd->pm().FindControl(name); }
+    void TypeInDialog(const char* name, const std::string& text) {
+        Click(app_->modifyPwdWnd, InDialog(name));
+        input::Type(app_->modifyPwdWnd, text);
+        Flush();
+    }
+    // Adds files through the main window (answering No to deleting sources).
+    void Add(std::vector<std::string> paths) {
+        dialogs_->answers = {IDNO};
+        main().StartAddFiles(std::move(paths));
+        WaitForJob();
+    }
+    // The vault on disk, opened with `password`.
+    bool OpensWith(const std::string& password) {
+        LetGoOfVault();
+        vault::Vault v;
+        return v.Attach(P("v.kdx")) && v.VerifyPassword(password) && v.Load();
+    }
+};
+
+TEST_F(JobsWindowTest, StepShowsPercentBarCountsAndSpeed) {
+    vault::JobProgress& p = app_->progress;
+    p.Clear();
+    progress().Show(vault::JOB_ADD);
+    progress().OnJobProgress(vault::JOB_BEGIN, 0);
+    EXPECT_EQ(InProgress("labelTitle")->GetText(), "正在计算添加的文件信息");
+    EXPECT_EQ(InProgress("labelProgress")->GetText(), "0%");
+    EXPECT_EQ(InProgress("labelProgress")->GetBkImage(), "");
+    p.totalFiles = 3;
+    p.totalChunks = 100;
+    p.chunksDone = 37;
+    p.filesDone = 1;
+    p.bytesDone = 2 * 1048576 + 1;
+    p.totalBytes = 5LL * 1073741824;
+    p.elapsedMs = 0;
+    progress().OnJobProgress(vault::JOB_STEP, 0);
+    EXPECT_EQ(InProgress("labelTitle")->GetText(), "正在将 3 个文件存入保险箱");
+    EXPECT_EQ(InProgress("labelProgress")->GetText(), "37%");
+    EXPECT_EQ(InProgress("labelProgress")->GetBkImage(),
+              "file='process.png' source='0,0,151,24' dest='1,1,152,25'");
+    EXPECT_EQ(InProgress("labelInfo")->GetText(), "1/3 个文件 2 MB/5.00 GB 速度: 158 MB/s");
+    p.totalChunks = 0;
+    progress().OnJobProgress(vault::JOB_STEP, 0);
+    EXPECT_EQ(InProgress("labelProgress")->GetText(), "100%");
+    EXPECT_EQ(InProgress("labelProgress")->GetBkImage(),
+              "file='process.png' source='0,0,410,24' dest='1,1,411,25'");
+    progress().CloseProgress();
+    EXPECT_FALSE(IsWindowVisible(&progress()));
+}
+
+TEST_F(JobsWindowTest, AddAndExportReportTheirOutcome) {
+    WriteFile(P("a.txt"), 40000, 'a');
+    WriteFile(P("b.bin"), 1, 'b');
+    Add({P("a.txt"), P("b.bin")});
+    EXPECT_EQ(LastMessage()->text, "已将 2 个文件安全存入保险箱");
+    EXPECT_EQ(LastMessage()->owner, &main());
+    auto* list = static_cast<CTrackListUI*>(Find("listFiles"));
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(Find("labelStatusBar")->GetText(), "共 2 条目, 2 个文件 (39.06 KB)");
+
+    std::filesystem::create_directories(P("out"));
+    list->SelectItem(0);
+    list->SelectMultiItem(1);
+    dialogs_->folders = {P("out")};
+    Click("btnExportFile");
+    WaitForJob();
+    EXPECT_EQ(LastMessage()->text, "已成功导出 2 个文件到\r\n " + P("out") + "，请妥善保管。");
+    EXPECT_EQ(Slurp(P("out/a.txt")), Slurp(P("a.txt")));
+    EXPECT_EQ(Slurp(P("out/b.bin")), Slurp(P("b.bin")));
+}
+
+TEST_F(JobsWindowTest, CancelDuringAnAddLeavesAConsistentVault) {
+    WriteFile(P("big.bin"), 1);
+    std::filesystem::resize_file(P("big.bin"), 0);
+    std::filesystem::resize_file(P("big.bin"), 1u << 30);  // sparse: a long job, no disk used
+    dialogs_->answers = {IDNO};
+    main().StartAddFiles({P("big.bin")});
+    ASSERT_TRUE(IsWindowVisible(&progress()));
+    ClearMessages();
+    Flush();  // lays the window out
+    Click(&progress(), InProgress("btnCancel"));
+    EXPECT_FALSE(IsWindowVisible(&progress()));
+    Flush();
+    EXPECT_TRUE(Messages().empty()) << Messages().front();  // nothing finished, nothing said
+    EXPECT_TRUE(OpensWith("secret1"));
+}
+
+TEST_F(JobsWindowTest, ClosingDuringAJobStopsItFirst) {
+    WriteFile(P("big.bin"), 1);
+    std::filesystem::resize_file(P("big.bin"), 1u << 30);
+    dialogs_->answers = {IDNO};
+    main().StartAddFiles({P("big.bin")});
+    ui::CMainWnd* main = app_->mainWnd;
+    main->SendMessage(WM_CLOSE);
+    EXPECT_EQ(app_->mainWnd, nullptr);
+    EXPECT_FALSE(main->addJobThread().occupied());
+    delete main;
+    EXPECT_TRUE(OpensWith("secret1"));
+}
+
+TEST_F(JobsWindowTest, ChangePasswordWithAndWithoutUnlockFile) {
+    WriteFile(P("f.txt"), 50000);
+    Add({P("f.txt")});
+    WriteFile(P("newkey.jpg"), 4000, 'k');
+
+    Click("btnModifyPassword");
+    ASSERT_TRUE(IsWindowVisible(app_->modifyPwdWnd));
+    EXPECT_FALSE(IsWindowEnabled(&main()));
+    TypeInDialog("editPassword", "short");
+    TypeInDialog("editPasswordRe", "short");
+    ClearMessages();
+    Click(app_->modifyPwdWnd, InDialog("btnModifyPwd"));
+    EXPECT_EQ(LastMessage()->text, "为了您的保险箱安全\r\n密码长度不能小于6位，请重新输入");
+    EXPECT_EQ(LastMessage()->owner, app_->modifyPwdWnd);
+    InDialog("editPassword")->SetText("");
+    InDialog("editPasswordRe")->SetText("");
+    TypeInDialog("editPassword", "newpass1");
+    TypeInDialog("editPasswordRe", "newpass1");
+    InDialog("editFileKey")->SetText(P("newkey.jpg"));
+    Click(app_->modifyPwdWnd, InDialog("btnModifyPwd"));
+    WaitForJob();
+    EXPECT_EQ(LastMessage()->text, "修改密码成功。");
+    EXPECT_EQ(LastMessage()->owner, &progress());
+    EXPECT_FALSE(IsWindowVisible(app_->modifyPwdWnd));
+    EXPECT_TRUE(IsWindowEnabled(&main()));
+    LetGoOfVault();
+    {
+        vault::Vault v;
+        ASSERT_TRUE(v.Attach(P("v.kdx")));
+        EXPECT_FALSE(v.VerifyPassword("secret1"));
+        EXPECT_TRUE(v.VerifyUnlockFile(P("newkey.jpg")));
+        EXPECT_TRUE(v.VerifyPassword("newpass1"));
+        ASSERT_TRUE(v.Load());
+    }
+    ASSERT_TRUE(app_->vault.Attach(P("v.kdx")));
+    ASSERT_TRUE(app_->vault.VerifyPassword("newpass1"));
+    ASSERT_TRUE(app_->vault.Load());
+    main().ShowLibraryPage(true);
+
+    // Again, without an unlock file: the old one no longer opens it.
+    Click("btnModifyPassword");
+    EXPECT_EQ(InDialog("editPassword")->GetText(), "");
+    TypeInDialog("editPassword", "third-pass");
+    TypeInDialog("editPasswordRe", "third-pass");
+    Click(app_->modifyPwdWnd, InDialog("btnModifyPwd"));
+    WaitForJob();
+    EXPECT_EQ(LastMessage()->text, "修改密码成功。");
+    LetGoOfVault();
+    vault::Vault v;
+    ASSERT_TRUE(v.Attach(P("v.kdx")));
+    EXPECT_FALSE(v.HasUnlockFile());
+    EXPECT_TRUE(v.VerifyPassword("third-pass"));
+}
+
+TEST_F(JobsWindowTest, PreviewCopiesGoWhenTheVaultLocks) {
+    WriteFile(P("doc.pdf"), 20000);
+    Add({P("doc.pdf")});
+    auto* list = static_cast<CTrackListUI*>(Find("listFiles"));
+    ASSERT_EQ(list->GetCount(), 1);
+    list->SelectItem(0);
+    ClearMessages();
+    ASSERT_TRUE(main().PreviewFile());
+    WaitForJob();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(Slurp(opened_[0]), Slurp(P("doc.pdf")));
+    std::string folder = std::filesystem::path(opened_[0]).parent_path().string();
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    main().LockVault();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(JobsWindowTest, StartRemovesOnlyPreviewsOfDeadRuns) {
+    std::string tmp = P("tmp");
+    std::string dead = tmp + "/corvex-preview-999999999-abc";  // no such process
+    std::string live = tmp + "/corvex-preview-" + std::to_string(getppid()) + "-abc";
+    std::string other = tmp + "/corvex-preview-notes";
+    for (const std::string& d : {dead, live, other}) {
+        std::filesystem::create_directories(d);
+        WriteFile(d + "/left.txt", 10);
+    }
+    ui::RemoveStalePreviews(tmp + "/");
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+}  // namespace
+}  // namespace apptest

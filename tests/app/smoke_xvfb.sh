@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Starts the real Corvex program under Xvfb: the window appears, a second
+# start exits 0 at once and leaves the first running and the settings
+# untouched, a start after a killed instance is not stopped by what it left,
+# and SIGTERM ends the program cleanly. Usage: smoke_xvfb.sh PATH/TO/Corvex
+set -euo pipefail
+corvex=$1
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+xvfb_pid=
+corvex_pid=
+cleanup() {
+  [[ -n $corvex_pid ]] && kill -9 "$corvex_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The program beside its own settings; the service address is a closed
+# loopback port, so no report leaves the machine.
+cp "$corvex" "$work/Corvex"
+printf '[config]\nserver=http://127.0.0.1:9\n' > "$work/Corvex.ini"
+mkdir -m 700 "$work/run" "$work/home"
+export XDG_RUNTIME_DIR=$work/run HOME=$work/home TMPDIR=$work
+unset QT_QPA_PLATFORM
+
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$work/display")
+
+# Waits until a window named Corvex exists.
+wait_window() {
+  for _ in $(seq 150); do
+    xdotool search --name '^Corvex$' >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+start() {
+  "$work/Corvex" >"$work/log" 2>&1 &
+  corvex_pid=$!
+  wait_window || fail "no Corvex window appeared"
+}
+
+start
+echo "window appears: ok"
+
+before=$(md5sum < "$work/Corvex.ini")
+t0=$(date +%s%N)
+timeout 10 "$work/Corvex" "$work/other.kdx" || fail "second start exited with $?"
+t1=$(date +%s%N)
+(( (t1 - t0) / 1000000 < 3000 )) || fail "second start took $(( (t1 - t0) / 1000000 )) ms"
+kill -0 "$corvex_pid" || fail "the first instance ended"
+[[ $(md5sum < "$work/Corvex.ini") == "$before" ]] || fail "the second start changed the settings"
+echo "second start exits 0 in $(( (t1 - t0) / 1000000 )) ms, first stays: ok"
+
+kill -9 "$corvex_pid"
+wait "$corvex_pid" 2>/dev/null || true
+for _ in $(seq 50); do xdotool search --name '^Corvex$' >/dev/null 2>&1 || break; sleep 0.1; done
+start
+echo "start after a killed instance: ok"
+
+kill -TERM "$corvex_pid"
+status=0
+for _ in $(seq 100); do kill -0 "$corvex_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$corvex_pid" 2>/dev/null && fail "SIGTERM did not end the program"
+wait "$corvex_pid" || status=$?
+corvex_pid=
+[[ $status == 0 ]] || fail "the program ended with status $status after SIGTERM"
+echo "SIGTERM ends it with status 0: ok"

@@ -1,0 +1,66 @@
+#pragma once
+
+// CProcessWnd: the small popup that shows a running job (title, bar with
+// percentage, counts, sizes and speed) with Cancel and close buttons that
+// stop it. It receives the job's events as WM_JOB_PROGRESS on the UI thread
+// and, when the job ends, hides, re-enables what the job disabled and
+// reports the outcome. Whether it is visible is the one test of whether a
+// job runs. Created hidden by the main window, which owns it.
+
+#include <atomic>
+#include <string>
+
+#include "kit/controls/label.h"
+#include "kit/paint_manager.h"
+#include "kit/window.h"
+#include "ui/app_context.h"
+#include "vault/job_sink.h"
+
+namespace ui {
+
+class CProcessWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public vault::JobSink {
+  public:
+    explicit CProcessWnd(AppContext& app) : app_(app) {}
+
+    const char* GetWindowClassName() const override { return "_MarlowProcessWnd_"; }
+    DuiLib::UINT GetClassStyle() const override {
+        return DuiLib::CS_VREDRAW | DuiLib::CS_HREDRAW | DuiLib::CS_DBLCLKS;
+    }
+    void Notify(DuiLib::TNotifyUI& msg) override;
+
+    // vault::JobSink: the starter names the kind and shows the window; the
+    // job thread posts its events here. A step is posted only when the one
+    // posted before has been shown (a step shows the counters as they stand
+    // then, so nothing is lost), which keeps a job of many blocks from
+    // flooding the UI thread.
+    void Show(vault::JobKind kind) override;
+    void Post(vault::JobEvent event, int64_t lparam) override;
+
+    // Stops the job shown (cancel flag, wait for its thread), re-enables
+    // what a password change disabled, restores a minimised main window and
+    // hides this window. Also what Cancel and the close button do.
+    void CloseProgress();
+    void OnJobProgress(DuiLib::WPARAM code, DuiLib::LPARAM result);
+
+    int jobKind() const { return jobKind_; }
+    DuiLib::CPaintManagerUI& pm() { return pm_; }
+
+  protected:
+    DuiLib::LRESULT HandleMessage(DuiLib::UINT msg, DuiLib::WPARAM wParam,
+                                  DuiLib::LPARAM lParam) override;
+    void OnFinalMessage(DuiLib::HWND hWnd) override;
+
+  private:
+    void ShowStep();
+    void ReportEnd(DuiLib::LPARAM result);
+
+    AppContext& app_;
+    DuiLib::CPaintManagerUI pm_;
+    DuiLib::CLabelUI* titleLabel_ = nullptr;
+    DuiLib::CLabelUI* progressLabel_ = nullptr;
+    DuiLib::CLabelUI* infoLabel_ = nullptr;
+    int jobKind_ = 0;
+    std::atomic<bool> stepPending_{false};
+};
+
+}  // namespace ui
