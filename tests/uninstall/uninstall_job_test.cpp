@@ -139,6 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(InstallationTest, ReportsOffInTheSettingsSendsNoReport) {
+    std::string ini = ReadAll(Inst("Corvex.ini"));
+    service_test::WriteFile(Inst("Corvex.ini"), ini + "reports=0\n");
+    UninstallJob job;
+    PrepareJob(&job);
+    size_t reports = ReportDetails().size();
+    EXPECT_EQ(uninstall::RunUninstall(&job), 0);
+    EXPECT_EQ(job.result, uninstall::kFinished);
+    EXPECT_EQ(ReportDetails().size(), reports);
+}
+
 TEST_F(InstallationTest, RetryAfterAFailedDeletionFinishes) {
     UninstallJob job;
     PrepareJob(&job);
