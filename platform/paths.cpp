@@ -69,7 +69,9 @@ std::string DesktopDirectory() {
 
 std::string SettingsFilePath(const std::string& name, FileSystem* fs) {
     std::string program_dir = ProgramDirectory();
-    if (fs->IsWritableDirectory(program_dir)) return program_dir + name;
+    if (fs->IsWritableDirectory(program_dir) && !fs->Exists(program_dir + kPackageMarker)) {
+        return program_dir + name;
+    }
     std::string base = XdgConfigHome();
     if (base.empty()) base = "/tmp";
     fs->MakeDirectory(base, 0700);

@@ -11,9 +11,14 @@ std::string ProgramDirectory();
 // $TMPDIR when set and not empty, else "/tmp/", with a trailing '/'.
 std::string TempDirectory();
 // Where a settings file named `name` lives: beside the program when that
-// directory is writable (a portable install), else
+// directory is writable and not the package's (a portable install), else
 // $XDG_CONFIG_HOME/Corvex/<name> (~/.config when unset), creating the folder.
 std::string SettingsFilePath(const std::string& name, FileSystem* fs = FileSystem::Default());
+
+// The file the system-wide package installs beside its programs. Such an
+// installation keeps its settings per user even where its folder is
+// writable (root), and the package manager alone removes it.
+inline constexpr char kPackageMarker[] = "corvex.package";
 
 // The user's home folder ($HOME), without trailing '/'; empty when unset.
 std::string HomeDirectory();

@@ -5,6 +5,7 @@
 #include "online/startup.h"
 #include "platform/directory.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "uninstall/install_layout.h"
 #include "uninstall/main_frame.h"
 
@@ -50,7 +51,7 @@ bool IsPackagedInstall(const std::string& program) {
     std::string dir = platform::DirName(program);
     // The Debian package ships a marker beside its programs; a folder the
     // user cannot write is never a per-user install either.
-    return platform::FileSystem::Default()->Exists(dir + "/" + kPackageMarker) ||
+    return platform::FileSystem::Default()->Exists(dir + "/" + platform::kPackageMarker) ||
            !platform::FileSystem::Default()->IsWritableDirectory(dir);
 }
 

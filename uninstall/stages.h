@@ -31,9 +31,6 @@ std::vector<std::string> SecondStageCommand(const std::string& copy,
 // '/'. False means: run the first stage.
 bool FindRelaunchTarget(const std::vector<std::string>& args, std::string* install_dir);
 
-// The file the system-wide package installs beside its programs.
-inline constexpr char kPackageMarker[] = "corvex.package";
-
 // Whether the program at `program` belongs to the system-wide package, which
 // only the package manager removes.
 bool IsPackagedInstall(const std::string& program);

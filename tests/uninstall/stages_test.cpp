@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "uninstall_fixture.h"
 
@@ -106,7 +107,7 @@ TEST_F(StagesTest, FirstStageThatCannotCopyOrStartSaysSoAndRemovesNothing) {
 }
 
 TEST_F(StagesTest, PackagedInstallationIsLeftToThePackageManager) {
-    service_test::WriteFile(Inst(uninstall::kPackageMarker), "corvex");
+    service_test::WriteFile(Inst(platform::kPackageMarker), "corvex");
     bool started = false;
     uninstall::RunFirstStage(Inst("Uninstall"), Root("tmp"), [&](const auto&) {
         started = true;
