@@ -269,10 +269,13 @@ TEST_F(InstallationTest, RunningCopiesAreAskedToEndThenKilled) {
     fs::create_directories(Root("other"));
     fs::copy_file(CORVEX_STAND_IN, Root("other/Corvex"));
     Child corvex(Inst("Corvex"), {Root("corvex-stopped")});
-    Child renewer(Inst("Renewer"), {"-c", "trap '' TERM; while :; do sleep 0.05; done"});
+    // It says when its trap is set, so SIGTERM cannot arrive before it.
+    Child renewer(Inst("Renewer"), {"-c", "trap '' TERM; : > \"$0\"; while :; do sleep 0.05; done",
+                                    Root("renewer-ready")});
     Child other(Root("other/Corvex"), {Root("other-stopped")});
     ASSERT_TRUE(WaitFor([&] {
-        return ProcExe(corvex.pid) == Inst("Corvex") && ProcExe(renewer.pid) == Inst("Renewer");
+        return ProcExe(corvex.pid) == Inst("Corvex") && ProcExe(renewer.pid) == Inst("Renewer") &&
+               Exists(Root("renewer-ready")) && Exists(Root("corvex-stopped.ready"));
     }));
 
     UninstallJob job;
