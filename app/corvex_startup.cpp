@@ -29,6 +29,8 @@ namespace {
 constexpr char kHttpInitFailed[] = "初始化网络失败";
 // Longest idle time a setting may ask for: a week.
 constexpr int kMaxLockMinutes = 7 * 24 * 60;
+// Longest delay before a copied password is cleared: a day.
+constexpr int kMaxClipClearSeconds = 24 * 60 * 60;
 
 }  // namespace
 
@@ -62,6 +64,8 @@ StartupState PrepareContext(ui::AppContext& app, const StartupOptions& options) 
 
     int minutes = settings.GetInt(kSectionConfig, ui::kKeyLockTime, ui::kDefaultLockMinutes);
     app.lockMinutes = minutes < 0 ? 0 : (minutes > kMaxLockMinutes ? kMaxLockMinutes : minutes);
+    int clip = settings.GetInt(kSectionConfig, ui::kKeyClipClear, ui::kDefaultClipClearSeconds);
+    app.clipClearSeconds = clip < 0 ? 0 : (clip > kMaxClipClearSeconds ? kMaxClipClearSeconds : clip);
 
     if (!state.vaultPath.empty() && !app.vault.Attach(state.vaultPath)) {
         // A configured vault that is gone just leads to the create page; one

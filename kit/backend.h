@@ -89,6 +89,9 @@ class IBackend {
     virtual RECT WorkArea() = 0;
     virtual POINT CursorPos() = 0;
     virtual bool SetClipboardText(const std::string& text) = 0;
+    // Puts a secret (a password) on the clipboard, marked so that clipboard
+    // managers that honour the mark keep it out of their history.
+    virtual bool SetClipboardSecret(const std::string& text) { return SetClipboardText(text); }
     virtual std::optional<std::string> ClipboardText() = 0;
 };
 

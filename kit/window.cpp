@@ -344,6 +344,9 @@ POINT GetCursorPos() { return g_backend ? g_backend->CursorPos() : POINT{}; }
 bool SetClipboardText(const std::string& text) {
     return g_backend && g_backend->SetClipboardText(text);
 }
+bool SetClipboardSecret(const std::string& text) {
+    return g_backend && g_backend->SetClipboardSecret(text);
+}
 std::string GetClipboardText() {
     if (!g_backend) return {};
     return g_backend->ClipboardText().value_or(std::string());

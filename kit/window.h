@@ -124,6 +124,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 RECT GetWorkArea();
 POINT GetCursorPos();
 bool SetClipboardText(const std::string& text);
+// A password for the clipboard: as SetClipboardText, marked as a secret.
+bool SetClipboardSecret(const std::string& text);
 std::string GetClipboardText();
 
 // Delivers a message posted through the backend (the backend calls this on

@@ -3,15 +3,45 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace platform {
 namespace {
 
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// One converter per direction and thread, opened on first use and kept:
+// opening one costs far more than converting a short text, and lists of
+// thousands of texts are converted at once.
+iconv_t Converter(const char* to, const char* from) {
+    struct Cache {
+        iconv_t toGb = kNoConverter, toUtf8 = kNoConverter;
+        ~Cache() {
+            if (toGb != kNoConverter) ::iconv_close(toGb);
+            if (toUtf8 != kNoConverter) ::iconv_close(toUtf8);
+        }
+    };
+    thread_local Cache cache;
+    const bool gb = std::string_view(to) == "GB18030";
+    iconv_t& cd = gb ? cache.toGb : cache.toUtf8;
+    if (cd == kNoConverter) cd = ::iconv_open(to, from);
+    return cd;
+}
+
 bool Convert(const char* to, const char* from, std::string_view in, std::string* out) {
     out->clear();
     if (in.empty()) return true;
-    iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    // ASCII is the same in both encodings; most texts are, and lists of
+    // thousands of entries are decoded at once.
+    bool ascii = true;
+    for (char c : in) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        out->assign(in);
+        return true;
+    }
+    iconv_t cd = Converter(to, from);
+    if (cd == kNoConverter) return false;
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
     std::string result(in.size() * 4 + 16, '\0');
     char* src = const_cast<char*>(in.data());
     size_t src_left = in.size();
@@ -32,7 +62,6 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string*
         }
     }
     if (ok && ::iconv(cd, nullptr, nullptr, &dst, &dst_left) == static_cast<size_t>(-1)) ok = false;
-    ::iconv_close(cd);
     if (!ok) return false;
     result.resize(result.size() - dst_left);
     *out = std::move(result);

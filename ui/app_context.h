@@ -39,6 +39,11 @@ inline constexpr char kCaption[] = "Corvex";
 inline constexpr char kKeyLockTime[] = "locktime";
 inline constexpr int kDefaultLockMinutes = 15;
 
+// [config] clipclear: seconds after which a password copied to the clipboard
+// is cleared (if the clipboard still holds it); 0 = only at lock and exit.
+inline constexpr char kKeyClipClear[] = "clipclear";
+inline constexpr int kDefaultClipClearSeconds = 10;
+
 struct AppContext {
     std::string caption = kCaption;
 
@@ -62,6 +67,7 @@ struct AppContext {
     std::string uuid;
     std::string baseUrl;
     int lockMinutes = kDefaultLockMinutes;
+    int clipClearSeconds = kDefaultClipClearSeconds;
 
     // The online services' context (client, identity, updater); sends no
     // report when `reportsEnabled` is false (tests).

@@ -4,6 +4,10 @@
 // is added or renamed. Created hidden at start-up, owned by the main window;
 // shown and hidden, never destroyed while the program runs. UI thread only.
 
+#include <string>
+
+#include "kit/controls/edit.h"
+#include "kit/controls/tree.h"
 #include "kit/paint_manager.h"
 #include "kit/window.h"
 #include "ui/app_context.h"
@@ -20,6 +24,18 @@ class CGroupEditWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
     }
     void Notify(DuiLib::TNotifyUI& msg) override;
 
+    // Show command 5 opens the dialog on `library`'s tree near the cursor:
+    // adding a group under `node` (nullptr: the root) when `group` is null,
+    // renaming `group` (the node's) otherwise; the main window is disabled
+    // while it shows. Show command 0 hides it and enables the main window.
+    // `referenceId` is the group whose children a new name must not repeat.
+    void ShowGroupEditor(int show, int library, DuiLib::CTreeNodeUI* node, int32_t referenceId,
+                         const vault::GroupRecord* group);
+    // Checks the typed name and adds or renames the group. False, with the
+    // reason shown and the dialog left open, when the name is refused or the
+    // vault could not write the change.
+    bool SaveGroupName();
+
     // Hides the dialog and enables the main window again.
     void Leave();
 
@@ -33,6 +49,10 @@ class CGroupEditWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   private:
     AppContext& app_;
     DuiLib::CPaintManagerUI pm_;
+    int editorLibrary_ = 1;
+    int32_t referenceId_ = 0;
+    DuiLib::CTreeNodeUI* targetNode_ = nullptr;
+    DuiLib::CEditUI* editName_ = nullptr;
 };
 
 }  // namespace ui

@@ -5,6 +5,8 @@
 #include "kit/containers.h"
 #include "online/usage_report.h"
 #include "platform/clock.h"
+#include "ui/clipboard_guard.h"
+#include "ui/entry_search.h"
 #include "ui/group_edit_wnd.h"
 #include "ui/modify_pwd_wnd.h"
 #include "ui/process_wnd.h"
@@ -75,6 +77,7 @@ bool CMainWnd::InitControls() {
     editMovable_ = static_cast<CEditUI*>(find("editMovable"));
     layoutListItems_ = find("layoutListItems");
     layoutListFiles_ = find("layoutListFiles");
+    editSearch_ = static_cast<CEditUI*>(find("editSearch"));
     for (CControlUI* c :
          {btnCreateKDXFile_, btnModifyPassword_, mainBody_, createKDXBody_, loginKDXBody_,
           static_cast<CControlUI*>(labelKdxFile_), static_cast<CControlUI*>(treeItem_),
@@ -119,6 +122,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 LockIfIdle();
                 return 0;
             }
+            if (OnClipboardTimer(wParam)) return 0;
             break;
         case WM_KEYDOWN:
             NoteInput();
@@ -200,7 +204,8 @@ void CMainWnd::Notify(TNotifyUI& msg) {
         } else if (name == "optShowPassword" || name == "btnCopyPwd" ||
                    name == "btnGeneratePwd" || name == "btnAddNewItem" ||
                    name == "btnDeleteItem" || name == "btnExportItem" || name == "btnSaveItem" ||
-                   name == "item_btnMore" || name == "btnUrlGo" || name == "optItemLib") {
+                   name == "item_btnMore" || name == "btnUrlGo" || name == "optItemLib" ||
+                   name == "btnClearSearch") {
             OnPasswordLibraryClick(name, msg);
         } else if (name == "file_btnMore" || name == "btnAddFile" || name == "btnExportFile" ||
                    name == "btnDeleteFile" || name == "optFileLib") {
@@ -214,7 +219,7 @@ void CMainWnd::Notify(TNotifyUI& msg) {
         }
     } else if (type == "setfocus") {
         if (name == "item_username" || name == "item_password" || name == "item_title" ||
-            name == "item_address")
+            name == "item_address" || name == "editSearch")
             OnListNotify(msg);
     } else if (type == "headerclick") {
         if (name.find("header_") != std::string::npos) OnListNotify(msg);
@@ -224,6 +229,8 @@ void CMainWnd::Notify(TNotifyUI& msg) {
         } else if (name == "treeItem" || name == "treeFile") {
             OnGroupNotify(msg);
         }
+    } else if (type == "textchanged") {
+        if (name == "editSearch") OnListNotify(msg);
     } else if (type == "return") {
         if (name == "editTitle" || name == "editUserName" || name == "editPassword" ||
             name == "editAddress" || name == "editNote") {
@@ -305,6 +312,7 @@ void CMainWnd::ClosePath() {
     StopJob();
     if (app_.modifyPwdWnd) app_.modifyPwdWnd->StopJob();
     previews_.RemoveAll();
+    ClearClipboardSecret();
     app_.reportType = online::kReportUsage;
     app_.reportDetail = ReportDetail();
     if (app_.reportsEnabled) {
@@ -332,6 +340,7 @@ bool CMainWnd::LockIfIdle() {
 
 void CMainWnd::LockVault() {
     previews_.RemoveAll();
+    ReleaseLibraryViews();
     std::string path = app_.vault.path();
     // Attaching again drops the key and every list and leaves the vault Locked.
     if (app_.vault.Attach(path)) {

@@ -31,6 +31,8 @@
 namespace ui {
 
 class CProcessWnd;
+class EntrySearch;
+class ClipboardGuard;
 
 class CMainWnd : public DuiLib::CWindowWnd,
                  public DuiLib::INotifyUI,
@@ -110,6 +112,48 @@ class CMainWnd : public DuiLib::CWindowWnd,
     void ExportFiles();
     void StartExport(const std::string& folder, std::vector<vault::FileEntry> entries, bool preview);
     bool PreviewFile();
+    void DeleteFiles();
+
+    // ---- Group trees and the group menu (main_wnd_groups.cpp). ----
+    // Add a group under `parent` (nullptr: the library's root) and its node;
+    // false when the vault refused it (the reason is shown).
+    bool AddItemGroupNode(DuiLib::CTreeNodeUI* parent, int32_t id, const std::string& name);
+    bool AddFileGroupNode(DuiLib::CTreeNodeUI* parent, int32_t id, const std::string& name);
+    void DeleteItemGroupNode(DuiLib::CTreeNodeUI* node);
+    void DeleteFileGroupNode(DuiLib::CTreeNodeUI* node);
+    // The tree row to select once `node` is gone (-1: none), computed before.
+    int SelectionAfterDelete(int library, DuiLib::CTreeNodeUI* node) const;
+    void ShowGroupMenu();
+    // Shows the panes, switch and tree of a library (1 passwords, 2 files)
+    // and clears the other tree's selection and the search.
+    void ShowLibraryPanes(int library);
+    // The group chosen in a library's tree, or its root (1 or 2).
+    int32_t SelectedGroupId(int library) const;
+    DuiLib::CTreeViewUI* TreeOf(int library) const { return library == 1 ? treeItem_ : treeFile_; }
+
+    // ---- Password library (main_wnd_password_lib.cpp). ----
+    void FillItemList(int32_t groupId);
+    void LoadItemEditor(int index);
+    void ClearItemEditor();
+    bool SaveItem();
+    void DeleteItems();
+    void ExportItems();
+    void CopyEditorPassword();
+    void CopyRowPassword();
+    void GeneratePassword();
+    void OpenAddress();
+    void ShowFieldOverlay(DuiLib::CControlUI* label);
+    void PlaceFieldOverlay(const vault::PasswordEntry* entry, const std::string& name, int row);
+    void ShowRowMenu(DuiLib::TNotifyUI& msg);
+    void SortList(DuiLib::CControlUI* header);
+    // Shows the entries of every group that match `text` (empty: the chosen group).
+    void SearchEntries(const std::string& text);
+    // Clears a password put on the clipboard if it is still there.
+    void ClearClipboardSecret();
+    // The clipboard's clearing timer; false for another timer.
+    bool OnClipboardTimer(DuiLib::UINT_PTR id);
+    // The group whose entries the list shows.
+    int32_t shownItemGroup() const { return shownItemGroup_; }
     // The group whose files the list shows.
     int32_t shownFileGroup() const { return shownFileGroup_; }
 
@@ -145,6 +189,16 @@ class CMainWnd : public DuiLib::CWindowWnd,
     // while a job runs.
     bool RefuseWhileJob(const char* text);
     void SetTitleLine(const std::string& text);
+    void AddItemRow(const vault::PasswordEntry& entry);
+    bool AddGroupNode(int library, DuiLib::CTreeNodeUI* parent, int32_t id, const std::string& name);
+    void RefreshItemList(int32_t groupId);
+    // Adds up to `count` more rows of the search `generation`'s results and
+    // queues the rest.
+    void ShowSearchRows(uint64_t generation, size_t count);
+    // Empties the entry list at once; the rows themselves are destroyed on
+    // later turns of the loop (thousands of them take longer than a keystroke).
+    void RetireItemRows();
+    void DestroyRetiredRows();
 
     AppContext& app_;
     DuiLib::CPaintManagerUI pm_;
@@ -177,6 +231,13 @@ class CMainWnd : public DuiLib::CWindowWnd,
     vault::GroupRecord fileRoot_;
     int currentLibrary_ = 1;
     int32_t shownFileGroup_ = vault::kFileRootId;
+    DuiLib::CTreeNodeUI* itemTreeTail_ = nullptr;
+    DuiLib::CTreeNodeUI* fileTreeTail_ = nullptr;
+    int32_t shownItemGroup_ = vault::kPasswordRootId;
+    DuiLib::CEditUI* editSearch_ = nullptr;
+    std::unique_ptr<EntrySearch> search_;
+    std::unique_ptr<ClipboardGuard> clipboard_;
+    std::vector<std::unique_ptr<DuiLib::CControlUI>> retiredRows_;
     DuiLib::CDialogBuilder itemRowBuilder_;
     DuiLib::CDialogBuilder fileRowBuilder_;
     vault::JobThread addJobThread_;

@@ -3,8 +3,12 @@
 
 #include <cstring>
 
-#include "ui/process_wnd.h"
+#include "ui/clipboard_guard.h"
+#include "ui/entry_search.h"
+#include "ui/library_texts.h"
+#include "ui/list_selection.h"
 #include "ui/main_wnd.h"
+#include "ui/process_wnd.h"
 #include "ui/window_support.h"
 #include "vault/add_job.h"
 #include "vault/export_job.h"
@@ -17,28 +21,20 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr char kWaitBeforeAdd[] = "请等待文件操作完成后再添加";
-constexpr char kWaitBeforeExport[] = "请等待文件操作完成后再导出";
-constexpr char kWaitBeforePreview[] = "请等待文件操作完成后再预览";
-constexpr char kSelectToExport[] = "请选择需要导出的文件";
-
 std::string Decoded(const std::string& stored) {
     std::string text;
     vault::DecodeText(stored, &text);
     return text;
 }
 
+const vault::FileEntry* FileOf(CControlUI* control) {
+    return control ? reinterpret_cast<const vault::FileEntry*>(control->GetTag()) : nullptr;
+}
+
 }  // namespace
 
 void CMainWnd::ShowFileLibrary() {
-    currentLibrary_ = 2;
-    layoutListItems_->SetVisible(false);
-    layoutListFiles_->SetVisible(true);
-    optItemLib_->Selected(false);
-    optFileLib_->Selected(true);
-    treeItem_->SetVisible(false);
-    treeFile_->SetVisible(true);
-    treeItem_->SelectItem(-1);
+    ShowLibraryPanes(2);
     FillFileList(vault::kFileRootId);
     treeFile_->SelectItem(-1);
 }
@@ -53,20 +49,21 @@ void CMainWnd::FillFileList(int32_t groupId) {
         UINT_PTR tag = reinterpret_cast<UINT_PTR>(&file);
         row->SetTag(tag);
         std::string name = Decoded(file.name);
-        if (CControlUI* c = pm_.FindSubControlByName(row, "file_name")) {
+        if (CControlUI* c = RowCell(row, 0, "file_name")) {
             c->SetText(name);
             c->SetToolTip(name);
             c->SetTag(tag);
         }
-        if (CControlUI* c = pm_.FindSubControlByName(row, "file_modifytime")) {
+        if (CControlUI* c = RowCell(row, 1, "file_modifytime")) {
+            // Date, hour and minute; sorting still uses the seconds.
             c->SetText(std::string(file.modified.data(), strnlen(file.modified.data(), 16)));
             c->SetTag(tag);
         }
-        if (CControlUI* c = pm_.FindSubControlByName(row, "file_size")) {
+        if (CControlUI* c = RowCell(row, 2, "file_size")) {
             c->SetText(vault::FormatSize(file.size));
             c->SetTag(tag);
         }
-        if (CControlUI* c = pm_.FindSubControlByName(row, "file_btnMore"))
+        if (CControlUI* c = RowCell(row, 3, "file_btnMore"))
             c->SetTag(reinterpret_cast<UINT_PTR>(row));
         row->SetFixedHeight(32);
         listFiles_->Add(row);
@@ -82,36 +79,60 @@ void CMainWnd::UpdateStatusBar() {
         ++files;
         bytes += f.size;
     }
-    std::string text = "共 " + std::to_string(entries) + " 条目, ";
-    text += files > 0 ? std::to_string(files) + " 个文件 (" + vault::FormatSize(bytes) + ")"
-                      : std::string("0 个文件");
-    labelStatusBar_->SetText(text);
+    labelStatusBar_->SetText(
+        files > 0 ? FormatText(texts::kStatusWithFiles, entries, files, vault::FormatSize(bytes).c_str())
+                  : FormatText(texts::kStatusNoFiles, entries));
 }
 
 void CMainWnd::ReleaseLibraryViews() {
+    ClearClipboardSecret();
+    if (search_) search_->Invalidate();
+    if (editSearch_) editSearch_->SetText(std::string());
+    editTitle_->SetTag(0);
+    for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_, editMovable_})
+        edit->SetText(std::string());
     listFiles_->RemoveAll();
     listItems_->RemoveAll();
     treeItem_->RemoveAll();
     treeFile_->RemoveAll();
+    itemTreeTail_ = fileTreeTail_ = nullptr;
 }
 
-void CMainWnd::OnFileLibraryClick(const std::string& name, TNotifyUI&) {
+void CMainWnd::OnFileLibraryClick(const std::string& name, TNotifyUI& msg) {
     if (name == "optFileLib") {
         ShowFileLibrary();
     } else if (name == "btnAddFile") {
         AddFilesByDialog();
     } else if (name == "btnExportFile") {
         ExportFiles();
+    } else if (name == "btnDeleteFile") {
+        DeleteFiles();
+    } else if (name == "file_btnMore") {
+        ShowRowMenu(msg);
     }
 }
 
 void CMainWnd::AddDroppedFiles(const std::vector<std::string>& paths) {
-    if (RefuseWhileJob(kWaitBeforeAdd)) return;
-    StartAddFiles(paths);
+    if (RefuseWhileJob(texts::kWaitBeforeAdd)) return;
+    // Folders are not stored: they are named and left out, and the files
+    // dropped with them go on.
+    std::vector<std::string> files;
+    std::string folders;
+    for (const std::string& path : paths) {
+        platform::FileInfo info;
+        if (platform::FileSystem::Default()->Stat(path, &info).ok() && info.is_directory) {
+            folders += "\r\n" + path;
+        } else {
+            files.push_back(path);
+        }
+    }
+    if (!folders.empty())
+        ShowMessage(this, texts::kFoldersNotAdded + folders, MB_OK | MB_ICONINFORMATION);
+    if (!files.empty()) StartAddFiles(std::move(files));
 }
 
 void CMainWnd::AddFilesByDialog() {
-    if (RefuseWhileJob(kWaitBeforeAdd)) return;
+    if (RefuseWhileJob(texts::kWaitBeforeAdd)) return;
     FileDialogRequest request;
     request.owner = this;
     request.title = "选择需要加密的文件";
@@ -122,21 +143,20 @@ void CMainWnd::AddFilesByDialog() {
 }
 
 void CMainWnd::StartAddFiles(std::vector<std::string> paths) {
+    // The group chosen in the file tree, whichever library is shown.
+    const int32_t group = SelectedGroupId(2);
     WindowPrompt prompt(this);
-    vault::StartAddFilesJob(app_.vault, app_.progress, processWnd_, prompt, addJobThread_,
-                            shownFileGroup_, std::move(paths));
+    vault::StartAddFilesJob(app_.vault, app_.progress, processWnd_, prompt, addJobThread_, group,
+                            std::move(paths));
     app_.deleteSources = app_.progress.deleteSources;
 }
 
 void CMainWnd::ExportFiles() {
-    if (RefuseWhileJob(kWaitBeforeExport)) return;
+    if (RefuseWhileJob(texts::kWaitBeforeExport)) return;
     std::vector<vault::FileEntry> entries;
-    for (int i = listFiles_->GetNextSelItem(-1); i >= 0; i = listFiles_->GetNextSelItem(i)) {
-        CControlUI* row = listFiles_->GetItemAt(i);
-        if (row && row->GetTag()) entries.push_back(*reinterpret_cast<vault::FileEntry*>(row->GetTag()));
-    }
+    for (const vault::FileEntry* f : SelectedRecords<vault::FileEntry>(listFiles_)) entries.push_back(*f);
     if (entries.empty()) {
-        ShowMessage(this, kSelectToExport, MB_OK | MB_ICONINFORMATION);
+        ShowMessage(this, texts::kSelectFilesToExport, MB_OK | MB_ICONINFORMATION);
         return;
     }
     FileDialogRequest request;
@@ -163,12 +183,39 @@ void CMainWnd::StartExport(const std::string& folder, std::vector<vault::FileEnt
 }
 
 bool CMainWnd::PreviewFile() {
-    if (RefuseWhileJob(kWaitBeforePreview)) return false;
-    int current = listFiles_->GetCurSel();
-    CControlUI* row = current >= 0 ? listFiles_->GetItemAt(current) : nullptr;
-    if (!row || !row->GetTag()) return true;
-    StartExport(std::string(), {*reinterpret_cast<vault::FileEntry*>(row->GetTag())}, true);
+    if (RefuseWhileJob(texts::kWaitBeforePreview)) return false;
+    const vault::FileEntry* file = FileOf(listFiles_->GetItemAt(listFiles_->GetCurSel()));
+    if (!file) return true;
+    StartExport(std::string(), {*file}, true);
     return true;
+}
+
+void CMainWnd::DeleteFiles() {
+    std::vector<const vault::FileEntry*> files = SelectedRecords<vault::FileEntry>(listFiles_);
+    if (files.empty()) {
+        ShowMessage(this, texts::kSelectFilesToDelete, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // A job works on the same file list and section.
+    if (RefuseWhileJob(texts::kWaitBeforeDelete)) return;
+    std::string question = FormatText(texts::kConfirmDeleteFiles, static_cast<int>(files.size()));
+    if (ShowMessage(this, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+    const int32_t group = files.back()->groupId;
+    bool ok = true;
+    for (const vault::FileEntry* f : files) {
+        if (!app_.vault.RemoveFile(f)) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok) ok = app_.vault.SaveFileSection();
+    if (!ok) {
+        ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
+                    MB_OK | MB_ICONINFORMATION);
+    }
+    // What the vault now holds, also after a failure part of the way.
+    FillFileList(group);
+    UpdateStatusBar();
 }
 
 }  // namespace ui

@@ -261,6 +261,39 @@ bool Vault::DeleteEntry(const PasswordEntry* entry) {
     return Succeed();
 }
 
+bool Vault::DeleteEntries(const std::vector<const PasswordEntry*>& list) {
+    std::unordered_set<const PasswordEntry*> wanted(list.begin(), list.end());
+    // Which places of the list were taken out, to put everything back in
+    // order if the change cannot be written.
+    std::vector<bool> taken;
+    EntryList removed;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        auto next = std::next(it);
+        bool take = wanted.count(&*it) > 0;
+        taken.push_back(take);
+        if (take) removed.splice(removed.end(), entries_, it);
+        it = next;
+    }
+    auto restore = [&] {
+        EntryList kept;
+        kept.splice(kept.end(), entries_);
+        for (bool take : taken) {
+            EntryList& from = take ? removed : kept;
+            entries_.splice(entries_.end(), from, from.begin());
+        }
+    };
+    if (removed.size() != wanted.size()) {
+        restore();
+        return Fail(Status::InvalidArgument("no such entry"));
+    }
+    Status s = WriteMainIndex();
+    if (!s.ok()) {
+        restore();
+        return Fail(s);
+    }
+    return Succeed();
+}
+
 bool Vault::DecryptField(const std::string& cipher, std::string* utf8) {
     utf8->clear();
     if (cipher.empty()) return Succeed();

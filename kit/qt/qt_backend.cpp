@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
@@ -131,6 +132,18 @@ bool QtBackend::SetClipboardText(const std::string& text) {
     QClipboard* cb = QGuiApplication::clipboard();
     if (!cb) return false;
     cb->setText(QString::fromStdString(text));
+    return true;
+}
+
+bool QtBackend::SetClipboardSecret(const std::string& text) {
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (!cb) return false;
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(text));
+    // The mark KDE's and other clipboard managers read to leave a value out
+    // of their history.
+    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    cb->setMimeData(data);
     return true;
 }
 

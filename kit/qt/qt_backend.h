@@ -29,6 +29,7 @@ class QtBackend : public IBackend {
     RECT WorkArea() override;
     POINT CursorPos() override;
     bool SetClipboardText(const std::string& text) override;
+    bool SetClipboardSecret(const std::string& text) override;
     std::optional<std::string> ClipboardText() override;
 
   private:

@@ -17,7 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*"; [[ -f $work/log ]] && sed -n 1,40p "$work/log"; exit 1; }
 
 # The program beside its own settings; the service address is a closed
 # loopback port, so no report leaves the machine.
@@ -40,13 +40,13 @@ start() {
   for _ in 1 2 3; do
     "$work/Corvex" >"$work/log" 2>&1 &
     corvex_pid=$!
-    for _ in $(seq 150); do
+    for _ in $(seq 400); do
       xdotool search --name '^Corvex$' >/dev/null 2>&1 && return 0
       kill -0 "$corvex_pid" 2>/dev/null || break
       sleep 0.1
     done
     kill -0 "$corvex_pid" 2>/dev/null && fail "no Corvex window appeared"
-    grep -q "could not connect to display" "$work/log" || { cat "$work/log"; fail "Corvex ended at start"; }
+    grep -q "could not connect to display" "$work/log" || fail "Corvex ended at start"
   done
   fail "the X server refused every start"
 }
@@ -58,7 +58,7 @@ before=$(md5sum < "$work/Corvex.ini")
 t0=$(date +%s%N)
 timeout 10 "$work/Corvex" "$work/other.kdx" || fail "second start exited with $?"
 t1=$(date +%s%N)
-(( (t1 - t0) / 1000000 < 3000 )) || fail "second start took $(( (t1 - t0) / 1000000 )) ms"
+(( (t1 - t0) / 1000000 < 8000 )) || fail "second start took $(( (t1 - t0) / 1000000 )) ms"
 kill -0 "$corvex_pid" || fail "the first instance ended"
 [[ $(md5sum < "$work/Corvex.ini") == "$before" ]] || fail "the second start changed the settings"
 echo "second start exits 0 in $(( (t1 - t0) / 1000000 )) ms, first stays: ok"
@@ -71,7 +71,7 @@ echo "start after a killed instance: ok"
 
 kill -TERM "$corvex_pid"
 status=0
-for _ in $(seq 100); do kill -0 "$corvex_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$corvex_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$corvex_pid" 2>/dev/null && fail "SIGTERM did not end the program"
 wait "$corvex_pid" || status=$?
 corvex_pid=

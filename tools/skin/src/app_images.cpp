@@ -370,6 +370,7 @@ void DrawAppImages(const QString& dir) {
          [](QPainter& p) { GroupButton(p, true, true, true); });
     make("process.png", 420, 24, ProgressBar);
     make("scrollbar.png", 40, 80, ScrollBars);
+    DrawSearchImages(dir);
 }
 
 }  // namespace skin

@@ -8,6 +8,9 @@ namespace skin {
 // The vault application's images (ui/skin).
 void DrawAppImages(const QString& dir);
 
+// The search field's images (ui/skin), drawn by DrawAppImages.
+void DrawSearchImages(const QString& dir);
+
 // The uninstaller's images (uninstall/skin).
 void DrawUninstallImages(const QString& dir);
 

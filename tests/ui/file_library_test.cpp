@@ -1,0 +1,185 @@
+// The file library on a real vault: adding by dialog and by drop, export,
+// preview, delete, sorting and the status line.
+#include <unistd.h>
+
+#include <functional>
+
+#include "library_fixture.h"
+#include "ui/library_texts.h"
+#include "ui/process_wnd.h"
+
+namespace librarytest {
+namespace {
+
+using namespace DuiLib;
+namespace in = DuiLib::input;
+
+class FileLibraryTest : public LibraryTest {
+  protected:
+    std::vector<std::string> StoredNames() {
+        std::vector<std::string> names;
+        auto disk = OnDisk();
+        for (const vault::FileEntry& f : disk->files())
+            if (f.status == vault::kFileStored) names.push_back(Text(f.name));
+        return names;
+    }
+    std::string Status() { return Find<CLabelUI>("labelStatusBar")->GetText(); }
+    // a.txt ("alpha") and b.txt ("beta") stored at the root, the file library shown.
+    void StoreTwoFiles() {
+        const std::string a = WriteFile("a.txt", "alpha"), b = WriteFile("b.txt", "beta");
+        dialogs->answers = {IDNO, IDOK};
+        main->StartAddFiles({a, b});
+        Settle();
+        main->ShowFileLibrary();
+        TakeMessages();
+    }
+};
+
+TEST_F(FileLibraryTest, AddingByDialogAndByDropStoresFilesAndDeletesSourcesOnlyWhenAsked) {
+    const std::string a = WriteFile("a.txt", "alpha"), b = WriteFile("b.bin", std::string(1025, 'b'));
+    // Dialog, keep the sources.
+    dialogs->opened = {{a}};
+    dialogs->answers = {IDNO, IDOK};
+    ClickOn("btnAddFile");
+    Settle();
+    auto messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "需要同时删除源文件吗?");
+    EXPECT_EQ(messages[1], "已将 1 个文件安全存入保险箱");
+    EXPECT_EQ(::access(a.c_str(), F_OK), 0);
+    // Drop, delete the sources; dropped while the password library shows, it
+    // still goes to the file library's chosen group (the root).
+    main->ShowItemLibrary();
+    dialogs->answers = {IDYES, IDOK};
+    in::Drop(main, {b}, POINT{600, 300});
+    Settle();
+    EXPECT_NE(::access(b.c_str(), F_OK), 0);
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"a.txt", "b.bin"}));
+    EXPECT_EQ(Status(), "共 0 条目, 2 个文件 (1.01 KB)");
+    main->ShowFileLibrary();
+    EXPECT_EQ(Column(Files(), "file_size"), (std::vector<std::string>{"5 Byte", "1.00 KB"}));
+}
+
+TEST_F(FileLibraryTest, DroppedFoldersAreNamedAndLeftOutAndDropsWaitForARunningJob) {
+    const std::string folder = dir + "/a folder";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string file = WriteFile("c.txt", "c");
+    TakeMessages();
+    dialogs->answers = {IDOK, IDNO, IDOK};
+    main->AddDroppedFiles({folder, file});
+    Settle();
+    auto messages = TakeMessages();
+    ASSERT_GE(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::string(ui::texts::kFoldersNotAdded) + "\r\n" + folder);
+    EXPECT_EQ(StoredNames(), std::vector<std::string>{"c.txt"});
+}
+
+TEST_F(FileLibraryTest, WhileAJobRunsFileOperationsWait) {
+    StoreTwoFiles();
+    AddGroup(2, "Docs");
+    Reload();
+    Tree(2)->SelectItem(NodeIndex(2, "Docs"), false, true);  // for the group menu
+    main->FillFileList(vault::kFileRootId);                 // rows to export, preview, delete
+    Files()->SelectItem(0, false, true);
+    // The progress window is the one test of a running job.
+    ShowWindow(main->processWnd(), SW_SHOW);
+    struct Case {
+        std::function<void()> act;
+        const char* message;
+    } cases[] = {
+        {[&] { main->AddDroppedFiles({dir + "/a.txt"}); }, ui::texts::kWaitBeforeAdd},
+        {[&] { main->AddFilesByDialog(); }, ui::texts::kWaitBeforeAdd},
+        {[&] { main->ExportFiles(); }, ui::texts::kWaitBeforeExport},
+        {[&] { main->PreviewFile(); }, ui::texts::kWaitBeforePreview},
+        {[&] { main->DeleteFiles(); }, ui::texts::kWaitBeforeDelete},
+        {[&] { main->OnMenuCommand("menuGroupDelete"); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        dialogs->answers = {IDOK};
+        c.act();
+        auto messages = TakeMessages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.message ? c.message : ui::texts::kWaitBeforeDelete);
+    }
+    ShowWindow(main->processWnd(), SW_HIDE);
+    auto disk = OnDisk();
+    EXPECT_EQ(disk->groups().size(), 1u);
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(FileLibraryTest, ExportWritesTheSelectedFilesAndPreviewHandsACopyToTheOpener) {
+    StoreTwoFiles();
+    ClickOn("btnExportFile");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{ui::texts::kSelectFilesToExport});
+    const std::string out = dir + "/out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+    Files()->SelectMultiItem(1);
+    dialogs->folders = {out};
+    dialogs->answers = {IDOK};
+    ClickOn("btnExportFile");
+    Settle();
+    EXPECT_EQ(ReadAll(out + "/b.txt"), "beta");
+    EXPECT_NE(::access((out + "/a.txt").c_str(), F_OK), 0);
+    // Preview of the current row.
+    Files()->SelectItem(0, false, true);
+    main->OnMenuCommand("menuPreviewFile");
+    Settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(ReadAll(opened[0]), "alpha");
+    // Nothing selected: nothing happens.
+    Files()->UnSelectAllItems();
+    Files()->SelectItem(-1);
+    opened.clear();
+    EXPECT_TRUE(main->PreviewFile());
+    Settle();
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(FileLibraryTest, DeletingAsksRemovesFromDiskAndUpdatesTheStatusLine) {
+    StoreTwoFiles();
+    ClickOn("btnDeleteFile");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{ui::texts::kSelectFilesToDelete});
+    Files()->SelectMultiItem(0);
+    Files()->SelectMultiItem(1);
+    dialogs->answers = {IDOK};
+    ClickOn("btnDeleteFile");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"确定要从保险箱中删除这 2 个文件吗？"});
+    EXPECT_TRUE(StoredNames().empty());
+    EXPECT_EQ(Files()->GetCount(), 0);
+    EXPECT_EQ(Status(), "共 0 条目, 0 个文件");
+}
+
+TEST_F(FileLibraryTest, FileHeadersSortByNameFullTimeAndSize) {
+    const std::string a = WriteFile("b-small.txt", "1"), b = WriteFile("A-big.txt", "12345"),
+                      c = WriteFile("c-mid.txt", "123");
+    dialogs->answers = {IDNO, IDOK};
+    main->StartAddFiles({a, b, c});
+    Settle();
+    // Times that differ only in the seconds: the column shows the same minute.
+    int second = 0;
+    for (vault::FileEntry& f : app->vault.mutable_files())
+        f.modified = vault::MakeTimeStamp("2024-05-01 09:30:" + std::to_string(37 - 10 * second++));
+    main->ShowFileLibrary();
+    EXPECT_EQ(Column(Files(), "file_modifytime"),
+              (std::vector<std::string>{"2024-05-01 09:30", "2024-05-01 09:30", "2024-05-01 09:30"}));
+    struct Case {
+        const char* header;
+        std::vector<std::string> ascending;
+    } cases[] = {
+        {"header_file_name", {"A-big.txt", "b-small.txt", "c-mid.txt"}},
+        {"header_file_modifytime", {"c-mid.txt", "A-big.txt", "b-small.txt"}},
+        {"header_file_size", {"b-small.txt", "c-mid.txt", "A-big.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        main->FillFileList(vault::kFileRootId);
+        ClickOn(c.header);
+        EXPECT_EQ(Column(Files(), "file_name"), c.ascending);
+        ClickOn(c.header);
+        EXPECT_EQ(Column(Files(), "file_name"),
+                  std::vector<std::string>(c.ascending.rbegin(), c.ascending.rend()));
+    }
+}
+
+}  // namespace
+}  // namespace librarytest

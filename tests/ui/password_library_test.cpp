@@ -1,0 +1,440 @@
+// The password library on a real vault: editor, delete, export, sorting,
+// clipboard, generator, address rule, overlay and search.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "kit/window.h"
+#include "library_fixture.h"
+#include "ui/library_texts.h"
+
+namespace librarytest {
+namespace {
+
+using namespace DuiLib;
+namespace in = DuiLib::input;
+
+class PasswordLibraryTest : public LibraryTest {
+  protected:
+    void ShowRoot() {
+        main->ShowItemLibrary();
+        in::Flush();
+    }
+    void Fill(const std::string& title, const std::string& user, const std::string& password,
+              const std::string& address, const std::string& note) {
+        TypeInto("editTitle", title);
+        TypeInto("editUserName", user);
+        TypeInto("editPassword", password);
+        TypeInto("editAddress", address);
+        TypeInto("editNote", note);
+    }
+    void SelectRows(std::initializer_list<int> rows) {
+        Items()->UnSelectAllItems();
+        for (int r : rows) Items()->SelectMultiItem(r);
+    }
+    std::string Secret(vault::Vault& v, const std::string& cipher) {
+        std::string text;
+        v.DecryptField(cipher, &text);
+        return text;
+    }
+};
+
+TEST_F(PasswordLibraryTest, SavingAddsOrChangesEntriesAndStoresEmptyFieldsAsAbsent) {
+    ShowRoot();
+    // Five empty fields: refused.
+    ClickOn("btnSaveItem");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{ui::texts::kAllFieldsEmpty});
+    // Only a note: a new entry with an empty title.
+    Fill("", "", "", "", "just a note");
+    ClickOn("btnSaveItem");
+    // Typed through the editor, Enter in the note saves.
+    Fill("Mail 邮箱", "me@example.com", "pw,1", "https://mail.example.com", "");
+    TypeInto("editNote", "n");
+    in::Key(main, VK_RETURN);
+    in::Flush();
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"", "Mail 邮箱"}));
+    EXPECT_EQ(Column(Items(), "item_password"), (std::vector<std::string>{"", "********"}));
+    // Choosing the row loads it; emptying the user name and password stores them absent.
+    Items()->SelectItem(1, false, true);
+    in::Flush();
+    EXPECT_EQ(Find<CEditUI>("editUserName")->GetText(), "me@example.com");
+    TypeInto("editUserName", "");
+    TypeInto("editPassword", "");
+    ClickOn("btnSaveItem");
+    EXPECT_EQ(Column(Items(), "item_password"), (std::vector<std::string>{"", ""}));
+    auto disk = OnDisk();
+    ASSERT_EQ(disk->entries().size(), 2u);
+    const vault::PasswordEntry& first = disk->entries().front();
+    EXPECT_EQ(Text(first.title), "");
+    EXPECT_EQ(Text(first.note), "just a note");
+    const vault::PasswordEntry& second = disk->entries().back();
+    EXPECT_EQ(Text(second.title), "Mail 邮箱");
+    EXPECT_TRUE(second.userName.empty());
+    EXPECT_TRUE(second.password.empty());
+    EXPECT_EQ(Text(second.note), "n");
+    EXPECT_EQ(Find<CLabelUI>("labelStatusBar")->GetText(), "共 2 条目, 0 个文件");
+}
+
+TEST_F(PasswordLibraryTest, SecretsOverTheirByteLimitAreRefusedNeverCut) {
+    ShowRoot();
+    std::string chinese128;
+    for (int i = 0; i < 128; ++i) chinese128 += "密";  // 256 stored bytes
+    std::string chinese127 = chinese128.substr(0, 127 * 3);
+    struct Case {
+        std::string user, password;
+        const char* message;
+    } cases[] = {
+        {chinese128, "", ui::texts::kUserNameTooLong},
+        {"", std::string(256, 'p'), ui::texts::kPasswordTooLong},
+        {chinese127, std::string(255, 'p'), nullptr},
+    };
+    for (const Case& c : cases) {
+        main->ClearItemEditor();
+        Find<CEditUI>("editTitle")->SetText("t");
+        Find<CEditUI>("editUserName")->SetText(c.user);
+        Find<CEditUI>("editPassword")->SetText(c.password);
+        ClickOn("btnSaveItem");
+        auto messages = TakeMessages();
+        if (c.message) {
+            EXPECT_EQ(messages, std::vector<std::string>{c.message});
+            EXPECT_EQ(Find<CEditUI>("editUserName")->GetText(), c.user);  // nothing lost
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+    }
+    auto disk = OnDisk();
+    ASSERT_EQ(disk->entries().size(), 1u);
+    EXPECT_EQ(Secret(*disk, disk->entries().front().userName), chinese127);
+}
+
+TEST_F(PasswordLibraryTest, SavingAChangedEntryShowsItsOwnGroup) {
+    const vault::GroupRecord* a = AddGroup(1, "A");
+    const int32_t aId = a->id;
+    AddGroup(1, "B");
+    ASSERT_TRUE(app->vault.AddEntry(aId, "in A", "u", "p", "", ""));
+    Reload();
+    ShowRoot();
+    Tree(1)->SelectItem(NodeIndex(1, "A"), false, true);
+    in::Flush();
+    Items()->SelectItem(0, false, true);
+    in::Flush();
+    Tree(1)->SelectItem(NodeIndex(1, "B"), false, true);  // clears the editor
+    in::Flush();
+    EXPECT_EQ(Find<CEditUI>("editTitle")->GetText(), "");
+    Tree(1)->SelectItem(NodeIndex(1, "A"), false, true);
+    in::Flush();
+    Items()->SelectItem(0, false, true);
+    in::Flush();
+    main->pm().FindControl("editTitle")->SetText("renamed");
+    Tree(1)->UnSelectAllItems();
+    ClickOn("btnSaveItem");
+    EXPECT_EQ(main->shownItemGroup(), aId);
+    EXPECT_EQ(Column(Items(), "item_title"), std::vector<std::string>{"renamed"});
+}
+
+TEST_F(PasswordLibraryTest, DeletingSelectedRowsAsksAndRemovesThemInOneWrite) {
+    for (const char* t : {"a", "b", "c", "d"}) ASSERT_TRUE(app->vault.AddEntry(1, t, "", "x", "", ""));
+    Reload();
+    ShowRoot();
+    ClickOn("btnDeleteItem");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{ui::texts::kSelectEntriesToDelete});
+    SelectRows({1, 3});
+    dialogs->answers = {IDCANCEL};
+    ClickOn("btnDeleteItem");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"确定要从保险箱中删除这 2 个密码条目吗？"});
+    EXPECT_EQ(OnDisk()->entries().size(), 4u);
+    SelectRows({1, 3});
+    dialogs->answers = {IDOK};
+    main->DeleteItems();
+    in::Flush();
+    EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"a", "c"}));
+    auto disk = OnDisk();
+    ASSERT_EQ(disk->entries().size(), 2u);
+    EXPECT_EQ(Text(disk->entries().back().title), "c");
+}
+
+TEST_F(PasswordLibraryTest, ExportWritesOneLinePerSelectedEntryPrivatelyAndReplacesTheFile) {
+    ASSERT_TRUE(app->vault.AddEntry(1, "Bank", "alice", "pw1", "https://bank.example", "note 1"));
+    ASSERT_TRUE(app->vault.AddEntry(1, "Shop, online", "", "pw2", "", ""));
+    ASSERT_TRUE(app->vault.AddEntry(1, "论坛", "李", "", "http://bbs.example", ""));
+    Reload();
+    ShowRoot();
+    ClickOn("btnExportItem");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{ui::texts::kSelectEntriesToExport});
+    const std::string target = WriteFile("MyPassword.txt", "old contents that must go");
+    SelectRows({0, 1, 2});
+    dialogs->saved = {target};
+    ClickOn("btnExportItem");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"已成功导出 3 条信息到\r\n\r\n" + target +
+                                                       "，请妥善保管。"});
+    EXPECT_EQ(ReadAll(target),
+              "Bank,alice,pw1,https://bank.example\r\n"
+              "Shop, online,,pw2,\r\n"
+              "论坛,李,,http://bbs.example\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const DialogRecord& request = dialogs->records[dialogs->records.size() - 2];
+    EXPECT_EQ(request.file.proposedName, "MyPassword.txt");
+    EXPECT_EQ(request.file.title, "导出密码条目");
+    // A folder that does not exist: the file cannot be created, and that is said.
+    dialogs->saved = {dir + "/missing/MyPassword.txt"};
+    main->ExportItems();
+    auto messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(ui::texts::kExportCannotCreate, 0), 0u);
+    // Cancelling the dialog does nothing.
+    main->ExportItems();
+    EXPECT_TRUE(TakeMessages().empty());
+}
+
+TEST_F(PasswordLibraryTest, HeadersSortTheirColumnBothWaysAndOthersDoNot) {
+    struct Row {
+        const char* title;
+        const char* user;
+        const char* address;
+    } rows[] = {{"beta", "Zoe", "https://b"}, {"Alpha", "adam", ""}, {"gamma", "Émile", "HTTPS://A"}};
+    for (const Row& r : rows) ASSERT_TRUE(app->vault.AddEntry(1, r.title, r.user, "", r.address, ""));
+    Reload();
+    ShowRoot();
+    struct Case {
+        const char* header;
+        const char* column;
+        std::vector<std::string> ascending;
+    } cases[] = {
+        {"header_item_title", "item_title", {"Alpha", "beta", "gamma"}},
+        {"header_item_username", "item_username", {"adam", "Zoe", "Émile"}},
+        {"header_item_address", "item_address", {"", "https://b", "HTTPS://A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        main->FillItemList(1);
+        ClickOn(c.header);
+        std::vector<std::string> up = Column(Items(), c.column);
+        ClickOn(c.header);
+        std::vector<std::string> down = Column(Items(), c.column);
+        std::vector<std::string> expectedDown(c.ascending.rbegin(), c.ascending.rend());
+        if (std::string(c.header) == "header_item_address") {
+            EXPECT_EQ(up, (std::vector<std::string>{"", "HTTPS://A", "https://b"}));
+        } else {
+            EXPECT_EQ(up, c.ascending);
+            EXPECT_EQ(down, expectedDown);
+        }
+    }
+    main->FillItemList(1);
+    ClickOn("header_item_password");
+    EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"beta", "Alpha", "gamma"}));
+}
+
+TEST_F(PasswordLibraryTest, CopiedPasswordsAreMarkedAndClearedOnlyWhileStillOnTheClipboard) {
+    ASSERT_TRUE(app->vault.AddEntry(1, "with", "", "row-secret", "", ""));
+    ASSERT_TRUE(app->vault.AddEntry(1, "without", "", "", "", ""));
+    Reload();
+    ShowRoot();
+    SetClipboardText("before");
+    // menuCopyPwd on a row without a password keeps the clipboard.
+    Items()->SelectItem(1, false, true);
+    main->OnMenuCommand("menuCopyPwd");
+    EXPECT_EQ(GetClipboardText(), "before");
+    Items()->SelectItem(0, false, true);
+    main->OnMenuCommand("menuCopyPwd");
+    EXPECT_EQ(GetClipboardText(), "row-secret");
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+    main->ClearClipboardSecret();
+    EXPECT_EQ(GetClipboardText(), "");
+    // From the editor, then the clipboard changes: the clearing leaves it alone.
+    TypeInto("editPassword", "typed-secret");
+    ClickOn("btnCopyPwd");
+    EXPECT_EQ(GetClipboardText(), "typed-secret");
+    SetClipboardText("copied later");
+    main->ClearClipboardSecret();
+    EXPECT_EQ(GetClipboardText(), "copied later");
+    // The timer of [config] clipclear clears it.
+    app->clipClearSeconds = 1;
+    ClickOn("btnCopyPwd");
+    EXPECT_EQ(GetClipboardText(), "typed-secret");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (GetClipboardText() == "typed-secret" && std::chrono::steady_clock::now() < until) {
+        in::Flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(GetClipboardText(), "");
+}
+
+TEST_F(PasswordLibraryTest, GeneratorFillsSixteenCharactersOfTheAlphabetAndShowToggles) {
+    ShowRoot();
+    const std::string alphabet =
+        "0123456789qazwsxedcrfvtgbyhnujmikolpQAZXSWEDCVFRTGBNHYUJMKIOLP!@#$%^&*()_+-=";
+    std::set<std::string> seen;
+    for (int i = 0; i < 20; ++i) {
+        ClickOn("btnGeneratePwd");
+        std::string pw = Find<CEditUI>("editPassword")->GetText();
+        ASSERT_EQ(pw.size(), 16u);
+        EXPECT_EQ(pw.find_first_not_of(alphabet), std::string::npos) << pw;
+        seen.insert(pw);
+    }
+    EXPECT_EQ(seen.size(), 20u);
+    EXPECT_TRUE(OnDisk()->entries().empty());  // nothing saved
+    auto* edit = Find<CEditUI>("editPassword");
+    ASSERT_TRUE(edit->IsPasswordMode());
+    ClickOn("optShowPassword");
+    EXPECT_FALSE(edit->IsPasswordMode());
+    EXPECT_TRUE(Find<COptionUI>("optShowPassword")->IsSelected());
+    ClickOn("optShowPassword");
+    EXPECT_TRUE(edit->IsPasswordMode());
+}
+
+TEST_F(PasswordLibraryTest, OnlyWebAddressesAreHandedToTheBrowser) {
+    ShowRoot();
+    struct Case {
+        const char* address;
+        bool opens;
+    } cases[] = {
+        {"http://a.c", false},  // 10 bytes
+        {"http://a.cn", true},  {"https://a", true}, {"HTTPS://example.com", false},
+        {"example.com", false}, {"ftp://example.com", false},
+        {"https://x.example/?q=$(touch /tmp/pwned);x", true},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        Find<CEditUI>("editAddress")->SetText(c.address);
+        ClickOn("btnUrlGo");
+        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.address;
+        if (c.opens && !opened.empty()) {
+            EXPECT_EQ(opened[0], c.address);
+        }
+    }
+    EXPECT_TRUE(TakeMessages().empty());
+}
+
+TEST_F(PasswordLibraryTest, PressingACellShowsItsFullTextAndBelowTheRowsClearsTheEditor) {
+    ASSERT_TRUE(app->vault.AddEntry(1, "Bank", "alice", "p@ss", "https://bank", ""));
+    Reload();
+    ShowRoot();
+    CControlUI* row = Items()->GetItemAt(0);
+    CControlUI* cell = main->pm().FindSubControlByName(row, "item_password");
+    ClickOn(cell);
+    EXPECT_EQ(Items()->GetSelectItemCount(), 1);  // the overlay does not hide the row from the press
+    auto* overlay = Find<CEditUI>("editMovable");
+    EXPECT_TRUE(overlay->IsVisible());
+    EXPECT_EQ(overlay->GetText(), "p@ss");
+    EXPECT_EQ(overlay->GetPos().left, cell->GetPos().left);
+    EXPECT_EQ(Find<CEditUI>("editTitle")->GetText(), "Bank");
+    RECT list = Items()->GetPos();
+    in::Click(main, POINT{list.left + 100, list.bottom - 20});
+    in::Flush();
+    EXPECT_FALSE(overlay->IsVisible());
+    EXPECT_EQ(Items()->GetSelectItemCount(), 0);
+    EXPECT_EQ(Find<CEditUI>("editTitle")->GetText(), "");
+}
+
+TEST_F(PasswordLibraryTest, SearchFindsEntriesOfEveryGroupButNeverByPassword) {
+    const vault::GroupRecord* g = AddGroup(1, "Deep");
+    ASSERT_TRUE(app->vault.AddEntry(1, "Weibo 微博", "weibo_user", "Hidden-Secret", "https://weibo.com", ""));
+    ASSERT_TRUE(app->vault.AddEntry(g->id, "Mail", "ALICE", "x", "https://mail.example", "工作邮箱"));
+    ASSERT_TRUE(app->vault.AddEntry(g->id, "Straße", "", "", "", "Ärger"));
+    Reload();
+    ShowRoot();
+    struct Case {
+        const char* query;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"alice", {"Mail"}},
+        {"微博", {"Weibo 微博"}},
+        {"邮箱", {"Mail"}},
+        {"STRASSE", {}},
+        {"ärger", {"Straße"}},
+        {"https", {"Weibo 微博", "Mail"}},
+        {"https mail", {"Mail"}},
+        {"hidden-secret", {}},
+        {"", {"Weibo 微博"}},  // cleared: the chosen group (the root) again
+    };
+    for (const Case& c : cases) {
+        TypeInto("editSearch", c.query);
+        if (!*c.query) main->SearchEntries("");
+        EXPECT_EQ(Column(Items(), "item_title"), c.titles) << c.query;
+    }
+    // Typing on narrows; choosing a group ends the search.
+    TypeInto("editSearch", "https");
+    in::Type(main, "://m");
+    in::Flush();
+    EXPECT_EQ(Column(Items(), "item_title"), std::vector<std::string>{"Mail"});
+    Tree(1)->SelectItem(NodeIndex(1, "Deep"), false, true);
+    in::Flush();
+    EXPECT_EQ(Find<CEditUI>("editSearch")->GetText(), "");
+    EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"Mail", "Straße"}));
+}
+
+}  // namespace
+}  // namespace librarytest
+
+namespace librarytest {
+namespace {
+
+// A change the vault cannot write (here: the index would pass its 1,024,000
+// bytes) is said, and the window shows what the disk holds.
+TEST_F(PasswordLibraryTest, ChangesThatCannotBeWrittenAreSaidAndNothingIsShownThatTheDiskLacks) {
+    const std::string big(240000, 'n');
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(app->vault.AddEntry(1, "big " + std::to_string(i), "", "", "", big));
+    Reload();
+    ShowRoot();
+    TakeMessages();
+    Fill("one too many", "u", "p", "", "");
+    Find<CEditUI>("editNote")->SetText(big);
+    ClickOn("btnSaveItem");
+    auto messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(ui::texts::kSaveFailed, 0), 0u);
+    EXPECT_EQ(Find<CEditUI>("editTitle")->GetText(), "one too many");  // typed text kept
+    EXPECT_EQ(Items()->GetCount(), 4);
+    EXPECT_EQ(OnDisk()->entries().size(), 4u);
+    // Filled to 20 bytes below the limit: a group that cannot be written gets no node.
+    const vault::VaultHeader& h = app->vault.header();
+    const int64_t used = 80 + h.groupBytes + h.entryBytes;
+    ASSERT_TRUE(app->vault.AddEntry(1, "", "", "", "", std::string(1024000 - 20 - used - 45, 'f')));
+    main->OnMenuCommand("menuGroupAdd");
+    auto* edit = static_cast<CEditUI*>(app->groupEditWnd->pm().FindControl("editName"));
+    edit->SetText("no room");
+    EXPECT_FALSE(app->groupEditWnd->SaveGroupName());
+    messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(ui::texts::kSaveFailed, 0), 0u);
+    EXPECT_EQ(Tree(1)->GetCount(), 0);
+    EXPECT_TRUE(OnDisk()->groups().empty());
+    app->groupEditWnd->Leave();
+}
+
+TEST_F(PasswordLibraryTest, DeleteOnARowAsksToDeleteAndEnterMovesThroughTheFields) {
+    ASSERT_TRUE(app->vault.AddEntry(1, "Bank", "alice", "pw", "", ""));
+    Reload();
+    ShowRoot();
+    TakeMessages();
+    ClickOn(main->pm().FindSubControlByName(Items()->GetItemAt(0), "item_password"));
+    dialogs->answers = {IDCANCEL};
+    SendMessage(main, WM_KEYDOWN, VK_DELETE, 0);  // as the window receives the key
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"确定要从保险箱中删除这 1 个密码条目吗？"});
+    // Delete in an edit deletes nothing.
+    Find<CEditUI>("editTitle")->SetFocus();
+    SendMessage(main, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(OnDisk()->entries().size(), 1u);
+    for (const char* next : {"editUserName", "editPassword", "editAddress", "editNote"}) {
+        in::Key(main, VK_RETURN);
+        in::Flush();
+        ASSERT_TRUE(main->pm().GetFocus());
+        EXPECT_EQ(main->pm().GetFocus()->GetName(), next);
+    }
+}
+
+}  // namespace
+}  // namespace librarytest

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The texts of the library page: the group trees, the password library and
+// the file library.
+namespace ui::texts {
+
+// Groups.
+inline constexpr char kGroupNameEmpty[] = "组名不能为空";
+inline constexpr char kGroupNameTaken[] = "组名已存在，请重新输入";
+inline constexpr char kGroupNameLong[] = "组名不能超过255个字节(一个汉字算2个)，请重新输入";
+inline constexpr char kDeleteItemGroup[] = "删除 “%s” 会同时删除分组下的密码条目\r\n 确定要删除吗？";
+inline constexpr char kDeleteFileGroup[] = "删除 “%s” 会同时删除分组下的文件\r\n 确定要删除吗？";
+inline constexpr char kAddGroupTitle[] = "新增分组";
+inline constexpr char kEditGroupTitle[] = "编辑分组";
+
+// Password library.
+inline constexpr char kAllFieldsEmpty[] = "不能所有字段都为空";
+inline constexpr char kSelectEntriesToDelete[] = "请选择需要删除的密码条目";
+inline constexpr char kConfirmDeleteEntries[] = "确定要从保险箱中删除这 %d 个密码条目吗？";
+inline constexpr char kSelectEntriesToExport[] = "请选择需要导出的密码条目";
+inline constexpr char kExportWriteFailed[] = "写入文件失败，请检查磁盘空间。";
+inline constexpr char kExportDone[] = "已成功导出 %d 条信息到\r\n\r\n%s，请妥善保管。";
+inline constexpr char kExportCannotCreate[] = "无法创建导出文件：";
+inline constexpr char kUserNameTooLong[] = "用户名不能超过255个字节(一个汉字算2个)，请缩短后再保存";
+inline constexpr char kPasswordTooLong[] = "密码不能超过255个字节(一个汉字算2个)，请缩短后再保存";
+
+// File library.
+inline constexpr char kWaitBeforeAdd[] = "请等待文件操作完成后再添加";
+inline constexpr char kWaitBeforeExport[] = "请等待文件操作完成后再导出";
+inline constexpr char kWaitBeforePreview[] = "请等待文件操作完成后再预览";
+inline constexpr char kWaitBeforeDelete[] = "请等待文件操作完成后再删除";
+inline constexpr char kFoldersNotAdded[] = "文件夹不能存入保险箱，以下文件夹没有添加：";
+inline constexpr char kSelectFilesToExport[] = "请选择需要导出的文件";
+inline constexpr char kSelectFilesToDelete[] = "请选择需要删除的文件";
+inline constexpr char kConfirmDeleteFiles[] = "确定要从保险箱中删除这 %d 个文件吗？";
+inline constexpr char kStatusWithFiles[] = "共 %d 条目, %d 个文件 (%s)";
+inline constexpr char kStatusNoFiles[] = "共 %d 条目, 0 个文件";
+
+// A change that could not be written: the vault keeps what the disk holds.
+inline constexpr char kSaveFailed[] = "保存到保险箱失败，本次修改没有保存。\r\n\r\n";
+
+}  // namespace ui::texts
+
+namespace ui {
+
+// printf-style formatting of one of the texts above into a string of any length.
+template <class... Args>
+std::string FormatText(const char* pattern, Args... args) {
+    int n = std::snprintf(nullptr, 0, pattern, args...);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), pattern, args...);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+}  // namespace ui
