@@ -64,13 +64,13 @@ read -r wx wy < <(xdotool getwindowgeometry "$main" | awk '/Position/ {split($2,
 xdotool mousemove $((wx + 327)) $((wy + 83)) click 1
 dialog=$(window '^Corvex$')
 sleep 0.5
+read -r dx dy < <(xdotool getwindowgeometry "$dialog" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
 xdotool type secret2
-xdotool key Tab
+# The repeat field, then "确定".
+xdotool mousemove $((dx + 235)) $((dy + 173)) click 1
 xdotool type secret2
 shot "$dialog" screenshot-change-password.png
-# "确定" of the dialog.
-read -r dx dy < <(xdotool getwindowgeometry "$dialog" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
-xdotool mousemove $((dx + 386)) $((dy + 289)) click 1
+xdotool mousemove $((dx + 368)) $((dy + 289)) click 1
 # The vault is large: the question whether to go on is answered with OK.
 sleep 1
 xdotool key Return

@@ -33,19 +33,22 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display")
 
-# Waits until a window named Corvex exists.
-wait_window() {
-  for _ in $(seq 400); do
-    xdotool search --name '^Corvex$' >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
+# Starts Corvex and waits until its window exists. The X server now and then
+# refuses a new connection under load; a start that ends for that reason
+# (before any window) is tried again, up to three times.
 start() {
-  "$work/Corvex" >"$work/log" 2>&1 &
-  corvex_pid=$!
-  wait_window || fail "no Corvex window appeared"
+  for _ in 1 2 3; do
+    "$work/Corvex" >"$work/log" 2>&1 &
+    corvex_pid=$!
+    for _ in $(seq 400); do
+      xdotool search --name '^Corvex$' >/dev/null 2>&1 && return 0
+      kill -0 "$corvex_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$corvex_pid" 2>/dev/null && fail "no Corvex window appeared"
+    grep -q "could not connect to display" "$work/log" || fail "Corvex ended at start"
+  done
+  fail "the X server refused every start"
 }
 
 start
