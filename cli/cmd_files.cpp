@@ -1,6 +1,7 @@
 // files, add, export, rm-file: the file library.
 #include <iostream>
 #include <set>
+#include <unordered_map>
 
 #include "cli/commands.h"
 #include "cli/i18n.h"
@@ -54,14 +55,27 @@ std::vector<std::pair<std::string, const vault::FileEntry*>> StoredFiles(const v
     return out;
 }
 
-// The stored file named `name` in `group`, or nullptr (printed).
-const vault::FileEntry* FindFile(const vault::Vault& v, int group, const std::string& name) {
-    for (auto& [n, f] : StoredFiles(v, group)) {
-        if (n == name) return f;
+// The stored files of one group by their UTF-8 names, for looking up the
+// names a command lists: each name is converted once, however many are asked for.
+class FilesByName {
+  public:
+    FilesByName(const vault::Vault& v, int group) : group_(group) {
+        // The first of equal names wins, as in the listing.
+        for (auto& [name, f] : StoredFiles(v, group)) by_name_.emplace(std::move(name), f);
     }
-    Complain(Fmt(_("no stored file \"{}\" in group {}"), {name, std::to_string(group)}));
-    return nullptr;
-}
+
+    // The stored file named `name`, or nullptr (printed).
+    const vault::FileEntry* Find(const std::string& name) const {
+        auto it = by_name_.find(name);
+        if (it != by_name_.end()) return it->second;
+        Complain(Fmt(_("no stored file \"{}\" in group {}"), {name, std::to_string(group_)}));
+        return nullptr;
+    }
+
+  private:
+    int group_;
+    std::unordered_map<std::string, const vault::FileEntry*> by_name_;
+};
 
 }  // namespace
 
@@ -171,8 +185,9 @@ int CmdExport(const std::vector<std::string>& words) {
     int group = 0;
     if (int rc = OpenInFileGroup(v, args, "export", &group); rc != kExitOk) return rc;
     std::vector<vault::FileEntry> entries;
+    FilesByName by_name(v, group);
     for (size_t i = 1; i < args.positional().size(); ++i) {
-        const vault::FileEntry* f = FindFile(v, group, args.positional()[i]);
+        const vault::FileEntry* f = by_name.Find(args.positional()[i]);
         if (!f) return kExitRefused;
         entries.push_back(*f);
     }
@@ -200,17 +215,21 @@ int CmdRmFile(const std::vector<std::string>& words) {
     vault::Vault v;
     int group = 0;
     if (int rc = OpenInFileGroup(v, args, "rm-file", &group); rc != kExitOk) return rc;
+    // The names found are removed together, with one save of the file list;
+    // a name that is not there is reported and does not stop the others.
     int rc = kExitOk;
+    std::vector<const vault::FileEntry*> found;
+    FilesByName by_name(v, group);
     for (size_t i = 1; i < args.positional().size(); ++i) {
-        const vault::FileEntry* f = FindFile(v, group, args.positional()[i]);
-        if (!f) {
+        const vault::FileEntry* f = by_name.Find(args.positional()[i]);
+        if (f)
+            found.push_back(f);
+        else
             rc = kExitRefused;
-            continue;
-        }
-        if (!v.RemoveFile(f)) {
-            Complain(args.positional()[i] + ": " + Reason(v.last_error()));
-            rc = kExitRefused;
-        }
+    }
+    if (!found.empty() && !v.RemoveFiles(found)) {
+        Complain(Reason(v.last_error()));
+        rc = kExitRefused;
     }
     return rc;
 }

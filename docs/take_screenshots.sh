@@ -20,7 +20,7 @@ printf '[config]\nserver=http://127.0.0.1:9\n' > "$work/Corvex.ini"
 mkdir -m 700 "$work/run" "$work/home" "$work/home/Documents"
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home TMPDIR=$work
 unset QT_QPA_PLATFORM
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
@@ -64,13 +64,13 @@ read -r wx wy < <(xdotool getwindowgeometry "$main" | awk '/Position/ {split($2,
 xdotool mousemove $((wx + 327)) $((wy + 83)) click 1
 dialog=$(window '^Corvex$')
 sleep 0.5
+read -r dx dy < <(xdotool getwindowgeometry "$dialog" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
 xdotool type secret2
-xdotool key Tab
+# The repeat field, then "确定".
+xdotool mousemove $((dx + 235)) $((dy + 173)) click 1
 xdotool type secret2
 shot "$dialog" screenshot-change-password.png
-# "确定" of the dialog.
-read -r dx dy < <(xdotool getwindowgeometry "$dialog" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
-xdotool mousemove $((dx + 386)) $((dy + 289)) click 1
+xdotool mousemove $((dx + 368)) $((dy + 289)) click 1
 # The vault is large: the question whether to go on is answered with OK.
 sleep 1
 xdotool key Return

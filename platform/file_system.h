@@ -28,6 +28,8 @@ struct FileInfo {
     // Which file this is: two paths name the same file when both agree.
     uint64_t device = 0;
     uint64_t inode = 0;
+    // Permission bits (0755 …).
+    unsigned mode = 0;
 };
 
 // An open file. Reads and writes are retried until complete: a Read that

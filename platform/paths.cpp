@@ -22,17 +22,58 @@ std::string TempDirectory() {
     return dir;
 }
 
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    std::string s = v ? v : "";
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+// $name when set, else $HOME + fallback, else "".
+std::string XdgDirectory(const char* name, const char* fallback) {
+    std::string dir = Env(name);
+    if (!dir.empty()) return dir;
+    std::string home = HomeDirectory();
+    return home.empty() ? "" : home + fallback;
+}
+
+}  // namespace
+
+std::string HomeDirectory() { return Env("HOME"); }
+std::string XdgDataHome() { return XdgDirectory("XDG_DATA_HOME", "/.local/share"); }
+std::string XdgConfigHome() { return XdgDirectory("XDG_CONFIG_HOME", "/.config"); }
+
+std::string DesktopDirectory() {
+    std::string dir = Env("XDG_DESKTOP_DIR");
+    if (!dir.empty()) return dir;
+    std::string home = HomeDirectory();
+    // user-dirs.dirs lines read XDG_DESKTOP_DIR="$HOME/Desktop".
+    std::ifstream in(XdgConfigHome() + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_DESKTOP_DIR=\"";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        std::string value = line.substr(key.size());
+        size_t quote = value.find('"');
+        if (quote == std::string::npos) break;
+        value.resize(quote);
+        if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+        while (value.size() > 1 && value.back() == '/') value.pop_back();
+        if (!value.empty() && value[0] == '/') return value;
+        break;
+    }
+    return home.empty() ? "" : home + "/Desktop";
+}
+
 std::string SettingsFilePath(const std::string& name, FileSystem* fs) {
     std::string program_dir = ProgramDirectory();
-    if (fs->IsWritableDirectory(program_dir)) return program_dir + name;
-    std::string base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
-        base = x;
-    } else if (const char* h = std::getenv("HOME"); h && *h) {
-        base = std::string(h) + "/.config";
-    } else {
-        base = "/tmp";
+    if (fs->IsWritableDirectory(program_dir) && !fs->Exists(program_dir + kPackageMarker)) {
+        return program_dir + name;
     }
+    std::string base = XdgConfigHome();
+    if (base.empty()) base = "/tmp";
     fs->MakeDirectory(base, 0700);
     std::string dir = base + "/Corvex";
     fs->MakeDirectory(dir, 0700);

@@ -199,6 +199,7 @@ public:
         info->modify_time = st.st_mtim;
         info->device = static_cast<uint64_t>(st.st_dev);
         info->inode = static_cast<uint64_t>(st.st_ino);
+        info->mode = static_cast<unsigned>(st.st_mode & 07777);
         return Status::Ok();
     }
 

@@ -70,6 +70,37 @@ Status SpawnDetached(const std::vector<std::string>& argv) {
     return Status::Ok();
 }
 
+Status RunProgram(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return Status::InvalidArgument("no program to run");
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd < 0) return Status::FromErrno("open /dev/null", errno);
+    pid_t child = ::fork();
+    if (child < 0) {
+        int err = errno;
+        ::close(null_fd);
+        return Status::FromErrno("fork", err);
+    }
+    if (child == 0) {
+        ::dup2(null_fd, 0);
+        ::dup2(null_fd, 1);
+        ::dup2(null_fd, 2);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(null_fd);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return Status::FromErrno("wait for " + argv[0], errno);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return Status::IOError(argv[0] + " failed");
+    }
+    return Status::Ok();
+}
+
 Status SetFileMode(const std::string& path, unsigned mode) {
     if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) {
         return Status::FromErrno("chmod " + path, errno);

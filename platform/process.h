@@ -15,6 +15,11 @@ namespace platform {
 // from any thread.
 Status SpawnDetached(const std::vector<std::string>& argv);
 
+// Runs the program `argv[0]` (looked up in PATH when it has no '/') with the
+// arguments `argv`, no shell, standard streams on /dev/null, and waits for
+// it. Ok only when it ran and exited with status 0.
+Status RunProgram(const std::vector<std::string>& argv);
+
 // chmod(2): sets the permission bits of `path`.
 Status SetFileMode(const std::string& path, unsigned mode);
 

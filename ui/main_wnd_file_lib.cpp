@@ -201,19 +201,12 @@ void CMainWnd::DeleteFiles() {
     std::string question = FormatText(texts::kConfirmDeleteFiles, static_cast<int>(files.size()));
     if (ShowMessage(this, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     const int32_t group = files.back()->groupId;
-    bool ok = true;
-    for (const vault::FileEntry* f : files) {
-        if (!app_.vault.RemoveFile(f)) {
-            ok = false;
-            break;
-        }
-    }
-    if (ok) ok = app_.vault.SaveFileSection();
-    if (!ok) {
+    // All of them with one save of the file section, or none.
+    if (!app_.vault.RemoveFiles(files)) {
         ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
     }
-    // What the vault now holds, also after a failure part of the way.
+    // What the vault now holds.
     FillFileList(group);
     UpdateStatusBar();
 }

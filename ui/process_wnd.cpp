@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "kit/markup.h"
+#include "platform/clock.h"
 #include "ui/main_wnd.h"
 #include "ui/modify_pwd_wnd.h"
 #include "ui/window_support.h"
@@ -66,7 +67,12 @@ void CProcessWnd::Show(vault::JobKind kind) {
 }
 
 void CProcessWnd::Post(vault::JobEvent event, int64_t lparam) {
-    if (event == vault::JOB_STEP && stepPending_.exchange(true, std::memory_order_acq_rel)) return;
+    if (event == vault::JOB_STEP) {
+        uint64_t now = platform::TickMs();
+        if (now - lastStepTick_.load(std::memory_order_relaxed) < kStepIntervalMs) return;
+        if (stepPending_.exchange(true, std::memory_order_acq_rel)) return;
+        lastStepTick_.store(now, std::memory_order_relaxed);
+    }
     PostMessage(vault::WM_JOB_PROGRESS, static_cast<WPARAM>(event), static_cast<LPARAM>(lparam));
 }
 

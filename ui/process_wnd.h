@@ -30,9 +30,10 @@ class CProcessWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public 
 
     // vault::JobSink: the starter names the kind and shows the window; the
     // job thread posts its events here. A step is posted only when the one
-    // posted before has been shown (a step shows the counters as they stand
-    // then, so nothing is lost), which keeps a job of many blocks from
-    // flooding the UI thread.
+    // posted before has been shown and at most every kStepIntervalMs (a step
+    // shows the counters as they stand when it is handled, so nothing is
+    // lost), which keeps a job of 65,536 blocks per GiB from keeping the UI
+    // thread busy repainting.
     void Show(vault::JobKind kind) override;
     void Post(vault::JobEvent event, int64_t lparam) override;
 
@@ -60,7 +61,9 @@ class CProcessWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public 
     DuiLib::CLabelUI* progressLabel_ = nullptr;
     DuiLib::CLabelUI* infoLabel_ = nullptr;
     int jobKind_ = 0;
+    static constexpr uint64_t kStepIntervalMs = 40;
     std::atomic<bool> stepPending_{false};
+    std::atomic<uint64_t> lastStepTick_{0};
 };
 
 }  // namespace ui

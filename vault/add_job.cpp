@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "vault/cipher.h"
 #include "vault/read_ahead.h"
+#include "vault/reason.h"
 #include "vault/stored_text.h"
 #include "vault/write_behind.h"
 
@@ -13,15 +13,6 @@ namespace vault {
 namespace {
 
 using platform::Status;
-
-bool NameTaken(const FileList& files, int32_t groupId, const std::string& name) {
-    for (const FileEntry& f : files) {
-        if (f.status == kFileStored && f.groupId == groupId &&
-            platform::EqualIgnoringAsciiCase(f.name, name))
-            return true;
-    }
-    return false;
-}
 
 // The name of the file at `path` as it is stored: the part after the last '/'.
 Status StoredNameOf(const std::string& path, std::string* stored) {
@@ -43,10 +34,11 @@ Status CheckSource(platform::FileSystem* fs, const std::string& path, platform::
 
 }  // namespace
 
-std::string UniqueStoredName(const FileList& files, int32_t groupId, std::string name) {
-    // `name` carries its NUL; the suffix goes in front of it.
+std::string UniqueStoredName(const FileIndex& index, int32_t groupId, std::string name) {
+    // `name` carries its NUL; the suffix goes in front of it. The 250-byte
+    // limit bounds the number of lookups (at most 84).
     auto text_length = [&name] { return name.empty() ? 0 : name.size() - 1; };
-    while (NameTaken(files, groupId, name)) {
+    while (index.NameTaken(groupId, name)) {
         if (text_length() > 250) break;
         name.insert(text_length(), "(1)");
     }
@@ -54,7 +46,7 @@ std::string UniqueStoredName(const FileList& files, int32_t groupId, std::string
 }
 
 Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, JobProgress& progress,
-               std::string* storedName) {
+               std::string* storedName, std::vector<std::string>* unsaved) {
     FileClock clock(progress);
     platform::FileSystem* fs = vault.file_system();
 
@@ -64,7 +56,7 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     std::string name;
     Status s = StoredNameOf(sourcePath, &name);
     if (!s.ok()) return s;
-    record.name = UniqueStoredName(vault.files(), groupId, std::move(name));
+    record.name = UniqueStoredName(vault.file_index(), groupId, std::move(name));
 
     platform::FileInfo info;
     s = CheckSource(fs, sourcePath, &info);
@@ -119,10 +111,13 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     std::string utf8_name;
     if (!DecodeText(record.name, &utf8_name).ok()) utf8_name = platform::BaseName(sourcePath);
     FileEntry* added = nullptr;
-    s = vault.RecordNewFile(place, std::move(record), &added);
+    s = vault.RecordNewFile(place, std::move(record), &added, /*may_postpone=*/unsaved != nullptr);
     if (!s.ok()) return s;
     if (storedName) *storedName = utf8_name;
-    progress.FileStep(utf8_name);
+    if (unsaved)
+        unsaved->push_back(utf8_name);
+    else
+        progress.FileStep(utf8_name);
     return Status::Ok();
 }
 
@@ -143,32 +138,83 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     }
     progress.Post(JOB_TOTALS);
 
+    // With "delete sources" a source goes only once its copy would survive
+    // a power cut. The vault is synced once for a batch of stored files, not
+    // for each, then their sources are deleted; a failed sync keeps them.
+    std::vector<std::string> to_delete;
+    int64_t to_delete_bytes = 0;
+    auto delete_stored_sources = [&]() -> bool {
+        if (to_delete.empty()) return true;
+        Status s = vault.SyncFile();
+        if (!s.ok()) {
+            for (const std::string& path : to_delete)
+                progress.Fail(path, Status::IOError("kept the source: " + s.message()));
+            to_delete.clear();
+            return false;
+        }
+        for (const std::string& path : to_delete) {
+            s = fs->Remove(path);
+            if (!s.ok()) progress.Fail(path, s);
+        }
+        to_delete.clear();
+        to_delete_bytes = 0;
+        return true;
+    };
+
+    // Files whose records the vault has not written yet (it may postpone a
+    // rewrite of the whole file section): they count as stored, and their
+    // sources may go, only once it has.
+    std::vector<std::string> unsaved_names, unsaved_paths;
+    std::vector<int64_t> unsaved_bytes;
+    auto settle = [&](const Status& saved) {
+        for (size_t i = 0; i < unsaved_names.size(); ++i) {
+            if (!saved.ok()) {
+                progress.Fail(unsaved_paths[i], WithPrefix("not stored: ", saved));
+                continue;
+            }
+            progress.FileStep(unsaved_names[i]);
+            if (progress.deleteSources) {
+                to_delete.push_back(unsaved_paths[i]);
+                to_delete_bytes += unsaved_bytes[i];
+            }
+        }
+        unsaved_names.clear();
+        unsaved_paths.clear();
+        unsaved_bytes.clear();
+    };
+
     for (const std::string& path : paths) {
         if (progress.cancelled()) break;
-        Status s = AddFile(vault, progress.groupId, path, progress);
+        const int64_t bytes_before = progress.bytesDone.load();
+        Status s = AddFile(vault, progress.groupId, path, progress, nullptr, &unsaved_names);
         if (!s.ok()) {
             if (!s.IsCancelled()) progress.Fail(path, s);
             break;
         }
-        if (progress.deleteSources) {
-            // The source goes only once its copy would survive a power cut.
-            s = vault.SyncFile();
-            if (!s.ok()) {
-                progress.Fail(path, Status::IOError("kept the source: " + s.message()));
-                break;
-            }
-            s = fs->Remove(path);
-            if (!s.ok()) progress.Fail(path, s);
-        }
+        unsaved_paths.push_back(path);
+        unsaved_bytes.push_back(progress.bytesDone.load() - bytes_before);
+        if (vault.HasUnsavedFiles()) continue;
+        settle(Status::Ok());
+        if ((to_delete.size() >= kSourcesPerSync || to_delete_bytes >= kSourceBytesPerSync) &&
+            !delete_stored_sources())
+            break;
     }
+    settle(vault.FlushFileSection());
 
     // Saved once more (with no file left this also drops the empty section
     // and any contents an abandoned file left behind).
+    Status saved;
     if (progress.filesDone.load() > 0 || vault.files().empty()) {
-        Status s = vault.WriteFileSection();
-        if (s.ok() && progress.filesDone.load() > 0) s = vault.SyncFile();
-        if (!s.ok()) progress.Fail(vault.path(), s);
+        saved = vault.WriteFileSection();
+        if (saved.ok() && progress.filesDone.load() > 0) saved = vault.SyncFile();
+        if (!saved.ok()) progress.Fail(vault.path(), saved);
     }
+    // A failed last save may have damaged what recorded the remaining files.
+    if (saved.ok())
+        delete_stored_sources();
+    else
+        for (const std::string& path : to_delete)
+            progress.Fail(path, Status::IOError("kept the source: " + saved.message()));
     vault.SetJobRunning(false);
     progress.Post(JOB_END, 0);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "vault/file_index.h"
 #include "vault/file_layout.h"
 #include "vault/job_progress.h"
 #include "vault/job_thread.h"
@@ -17,7 +18,8 @@ namespace vault {
 // their NUL) unchanged, or with "(1)" appended until no stored file of that
 // group has it (names compared without regard to ASCII case; free records and
 // other groups do not count). A name longer than 250 bytes is taken as it is.
-std::string UniqueStoredName(const FileList& files, int32_t groupId, std::string name);
+// `index` indexes the vault's file list.
+std::string UniqueStoredName(const FileIndex& index, int32_t groupId, std::string name);
 
 // Stores the file at `sourcePath` in group `groupId`: chooses its place,
 // encrypts its contents into the content area block by block (block steps on
@@ -29,14 +31,27 @@ std::string UniqueStoredName(const FileList& files, int32_t groupId, std::string
 // a cancel nothing is recorded (bytes already written stay unreferenced) and
 // the reason is returned (Cancelled for a cancel). On success *storedName
 // (optional) receives the name it was stored under, in UTF-8.
+//
+// With `unsaved` given, the vault may postpone saving the record (see
+// Vault::RecordNewFile): the stored name is then appended to *unsaved and no
+// file step is taken; the caller takes the file steps once the vault has no
+// unsaved files left (Vault::HasUnsavedFiles, FlushFileSection).
 platform::Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath,
-                         JobProgress& progress, std::string* storedName = nullptr);
+                         JobProgress& progress, std::string* storedName = nullptr,
+                         std::vector<std::string>* unsaved = nullptr);
+
+// With "delete sources", the vault is synced and the sources of the files
+// stored since are deleted once this many files or bytes have been stored
+// (and at the end of the job). A crash before that keeps those sources.
+inline constexpr size_t kSourcesPerSync = 256;
+inline constexpr int64_t kSourceBytesPerSync = 64 * 1024 * 1024;
 
 // The add thread: JOB_BEGIN, totals, JOB_TOTALS, AddFile for each path until
 // one fails or the job is cancelled, JOB_END with 0. With deleteSources a
-// source is deleted only once its record and contents are durably on disk.
-// Failures are recorded in `progress`. Clears the vault's job mark before
-// JOB_END.
+// source is deleted only once its record and contents are durably on disk
+// (synced in batches, see kSourcesPerSync); a failed sync keeps the sources
+// and stops the job. Failures are recorded in `progress`. Clears the vault's
+// job mark before JOB_END.
 void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::string>& paths);
 
 // Starts an add job on the calling (user-interface) thread: clears

@@ -65,7 +65,9 @@ void AppendEntry(std::string* out, const PasswordEntry& e) {
     out->append(e.note);
 }
 
-void AppendFileEntry(std::string* out, const FileEntry& f) {
+}  // namespace
+
+void AppendFileRecord(std::string* out, const FileEntry& f) {
     uint8_t fixed[kFileEntryFixedSize];
     Put32(fixed + 0, static_cast<uint32_t>(f.groupId));
     Put32(fixed + 4, static_cast<uint32_t>(f.status));
@@ -80,6 +82,8 @@ void AppendFileEntry(std::string* out, const FileEntry& f) {
     out->append(f.name);
     out->append(f.extra);
 }
+
+namespace {
 
 // Reads records out of a plain image, refusing anything that does not fit.
 class Reader {
@@ -248,7 +252,8 @@ Status BuildMainIndex(VaultHeader* header, const GroupList& groups, const EntryL
     return Status::Ok();
 }
 
-Status BuildFileSection(FileSectionHeader* section, const FileList& files, std::string* image) {
+Status BuildFileSection(FileSectionHeader* section, const FileList& files, std::string* image,
+                        uint32_t* records_crc) {
     int64_t record_bytes = 0;
     for (const FileEntry& f : files) record_bytes += static_cast<int64_t>(f.RecordBytes());
     int64_t total = static_cast<int64_t>(kSectionHeaderSize) + record_bytes;
@@ -263,15 +268,25 @@ Status BuildFileSection(FileSectionHeader* section, const FileList& files, std::
     std::string out;
     out.reserve(static_cast<size_t>(total));
     out.resize(kSectionHeaderSize);
-    for (const FileEntry& f : files) AppendFileEntry(&out, f);
+    for (const FileEntry& f : files) AppendFileRecord(&out, f);
     auto* bytes = reinterpret_cast<uint8_t*>(out.data());
-    EncodeSectionHeader(s, bytes);
-    s.crc = Crc32(bytes + 4, out.size() - 4);
-    Put32(bytes, s.crc);
-    ScrambleBytes(bytes, out.size());
+    const uint32_t crc = Crc32(bytes + kSectionHeaderSize, out.size() - kSectionHeaderSize);
+    SealSectionHeader(&s, crc, bytes);
+    ScrambleBytes(bytes + kSectionHeaderSize, out.size() - kSectionHeaderSize);
     *section = s;
     *image = std::move(out);
+    if (records_crc) *records_crc = crc;
     return Status::Ok();
+}
+
+void SealSectionHeader(FileSectionHeader* section, uint32_t records_crc,
+                       uint8_t out[kSectionHeaderSize]) {
+    // The checksum covers header bytes 4 to 23, then the records.
+    EncodeSectionHeader(*section, out);
+    section->crc = Crc32Combine(Crc32(out + 4, kSectionHeaderSize - 4), records_crc,
+                                section->recordBytes);
+    Put32(out, section->crc);
+    ScrambleBytes(out, kSectionHeaderSize);
 }
 
 Status ParseMainIndex(const uint8_t* image, size_t size, const VaultHeader& header,

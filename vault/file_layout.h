@@ -151,8 +151,19 @@ platform::Status BuildMainIndex(VaultHeader* header, const GroupList& groups,
 // Builds the scrambled file-section image from *section (reserved and
 // contentEndOffset as held) and the records, refreshing its count, byte total
 // and crc. Refuses (NoSpace, nothing changed) an image larger than kFileSectionRoom.
+// *records_crc (optional) receives the Crc32 of the plain record bytes alone,
+// from which later appends extend the checksum (SealSectionHeader).
 platform::Status BuildFileSection(FileSectionHeader* section, const FileList& files,
-                                  std::string* image);
+                                  std::string* image, uint32_t* records_crc = nullptr);
+
+// Appends the plain bytes of one file record (64 fixed bytes, name, extra).
+void AppendFileRecord(std::string* out, const FileEntry& record);
+
+// Sets section->crc for a section whose plain record bytes (recordBytes of
+// them) have the Crc32 `records_crc`, and writes the scrambled 24-byte header
+// to `out`. The crc is the one BuildFileSection gives for the same bytes.
+void SealSectionHeader(FileSectionHeader* section, uint32_t records_crc,
+                       uint8_t out[kSectionHeaderSize]);
 
 // Parses a plain (unscrambled) main-index image whose checksum has been
 // verified. Every count and length is checked against the image: records that

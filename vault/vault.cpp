@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "vault/checksum.h"
 #include "vault/keys.h"
 #include "vault/reason.h"
 #include "vault/recovery.h"
@@ -18,6 +19,15 @@ using platform::OpenMode;
 using platform::Status;
 
 namespace {
+
+// The file is written in pages of this size; a write within one page is
+// never cut short by a kill.
+constexpr size_t kSectionPage = 4096;
+// A free record's fields that change when new contents take part of its
+// space (size, storedSize, contentOffset) start here; its reserved field,
+// which carries no meaning, is at kFileEntryReservedAt.
+constexpr size_t kChangedFieldsBegin = 8;
+constexpr size_t kFileEntryReservedAt = 60;
 
 // Opens `path` in `mode` and takes the exclusive advisory lock that keeps a
 // second program away from the vault.
@@ -72,12 +82,15 @@ void Vault::ReleaseAll() {
     groups_.clear();
     entries_.clear();
     files_.clear();
+    file_index_valid_ = false;
+    unsaved_.clear();
     header_ = VaultHeader();
     section_ = FileSectionHeader();
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         file_.reset();
         file_writable_ = false;
+        written_ = WrittenSection();
     }
     path_.clear();
     library_damage_ = Status::Ok();
@@ -234,6 +247,8 @@ bool Vault::Load() {
     groups_.clear();
     entries_.clear();
     files_.clear();
+    file_index_valid_ = false;
+    unsaved_.clear();
     VaultImage image;
     Status s;
     {
@@ -246,11 +261,24 @@ bool Vault::Load() {
         std::lock_guard<std::mutex> lock(io_mutex_);
         header_ = image.header;
         section_ = image.has_section ? image.section : FileSectionHeader();
+        written_ = WrittenSection();
     }
     library_damage_ = image.library_damage;
     groups_ = std::move(image.groups);
     entries_ = std::move(image.entries);
     files_ = std::move(image.files);
+    if (image.has_section && !files_.empty()) {
+        // The section on disk is these records: later saves may then append
+        // to it instead of rewriting it.
+        FileSectionHeader section = section_;
+        std::string section_image;
+        uint32_t records_crc = 0;
+        if (BuildFileSection(&section, files_, &section_image, &records_crc).ok() &&
+            section.crc == section_.crc) {
+            std::lock_guard<std::mutex> lock(io_mutex_);
+            NoteWrittenSection(records_crc);
+        }
+    }
     for (const GroupRecord& g : groups_) maxGroupId_ = std::max(maxGroupId_, g.id);
     state_ = VaultState::Open;
     return Succeed();
@@ -277,22 +305,128 @@ Status Vault::WriteFileSection() {
     std::lock_guard<std::mutex> lock(io_mutex_);
     Status s = CheckLibraryWritable();
     if (!s.ok()) return s;
+    written_ = WrittenSection();  // known again only once this write succeeds
     if (files_.empty()) {
         // No file record left: the file ends right after the main index.
         int64_t index_end =
             static_cast<int64_t>(kHeaderSize) + header_.groupBytes + header_.entryBytes;
         if (!(s = file_->Truncate(index_end)).ok()) return s;
         section_ = FileSectionHeader();
+        unsaved_.clear();
         return Status::Ok();
     }
     FileSectionHeader section = section_;
     std::string image;
-    if (!(s = BuildFileSection(&section, files_, &image)).ok()) return s;
+    uint32_t records_crc = 0;
+    if (!(s = BuildFileSection(&section, files_, &image, &records_crc)).ok()) return s;
+    // The first page, which holds the header, goes last: a kill in between
+    // leaves the old header, which still describes the old records when the
+    // rest only added records after them.
+    const size_t first = std::min(image.size(), kSectionPage);
+    if (image.size() > first &&
+        !(s = WriteImage(file_.get(), kFileSectionOffset + static_cast<int64_t>(first),
+                         image.substr(first)))
+             .ok())
+        return s;
+    image.resize(first);
     if (!(s = WriteImage(file_.get(), kFileSectionOffset, image)).ok()) return s;
     section_ = section;
+    NoteWrittenSection(records_crc);
+    unsaved_.clear();
+    last_whole_save_ms_ = platform::TickMs();
     return Status::Ok();
 }
 
+void Vault::NoteWrittenSection(uint32_t records_crc) {
+    written_ = WrittenSection();
+    written_.count = static_cast<int32_t>(files_.size());
+    written_.records_crc = records_crc;
+    int64_t at = kSectionHeaderSize;
+    written_.offsets.reserve(files_.size());
+    for (const FileEntry& f : files_) {
+        written_.offsets.emplace(&f, at);
+        at += static_cast<int64_t>(f.RecordBytes());
+    }
+    written_.bytes = at - static_cast<int64_t>(kSectionHeaderSize);
+    written_.known = true;
+}
+
+bool Vault::EditableInPlace(const FileEntry* record) const {
+    auto it = written_.offsets.find(record);
+    if (!written_.known || it == written_.offsets.end()) return false;
+    const int64_t first = kFileSectionOffset + it->second + kChangedFieldsBegin;
+    const int64_t last = kFileSectionOffset + it->second + kFileEntryFixedSize - 1;
+    return first / static_cast<int64_t>(kSectionPage) == last / static_cast<int64_t>(kSectionPage);
+}
+
+bool Vault::CanSaveByAppending(const PlacementUndo& undo) const {
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!undo.appended || !written_.known ||
+        files_.size() != static_cast<size_t>(written_.count) + 1 || &files_.back() != undo.added)
+        return false;
+    return !undo.used || EditableInPlace(undo.used);
+}
+
+Status Vault::AppendToFileSection(const PlacementUndo& undo) {
+    if (!CanSaveByAppending(undo)) return WriteFileSection();
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    Status s = CheckWritable();
+    if (!s.ok()) return s;
+    const FileEntry& record = *undo.added;
+    const int64_t record_bytes = static_cast<int64_t>(record.RecordBytes());
+    const int64_t bytes = written_.bytes + record_bytes;
+    if (static_cast<int64_t>(kSectionHeaderSize) + bytes > kFileSectionRoom)
+        return Status::NoSpace("the vault's file list is full");
+    std::string image;
+    image.reserve(static_cast<size_t>(record_bytes));
+    AppendFileRecord(&image, record);
+    const uint32_t records_crc = Crc32Extend(written_.records_crc, image.data(), image.size());
+    ScrambleBytes(image.data(), image.size());
+    FileSectionHeader section = section_;
+    section.recordCount = written_.count + 1;
+    section.recordBytes = static_cast<int32_t>(bytes);
+    uint8_t header[kSectionHeaderSize];
+    SealSectionHeader(&section, records_crc, header);
+
+    // The free record whose space the contents took: its changed fields and
+    // a reserved field chosen so that its bytes keep their checksum.
+    std::string used_image;
+    int64_t used_at = 0;
+    if (undo.used) {
+        std::string before;
+        AppendFileRecord(&before, undo.used_before);
+        AppendFileRecord(&used_image, *undo.used);
+        auto* bytes_after = reinterpret_cast<uint8_t*>(used_image.data());
+        if (!Crc32Forge(bytes_after, used_image.size(), kFileEntryReservedAt,
+                        Crc32(before.data(), before.size())))
+            return Status::Corruption("cannot keep the free record's checksum");
+        uint32_t reserved = 0;
+        for (int k = 3; k >= 0; --k) reserved = reserved << 8 | bytes_after[kFileEntryReservedAt + k];
+        undo.used->reserved = static_cast<int32_t>(reserved);
+        used_image = used_image.substr(kChangedFieldsBegin, kFileEntryFixedSize - kChangedFieldsBegin);
+        ScrambleBytes(used_image.data(), used_image.size());
+        used_at = kFileSectionOffset + written_.offsets.at(undo.used) + kChangedFieldsBegin;
+    }
+
+    // The record goes past the end the header on disk describes, where
+    // nothing reads it; the free record's change keeps the checksum; the
+    // header then takes the record in with one small write. A kill between
+    // any two leaves a valid section (at worst the new contents unreferenced).
+    const int64_t at = kFileSectionOffset + static_cast<int64_t>(kSectionHeaderSize) + written_.bytes;
+    WrittenSection before = std::move(written_);
+    written_ = WrittenSection();  // known again only once every write succeeds
+    if (!(s = WriteImage(file_.get(), at, image)).ok()) return s;
+    if (undo.used && !(s = WriteImage(file_.get(), used_at, used_image)).ok()) return s;
+    const std::string header_image(reinterpret_cast<const char*>(header), sizeof header);
+    if (!(s = WriteImage(file_.get(), kFileSectionOffset, header_image)).ok()) return s;
+    section_ = section;
+    written_ = std::move(before);
+    written_.offsets.emplace(&record, kSectionHeaderSize + written_.bytes);
+    written_.count += 1;
+    written_.bytes = bytes;
+    written_.records_crc = records_crc;
+    return Status::Ok();
+}
 bool Vault::SaveFileSection() {
     Status s = WriteFileSection();
     return s.ok() ? Succeed() : Fail(s);
@@ -324,6 +458,7 @@ Status Vault::ReopenFile() {
     std::unique_ptr<platform::File> file;
     Status s = OpenAndLock(fs_, path_, OpenMode::kReadWrite, &file);
     std::lock_guard<std::mutex> lock(io_mutex_);
+    written_ = WrittenSection();
     if (!s.ok()) {
         // The descriptor held so far names the old file, which no longer is
         // the vault (and is deleted next): writes through it would be lost

@@ -35,17 +35,24 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
 #include "platform/status.h"
 #include "vault/cipher.h"
+#include "vault/file_index.h"
 #include "vault/file_layout.h"
 #include "vault/placement.h"
 
 namespace vault {
 
 enum class VaultState : int32_t { None = 0, Locked = 1, Open = 2 };
+
+// With RecordNewFile(..., may_postpone), rewrites of the whole file section
+// are at least this far apart; a crash can cost the files recorded since the
+// last one (their sources remain).
+inline constexpr uint64_t kWholeSaveInterval = 50;  // milliseconds
 
 // Group ids handed out by NextGroupId start above this.
 inline constexpr int32_t kFirstMaxGroupId = 100;
@@ -145,6 +152,10 @@ class Vault {
     // the content area are dropped and the file is trimmed) and saves the
     // file section. Refused while a job runs.
     bool RemoveFile(const FileEntry* file);
+    // Releases several file records at once with a single save of the file
+    // section: all of them or, when the save fails, none. A record listed
+    // twice counts once. Refused while a job runs.
+    bool RemoveFiles(const std::vector<const FileEntry*>& files);
 
     // Not ok when the attached vault reaches the file section's place but its
     // section is cut short (a copy that stopped half-way): the password
@@ -189,10 +200,32 @@ class Vault {
 
     // Job: where new contents of plain size `size` go.
     Placement ChoosePlace(int64_t size);
+    // Job: the taken-name check and the free records of files(), kept
+    // current as files are recorded.
+    const FileIndex& file_index();
     // Job: records a new file whose contents are written at placement, and
-    // saves the file section. On failure (section full, write failed) the
-    // list and section are as before.
-    platform::Status RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added);
+    // saves the file section. On failure (section full, write failed) this
+    // record is dropped and the list and section are as before it. A record
+    // appended to the list is saved by writing that record, the changed
+    // fields of the free record whose space it took (if any) and the section
+    // header alone; the other records stay as they are on disk. Any other
+    // change (the section is full, so the record takes a free record's
+    // place) rewrites the whole section.
+    //
+    // With `may_postpone`, such a whole rewrite within kWholeSaveInterval of
+    // the last one is postponed: the record is then in memory only
+    // (HasUnsavedFiles) until a later record's save or FlushFileSection
+    // writes the section, so a full section costs one rewrite per interval
+    // rather than one per file.
+    platform::Status RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added,
+                                   bool may_postpone = false);
+    // How far apart postponed whole rewrites are (kWholeSaveInterval).
+    void set_whole_save_interval(uint64_t ms) { whole_save_interval_ms_ = ms; }
+    // Job: whether records are postponed (in memory, not yet on disk).
+    bool HasUnsavedFiles() const { return !unsaved_.empty(); }
+    // Job: saves postponed records. On failure they are dropped (the list
+    // and section are as the disk has them) and the reason is returned.
+    platform::Status FlushFileSection();
     // Job: writes / reads stored bytes at kContentAreaOffset + contentOffset.
     platform::Status WriteContent(int64_t contentOffset, const void* data, size_t n);
     platform::Status ReadContent(int64_t contentOffset, void* buf, size_t n, size_t* got);
@@ -206,7 +239,10 @@ class Vault {
     // no descriptor is kept, so later writes fail rather than go to the old file.
     platform::Status ReopenFile();
     // Re-key: direct access for re-encrypting and rebuilding the lists.
-    FileList& mutable_files() { return files_; }
+    FileList& mutable_files() {
+        file_index_valid_ = false;
+        return files_;
+    }
     EntryList& mutable_entries() { return entries_; }
     FileSectionHeader& mutable_section() { return section_; }
     VaultHeader& mutable_header() { return header_; }
@@ -240,6 +276,24 @@ class Vault {
                                  const std::string& password, const std::string& address,
                                  const std::string& note, PasswordEntry* out);
     platform::Status ReleaseFiles(const std::vector<FileEntry*>& released);
+    // Whether the placement `undo` describes (a record appended, perhaps into
+    // the space of a free record) can be saved by AppendToFileSection: the
+    // section on disk is files_ before it, and the free record's changed
+    // bytes lie within one page of the file, so one write changes them.
+    bool CanSaveByAppending(const PlacementUndo& undo) const;
+    // Whether a free record's fields that placement changes can be written
+    // in place with one write that a kill cannot cut (they lie within one
+    // page of the file). REQUIRES io_mutex_.
+    bool EditableInPlace(const FileEntry* record) const;
+    // written_ becomes the section as files_ gives it, whose record bytes
+    // have the Crc32 `records_crc`. REQUIRES io_mutex_.
+    void NoteWrittenSection(uint32_t records_crc);
+    // Saves the file section after the placement `undo` describes by writing
+    // only the new record, the free record's changed fields (with its
+    // reserved field chosen so that its checksum, and so the section's, is
+    // unchanged) and the header, in an order that leaves a valid section
+    // after each write. Falls back to a whole write when it cannot.
+    platform::Status AppendToFileSection(const PlacementUndo& undo);
 
     platform::FileSystem* fs_;
     VaultState state_ = VaultState::None;
@@ -253,6 +307,27 @@ class Vault {
     int32_t maxGroupId_ = kFirstMaxGroupId;
     platform::Status library_damage_;
     std::atomic<bool> job_running_{false};
+    FileIndex file_index_;
+    bool file_index_valid_ = false;  // else rebuilt from files_ when next asked for
+
+    // The file section as last written, for appends that leave the rest of it
+    // alone: its record count, record byte total and the Crc32 of those
+    // record bytes. Unknown (the next save writes it whole) after loading,
+    // after a failed save and once the section is gone.
+    struct WrittenSection {
+        bool known = false;
+        int32_t count = 0;
+        int64_t bytes = 0;
+        uint32_t records_crc = 0;
+        // Where each record's bytes start, from the start of the section.
+        std::unordered_map<const FileEntry*, int64_t> offsets;
+    };
+    WrittenSection written_;  // under io_mutex_
+    // Placements made since the section was last written, oldest first;
+    // undone newest first when the write that should save them fails.
+    std::vector<PlacementUndo> unsaved_;
+    uint64_t last_whole_save_ms_ = 0;
+    uint64_t whole_save_interval_ms_ = kWholeSaveInterval;
 
     // The attached file; every use of it, and header_'s byte totals, under io_mutex_.
     std::unique_ptr<platform::File> file_;

@@ -2,7 +2,9 @@
 // change saved at once and undone in memory when the save fails.
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "platform/clock.h"
 #include "vault/vault.h"
 
 namespace vault {
@@ -50,6 +52,7 @@ Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released) {
     FilesSnapshot before(files_, section_);
     const int64_t end_before = section_.contentEndOffset;
     for (FileEntry* f : released) f->status = kFileFree;
+    file_index_valid_ = false;
     FileList dropped;
     ReleaseRecord(&files_, &section_, released.back(), &dropped);
     Status s = WriteFileSection();
@@ -66,25 +69,78 @@ Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released) {
     return Status::Ok();
 }
 
-bool Vault::RemoveFile(const FileEntry* file) {
+bool Vault::RemoveFile(const FileEntry* file) { return RemoveFiles({file}); }
+
+bool Vault::RemoveFiles(const std::vector<const FileEntry*>& files) {
     if (job_running_) return Fail(Status::Busy("wait until the file operation has finished"));
-    auto it =
-        std::find_if(files_.begin(), files_.end(), [&](const FileEntry& f) { return &f == file; });
-    if (it == files_.end()) return Fail(Status::InvalidArgument("no such file"));
-    Status s = ReleaseFiles({&*it});
+    std::unordered_set<const FileEntry*> wanted(files.begin(), files.end());
+    std::vector<FileEntry*> released;
+    for (FileEntry& f : files_) {
+        if (wanted.erase(&f)) released.push_back(&f);
+    }
+    if (!wanted.empty()) return Fail(Status::InvalidArgument("no such file"));
+    if (released.empty()) return Succeed();
+    Status s = ReleaseFiles(released);
     return s.ok() ? Succeed() : Fail(s);
 }
 
-Placement Vault::ChoosePlace(int64_t size) { return vault::ChoosePlace(files_, section_, size); }
+const FileIndex& Vault::file_index() {
+    if (!file_index_valid_) {
+        file_index_.Rebuild(files_);
+        file_index_valid_ = true;
+    }
+    return file_index_;
+}
 
-Status Vault::RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added) {
-    FilesSnapshot before(files_, section_);
-    Status s = PlaceRecord(&files_, &section_, placement, std::move(record), added);
+Placement Vault::ChoosePlace(int64_t size) {
+    // Only free records whose change can be saved in place without a
+    // rewrite of the whole section: a kill during such a rewrite could
+    // leave a section that no longer reads. The others (their fields cross
+    // a page boundary of the file, about one in seventy) wait for a re-key
+    // or a trim.
+    std::vector<FileEntry*> usable;
+    {
+        std::lock_guard<std::mutex> lock(io_mutex_);
+        for (FileEntry* f : file_index().free_records())
+            if (EditableInPlace(f)) usable.push_back(f);
+    }
+    return vault::ChoosePlace(usable, section_, size);
+}
+
+Status Vault::RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added,
+                            bool may_postpone) {
+    file_index();  // current before the list changes
+    PlacementUndo undo;
+    Status s = PlaceRecord(&files_, &section_, placement, std::move(record), added, &undo);
     if (!s.ok()) return s;
-    if (!(s = WriteFileSection()).ok()) {
-        FileList none;
-        before.Restore(&files_, &section_, &none);
+    // A record appended, perhaps into a free record's space, is saved by
+    // itself; any other change rewrites the section.
+    if (unsaved_.empty() && CanSaveByAppending(undo)) {
+        s = AppendToFileSection(undo);
+    } else if (may_postpone && platform::TickMs() - last_whole_save_ms_ < whole_save_interval_ms_) {
+        unsaved_.push_back(std::move(undo));
+        file_index_.AddStored(*added);
+        return Status::Ok();
+    } else {
+        s = WriteFileSection();
+    }
+    if (!s.ok()) {
+        UndoPlacement(&files_, &section_, undo);
         *added = nullptr;
+        return s;
+    }
+    file_index_.AddStored(*added);
+    return s;
+}
+
+Status Vault::FlushFileSection() {
+    if (unsaved_.empty()) return Status::Ok();
+    Status s = WriteFileSection();
+    if (!s.ok()) {
+        for (auto it = unsaved_.rbegin(); it != unsaved_.rend(); ++it)
+            UndoPlacement(&files_, &section_, *it);
+        unsaved_.clear();
+        file_index_valid_ = false;
     }
     return s;
 }

@@ -12,12 +12,16 @@ platform::Status Vault::EnsureFileSection() {
     if (size > kFileSectionOffset) return platform::Status::Ok();  // a section is there
     FileSectionHeader section = section_;
     std::string image;
-    if (!(s = BuildFileSection(&section, files_, &image)).ok()) return s;
+    uint32_t records_crc = 0;
+    if (!(s = BuildFileSection(&section, files_, &image, &records_crc)).ok()) return s;
     // Its blocks first: a full disk refuses here, before any byte is written.
     s = file_->Allocate(kFileSectionOffset, static_cast<int64_t>(image.size()));
     if (s.IsNoSpace()) return s;
     if (!(s = file_->WriteAt(kFileSectionOffset, image.data(), image.size())).ok()) return s;
     section_ = section;
+    written_ = WrittenSection();
+    written_.known = true;
+    written_.records_crc = records_crc;
     return platform::Status::Ok();
 }
 

@@ -6,6 +6,7 @@
 //   app_bench add FILE DIR adds FILE to a new vault DIR/add.kdx through the
 //                          main window with the progress window showing the
 //                          job; prints the seconds from start to the end report.
+//   app_bench add-plain FILE DIR  the same add job with no window.
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -106,6 +107,29 @@ int Unlock(const std::string& dir) {
     return 0;
 }
 
+// The same add job without any window: the job's events go nowhere.
+int AddPlain(const std::string& file, const std::string& dir) {
+    std::string path = dir + "/add.kdx";
+    std::filesystem::remove(path);
+    ui::AppContext app;
+    if (!app.vault.Create(path, kPassword) || !app.vault.AddDefaults() || !app.vault.Load())
+        Die("new vault: " + app.vault.last_error().message());
+    vault::JobThread slot;
+    struct No : vault::Prompt {
+        bool AskYesNo(const std::string&) override { return false; }
+        bool AskOkCancel(const std::string&) override { return true; }
+        void Inform(const std::string&) override {}
+    } prompt;
+    auto t0 = Clock::now();
+    vault::StartAddFilesJob(app.vault, app.progress, nullptr, prompt, slot, vault::kFileRootId,
+                            {file});
+    slot.Join();
+    auto t1 = Clock::now();
+    if (app.progress.filesDone.load() != 1) Die("the add did not finish");
+    std::printf("%.3f\n", Ms(t0, t1) / 1000.0);
+    return 0;
+}
+
 int Add(const std::string& file, const std::string& dir) {
     std::string path = dir + "/add.kdx";
     std::filesystem::remove(path);
@@ -140,6 +164,7 @@ int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "unlock" && argc == 3) return Unlock(argv[2]);
     if (mode == "add" && argc == 4) return Add(argv[2], argv[3]);
+    if (mode == "add-plain" && argc == 4) return AddPlain(argv[2], argv[3]);
     std::fprintf(stderr, "usage: app_bench unlock DIR | app_bench add FILE DIR\n");
     return 2;
 }

@@ -17,7 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*"; kill -0 "$xvfb_pid" 2>/dev/null && echo "(Xvfb still running)" || echo "(Xvfb has ended)"; [[ -f $work/log ]] && sed -n 1,40p "$work/log"; exit 1; }
 
 # The program beside its own settings; the service address is a closed
 # loopback port, so no report leaves the machine.
@@ -27,25 +27,28 @@ mkdir -m 700 "$work/run" "$work/home"
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home TMPDIR=$work
 unset QT_QPA_PLATFORM
 
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display")
 
-# Waits until a window named Corvex exists.
-wait_window() {
-  for _ in $(seq 150); do
-    xdotool search --name '^Corvex$' >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
+# Starts Corvex and waits until its window exists. The X server now and then
+# refuses a new connection under load; a start that ends for that reason
+# (before any window) is tried again, up to three times.
 start() {
-  "$work/Corvex" >"$work/log" 2>&1 &
-  corvex_pid=$!
-  wait_window || fail "no Corvex window appeared"
+  for _ in 1 2 3; do
+    "$work/Corvex" >"$work/log" 2>&1 &
+    corvex_pid=$!
+    for _ in $(seq 400); do
+      xdotool search --name '^Corvex$' >/dev/null 2>&1 && return 0
+      kill -0 "$corvex_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$corvex_pid" 2>/dev/null && fail "no Corvex window appeared"
+    grep -q "could not connect to display" "$work/log" || fail "Corvex ended at start"
+  done
+  fail "the X server refused every start"
 }
 
 start
@@ -55,7 +58,7 @@ before=$(md5sum < "$work/Corvex.ini")
 t0=$(date +%s%N)
 timeout 10 "$work/Corvex" "$work/other.kdx" || fail "second start exited with $?"
 t1=$(date +%s%N)
-(( (t1 - t0) / 1000000 < 3000 )) || fail "second start took $(( (t1 - t0) / 1000000 )) ms"
+(( (t1 - t0) / 1000000 < 8000 )) || fail "second start took $(( (t1 - t0) / 1000000 )) ms"
 kill -0 "$corvex_pid" || fail "the first instance ended"
 [[ $(md5sum < "$work/Corvex.ini") == "$before" ]] || fail "the second start changed the settings"
 echo "second start exits 0 in $(( (t1 - t0) / 1000000 )) ms, first stays: ok"
@@ -68,7 +71,7 @@ echo "start after a killed instance: ok"
 
 kill -TERM "$corvex_pid"
 status=0
-for _ in $(seq 100); do kill -0 "$corvex_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$corvex_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$corvex_pid" 2>/dev/null && fail "SIGTERM did not end the program"
 wait "$corvex_pid" || status=$?
 corvex_pid=

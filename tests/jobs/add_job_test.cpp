@@ -55,9 +55,9 @@ TEST(UniqueStoredNameTest, LongNamesAreTakenAsTheyAre) {
     f.groupId = 2;
     f.name = std::string(251, 'n') + '\0';
     files.push_back(f);
-    EXPECT_EQ(vault::UniqueStoredName(files, 2, f.name), f.name);
+    EXPECT_EQ(vault::UniqueStoredName(vault::FileIndex(files), 2, f.name), f.name);
     files.back().name = std::string(250, 'n') + '\0';
-    EXPECT_EQ(vault::UniqueStoredName(files, 2, files.back().name),
+    EXPECT_EQ(vault::UniqueStoredName(vault::FileIndex(files), 2, files.back().name),
               std::string(250, 'n') + "(1)" + '\0');
 }
 

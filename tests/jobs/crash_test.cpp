@@ -161,5 +161,92 @@ TEST(CrashTest, KilledAddAndPasswdNeverLoseAVault) {
               << " files reported stored, all intact\n";
 }
 
+// Many small files: the file list is saved a record at a time (for files
+// landing in the free space of removed ones, with that free record changed
+// in place), and sources are deleted in batches. Killed at random
+// moments, `add` of hundreds of files must leave a vault that opens with
+// every file it reported stored intact, and a source may be gone only when
+// its file is in the vault.
+TEST(CrashTest, KilledAddOfManySmallFilesLosesNothing) {
+    TempDir dir;
+    const std::string path = dir / "many.kdx";
+    {
+        vault::Vault v;
+        CreateVault(v, path);
+    }
+    std::mt19937 rng(20261217);
+    std::map<std::string, std::string> stored;  // name -> contents, as reported
+    int kills = 0, add_ms = 40, gone_sources = 0, ever_stored = 0;
+    for (int round = 0; kills < 20 && round < 60; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // Free space in the middle, so that new files also land there and
+        // change records that are already on disk.
+        if (stored.size() > 200) {
+            std::vector<std::string> rm = {"rm-file", path, "--password-stdin"};
+            for (auto it = stored.begin(); it != stored.end();) {
+                if (rng() % 4 == 0) {
+                    rm.push_back(it->first);
+                    it = stored.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            RunResult removed = RunCli(rm, std::string(kPassword) + "\n", 60000, dir);
+            ASSERT_EQ(removed.exit_status, 0) << removed.err;
+        }
+        std::vector<std::string> args = {"add", path, "--password-stdin"};
+        const bool delete_sources = round % 2 == 1;
+        if (delete_sources) args.push_back("--delete-sources");
+        std::map<std::string, std::string> sources;
+        for (int k = 0; k < 400; ++k) {
+            std::string name = "r" + std::to_string(round) + "_" + std::to_string(k);
+            sources[name] = Pattern(rng() % 6000, rng());
+            WriteFile(dir / name, sources[name]);
+            args.push_back(dir / name);
+        }
+        // The first run goes to its end and tells how long a run takes.
+        const int kill_after = round == 0 ? 60000 : static_cast<int>(rng() % (add_ms + 1));
+        RunResult r = RunCli(args, std::string(kPassword) + "\n", kill_after, dir);
+        if (!r.killed) {
+            ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+            add_ms = std::max(add_ms, r.elapsed_ms);
+        }
+        kills += r.killed;
+        std::vector<std::string> reported = Reported(r.out, "stored");
+        for (const std::string& name : reported) {
+            ASSERT_TRUE(sources.count(name)) << "unexpected name " << name;
+            stored[name] = sources[name];
+        }
+
+        vault::Vault v;
+        ASSERT_TRUE(OpenVault(v, path)) << v.last_error().ToString() << "\n" << r.out << r.err;
+        std::map<std::string, const vault::FileEntry*> in_vault;
+        for (const vault::FileEntry& f : v.files()) {
+            std::string name;
+            if (f.status == vault::kFileStored && vault::DecodeText(f.name, &name).ok())
+                in_vault.emplace(name, &f);
+        }
+        // This round's files: reported ones and those whose source is gone.
+        for (auto& [name, data] : sources) {
+            const bool source_gone = !platform::FileSystem::Default()->Exists(dir / name);
+            if (!stored.count(name) && !source_gone) continue;
+            gone_sources += source_gone;
+            ++ever_stored;
+            auto it = in_vault.find(name);
+            ASSERT_NE(it, in_vault.end()) << name << (source_gone ? "'s source is gone" : " was reported");
+            EXPECT_SAME_BYTES(Contents(v, *it->second, dir.path()), data) << name;
+            if (source_gone) stored[name] = data;
+        }
+        for (auto& [name, data] : sources) std::remove((dir / name).c_str());
+        // Earlier rounds' files stay: every one still there.
+        for (auto& [name, data] : stored) ASSERT_TRUE(in_vault.count(name)) << name;
+    }
+    EXPECT_GE(kills, 10);
+    std::cout << "killed corvex-cli add of 400 small files " << kills << " times; "
+              << ever_stored << " files stored (" << gone_sources
+              << " with their sources deleted, " << stored.size()
+              << " still there after removals), all intact\n";
+}
+
 }  // namespace
 }  // namespace jobs_test

@@ -23,6 +23,7 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
     int64_t write_min_offset = 0;
     int64_t write_max_offset = INT64_MAX;  // writes from this offset on are not counted
     int fail_write = 0;
+    bool keep_failing = false;  // and every counted write after the n-th fails too
     WriteFault write_fault = WriteFault::kFail;
     // Reads of files whose path ends with `read_suffix`: the n-th fails.
     std::string read_suffix;
@@ -115,7 +116,9 @@ class FaultyFile : public platform::FileWrapper {
         }
         bool counted = EndsWith(path_, fs_->write_suffix) && offset >= fs_->write_min_offset &&
                        offset < fs_->write_max_offset;
-        if (counted && fs_->fail_write > 0 && ++fs_->writes == fs_->fail_write) {
+        if (counted && fs_->fail_write > 0 &&
+            (++fs_->writes == fs_->fail_write ||
+             (fs_->keep_failing && fs_->writes > fs_->fail_write))) {
             using WF = FaultyFileSystem::WriteFault;
             if (fs_->write_fault == WF::kFail)
                 return platform::Status::IOError("write " + path_ + ": injected failure");

@@ -133,7 +133,7 @@ TEST_F(JobFaultsTest, SourceReadErrorKeepsTheSource) {
 }
 
 // With "delete sources", a source goes only once the vault is synced: when
-// the sync fails the file stays recorded, its source stays, and the job stops.
+// the sync fails the files stay recorded and every source stays.
 TEST_F(JobFaultsTest, SourceIsKeptWhenTheVaultCannotBeSynced) {
     MakeSources();
     FaultyFileSystem fs;
@@ -142,7 +142,7 @@ TEST_F(JobFaultsTest, SourceIsKeptWhenTheVaultCannotBeSynced) {
     fs.sync_suffix = ".kdx";
     vault::JobProgress p;
     RunAdd(v, p, nullptr, kFileRootId, sources, /*deleteSources=*/true);
-    EXPECT_EQ(p.filesDone.load(), 1);
+    EXPECT_EQ(p.filesDone.load(), static_cast<int>(sources.size()));
     EXPECT_FALSE(p.failures().empty());
     for (const std::string& s : sources) EXPECT_TRUE(platform::FileSystem::Default()->Exists(s));
 }

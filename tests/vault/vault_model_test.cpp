@@ -16,11 +16,13 @@ namespace {
 
 using platform::Status;
 
-// Fails every write and truncate while `fail` is set.
+// Fails every write and truncate while `fail` is set, and every write once
+// `writes_left` (when not negative) has counted down to 0.
 class FaultFs : public platform::FileSystemWrapper {
   public:
     FaultFs() : FileSystemWrapper(platform::FileSystem::Default()) {}
     bool fail = false;
+    int writes_left = -1;
 
     Status Open(const std::string& path, platform::OpenMode mode,
                 std::unique_ptr<platform::File>* file, bool private_file) override {
@@ -35,6 +37,8 @@ class FaultFs : public platform::FileSystemWrapper {
         FaultFile(std::unique_ptr<platform::File> f, FaultFs* fs)
             : FileWrapper(std::move(f)), fs_(fs) {}
         Status WriteAt(int64_t offset, const void* buf, size_t n) override {
+            if (fs_->writes_left == 0) return Status::IOError("injected write failure");
+            if (fs_->writes_left > 0) --fs_->writes_left;
             if (fs_->fail) return Status::IOError("injected write failure");
             return FileWrapper::WriteAt(offset, buf, n);
         }
@@ -80,6 +84,19 @@ FileEntry* StoreFile(Vault* v, int32_t group, const std::string& name, const std
     Status s = v->RecordNewFile(place, std::move(record), &added);
     EXPECT_TRUE(s.ok()) << s.ToString();
     return added;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::string data;
+    EXPECT_TRUE(platform::ReadWholeFile(platform::FileSystem::Default(), path, &data).ok());
+    return data;
+}
+
+std::vector<std::string> StoredNamesOf(const Vault& v, int32_t group) {
+    std::vector<std::string> out;
+    for (const FileEntry& f : v.files())
+        if (f.status == kFileStored && f.groupId == group) out.push_back(Utf8(f.name));
+    return out;
 }
 
 std::string ReadBack(Vault* v, const FileEntry& f) {
@@ -338,6 +355,121 @@ TEST_F(VaultModelTest, FailedFileSectionSaveKeepsTheRecords) {
     EXPECT_TRUE(v.last_error().IsBusy());
     v.SetJobRunning(false);
     EXPECT_TRUE(v.RemoveFile(b));
+}
+
+// A file section saved a record at a time (the record and the header
+// alone) holds exactly the bytes a whole write of the same list gives:
+// through free space being reused, a removal of several files, an append
+// whose header write fails, and a reload.
+TEST_F(VaultModelTest, SectionSavedByAppendsEqualsASectionWrittenWhole) {
+    FaultFs fs;
+    Vault v(&fs);
+    CreateDefault(&v);
+    auto on_disk = [&] {
+        return ReadWhole(P("v.kdx")).substr(kFileSectionOffset,
+                                            kSectionHeaderSize + v.section().recordBytes);
+    };
+    auto whole = [&] {
+        FileSectionHeader section = v.section();
+        std::string image;
+        EXPECT_TRUE(BuildFileSection(&section, v.files(), &image).ok());
+        EXPECT_EQ(section.crc, v.section().crc);
+        return image;
+    };
+    std::vector<FileEntry*> stored;
+    for (int i = 0; i < 300; ++i) {
+        stored.push_back(StoreFile(&v, 20 + i % 3, "f" + std::to_string(i), std::string(i, 'x')));
+        if (i % 100 == 99) {
+            ASSERT_EQ(on_disk(), whole()) << i;
+        }
+    }
+    ASSERT_TRUE(v.RemoveFiles({stored[10], stored[150], stored[151], stored[10]}));
+    StoreFile(&v, 20, "into free space", std::string(5, 'y'));
+    StoreFile(&v, 20, "appended again", std::string(500, 'z'));
+    ASSERT_EQ(on_disk(), whole());
+
+    // The contents and the record reach the disk, the header does not: the
+    // add fails, memory and disk keep the section as it was, and the next add
+    // writes the section whole.
+    const size_t count = v.files().size();
+    const std::string before = on_disk();
+    const std::string plain(1000, 'l');  // larger than any free space: appended
+    Placement place = v.ChoosePlace(1000);
+    ASSERT_EQ(place.free_record, nullptr);
+    std::string out(1008, '\0');
+    size_t n = out.size();
+    ASSERT_TRUE(EncryptBuffer(v.key(), plain.data(), plain.size(), out.data(), &n));
+    ASSERT_TRUE(v.WriteContent(place.contentOffset, out.data(), n).ok());
+    FileEntry record;
+    record.groupId = 20;
+    record.status = kFileStored;
+    record.size = 1000;
+    record.storedSize = static_cast<int64_t>(n);
+    record.name = std::string("lost") + '\0';
+    FileEntry* added = nullptr;
+    fs.writes_left = 1;
+    EXPECT_FALSE(v.RecordNewFile(place, record, &added).ok());
+    fs.writes_left = -1;
+    EXPECT_EQ(added, nullptr);
+    EXPECT_EQ(v.files().size(), count);
+    EXPECT_EQ(on_disk(), before);
+    EXPECT_TRUE(Vault::ProbeFile(P("v.kdx")));
+    StoreFile(&v, 20, "after the failure", "abc");
+    ASSERT_EQ(on_disk(), whole());
+
+    Reopen(&v);
+    ASSERT_EQ(v.files().size(), count + 1);
+    StoreFile(&v, 21, "after loading", "1");
+    StoreFile(&v, 21, "and one more", "22");
+    EXPECT_EQ(on_disk(), whole());
+    Reopen(&v);
+    EXPECT_EQ(ReadBack(&v, v.files().back()), "22");
+}
+
+// A full file section: a new record takes a free record's place, which
+// rewrites the section; with may_postpone those rewrites wait and are made
+// together. A failed flush drops exactly the postponed records.
+TEST_F(VaultModelTest, PostponedSavesOfAFullSection) {
+    FaultFs fs;
+    Vault v(&fs);
+    CreateDefault(&v);
+    const std::string long_name(300, 'n');
+    std::vector<const FileEntry*> some;
+    for (int i = 0; v.section().recordBytes < kSectionFullBytes; ++i) {
+        FileEntry* f = StoreFile(&v, 20, long_name + std::to_string(i), "");
+        ASSERT_NE(f, nullptr) << i;
+        if (i % 1000 == 0) some.push_back(f);
+    }
+    ASSERT_TRUE(v.RemoveFiles(some));  // free records to take the places of
+    v.set_whole_save_interval(3600 * 1000);  // every rewrite from now on waits
+    const std::string before = ReadWhole(P("v.kdx"));
+    const size_t count = v.files().size();
+
+    auto record = [&](const std::string& name) {
+        FileEntry r;
+        r.groupId = 21;
+        r.status = kFileStored;
+        r.name = name + '\0';
+        FileEntry* added = nullptr;
+        Status s = v.RecordNewFile(v.ChoosePlace(0), r, &added, /*may_postpone=*/true);
+        EXPECT_TRUE(s.ok()) << s.ToString();
+    };
+    record("x");
+    record("y");
+    ASSERT_TRUE(v.HasUnsavedFiles());
+    EXPECT_EQ(ReadWhole(P("v.kdx")), before);
+    fs.fail = true;
+    EXPECT_FALSE(v.FlushFileSection().ok());
+    fs.fail = false;
+    EXPECT_FALSE(v.HasUnsavedFiles());
+    EXPECT_EQ(v.files().size(), count);
+    EXPECT_TRUE(StoredNamesOf(v, 21).empty());
+
+    record("z");
+    ASSERT_TRUE(v.FlushFileSection().ok());
+    EXPECT_FALSE(v.HasUnsavedFiles());
+    Reopen(&v);
+    EXPECT_EQ(StoredNamesOf(v, 21), std::vector<std::string>{"z"});
 }
 
 // While a job runs, the file list belongs to the job's thread: deleting a

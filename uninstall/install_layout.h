@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What an installation of Corvex consists of, as the uninstaller sees it: the
+// program files in the installation directory, the desktop entries that
+// stand in for shortcuts, the per-user folders and files that stand in for
+// registry entries, and the install manifest that scripts/install writes.
+namespace uninstall {
+
+// The program files, in the order every step and the error numbers use
+// (error i names kProgramFiles[i - 1]). Each name carries its leading '/',
+// so the installation directory followed by the name is the file's path.
+struct ProgramFile {
+    const char* name;
+    bool stopped_if_running;
+};
+inline constexpr int kProgramFileCount = 5;
+inline constexpr ProgramFile kProgramFiles[kProgramFileCount] = {
+    {"/Corvex", true},      {"/Renewer", true},     {"/Uninstall", true},
+    {"/Corvex.ini", false}, {"/Corvex.dat", false},
+};
+
+// The fixed per-user places the uninstaller cleans, from the environment.
+struct DesktopLocations {
+    // $XDG_DATA_HOME/applications/Corvex: "Corvex.desktop" and "卸载Corvex.desktop".
+    std::string menu_dir;
+    // The desktop folder, which may hold "Corvex.desktop".
+    std::string desktop_dir;
+    // $XDG_DATA_HOME, whose applications/ and mime/ databases are refreshed.
+    std::string data_home;
+    // $XDG_CONFIG_HOME/Brimvale/Corvex: the maker's per-user folder.
+    std::string maker_dir;
+    // $XDG_CONFIG_HOME/autostart/Corvex.desktop: the start-with-the-session entry.
+    std::string autostart_entry;
+    // $XDG_CONFIG_HOME/Corvex/install.manifest: the uninstall entry.
+    std::string manifest;
+
+    static DesktopLocations FromEnvironment();
+};
+
+// The install manifest: a text file whose lines are "dir PATH" (the
+// installation directory, once) and "file PATH" (each file the installer
+// wrote); blank lines and lines starting with '#' are ignored.
+struct InstallManifest {
+    std::string install_dir;
+    std::vector<std::string> files;
+};
+
+// Reads a manifest; false when it is missing or names no directory.
+bool ReadInstallManifest(const std::string& path, InstallManifest* manifest);
+
+// Whether `dir` may be uninstalled at all: an absolute path of an existing
+// directory that is neither "/" nor the user's home folder (compared after
+// resolving links, so "/home/u/." or a link to $HOME is refused too).
+bool IsAcceptableInstallDirectory(const std::string& dir);
+
+// Whether two paths name the same existing directory or file.
+bool SamePath(const std::string& a, const std::string& b);
+
+}  // namespace uninstall
