@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Takes the README's pictures from the real program under Xvfb: the create
-# page, the unlock page, the change-password dialog and the progress window
-# of a password change. Usage: docs/take_screenshots.sh [BUILD_DIR]
+# Takes the README's pictures from the real program under Xvfb, driven with
+# xdotool the way a user would: the create page, the password and file
+# libraries of a vault with real content, a search, the group editor, the
+# three menus, the unlock page, the change-password dialog and the progress
+# window of a password change. Usage: docs/take_screenshots.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 out=$root/docs
-work=$(mktemp -d)
+work=$(mktemp -d /tmp/cvXXX)  # short, so the create page shows the whole path
 xvfb_pid=
 pid=
 cleanup() {
@@ -47,24 +49,134 @@ start
 shot "$main" screenshot-create.png
 stop
 
-# A vault with one large (sparse) file, so a password change runs a while.
-printf 'secret1\nsecret1\n' | "$build/cli/corvex-cli" create "$work/home/Documents/MyCoffer.kdx" --password-stdin >/dev/null 2>&1 ||
-  printf 'secret1\nsecret1\n' | "$build/cli/corvex-cli" create "$work/home/Documents/MyCoffer.kdx" >/dev/null
-truncate -s 2G "$work/home/Documents/holiday-video.mp4"
-echo secret1 | "$build/cli/corvex-cli" add "$work/home/Documents/MyCoffer.kdx" --password-stdin \
-  "$work/home/Documents/holiday-video.mp4" >/dev/null
+# A vault with real content, made with corvex-cli (secrets from stdin).
+cli=$build/cli/corvex-cli
+vault=$work/home/Documents/MyCoffer.kdx
+printf 'secret1\nsecret1\n' | "$cli" create "$vault" --password-stdin >/dev/null
+group() {  # parent id, name; prints the new id
+  echo secret1 | "$cli" add-group "$vault" --password-stdin --parent "$1" "$2"
+}
+entry() {  # group id, title, user, password, address, note
+  printf 'secret1\n%s\n' "$4" |
+    "$cli" add-entry "$vault" --password-stdin --group "$1" --title "$2" --user "$3" --password \
+      --address "$5" --note "$6" >/dev/null
+}
+# A new vault has the groups 网站 (10), 邮箱 (11), APP程序 (12), 文档 (20),
+# 图片 (21) and 视频 (22).
+web=10 mail=11 apps=12
+shop=$(group 1 购物)
+forum=$(group 1 论坛)
+dev=$(group "$web" 开发)
+entry "$web" 知乎 wei.zhang@163.com 'Zh!9vq2Lmx' https://www.zhihu.com/signin 常用账号
+entry "$web" 'Bilibili' zhangwei_88 'bL#4kT7pQs' https://passport.bilibili.com/login ''
+entry "$web" 豆瓣 wei.zhang@163.com 'Db$8nR3wYe' https://accounts.douban.com 读书、电影
+entry "$web" 'Wikipedia' WeiZhang 'Wk%2hF6uJn' https://zh.wikipedia.org/wiki/Special:UserLogin ''
+entry "$web" 百度网盘 138****5621 'Bd&7mC1xVa' https://pan.baidu.com 2TB 会员，12月到期
+entry "$web" 'Steam' zw_gamer 'St*5pG8kLo' https://store.steampowered.com/login ''
+entry "$dev" 'GitHub' zhangwei-dev 'Gh^3rT9bNm' https://github.com/login 'two-factor: 手机 App'
+entry "$dev" 'GitLab 公司' wei.zhang 'Gl~6yU2cXd' https://gitlab.example.com/users/sign_in VPN 内访问
+entry "$shop" 淘宝 zhangwei_88 'Tb@1qW4eRt' https://login.taobao.com 支付密码另记
+entry "$shop" 京东 138****5621 'Jd#8zX5cVb' https://passport.jd.com/new/login.aspx PLUS 会员
+entry "$shop" 'Amazon' wei.zhang@outlook.com 'Am!7uI3oPl' https://www.amazon.com/ap/signin ''
+entry "$forum" 'V2EX' zhangwei 'V2$4aS6dFg' https://www.v2ex.com/signin ''
+entry "$forum" 水木社区 zwei 'Sm%9hJ2kLz' https://www.newsmth.net 毕业后少用
+entry "$mail" 'QQ 邮箱' 82****317@qq.com 'Qq&5xC8vBn' https://mail.qq.com 独立密码已开
+entry "$mail" "网易 163 邮箱" wei.zhang@163.com 'Wy*2mN6bVc' https://mail.163.com ''
+entry "$mail" 'Outlook' wei.zhang@outlook.com 'Ol^9kJ4hGf' https://outlook.live.com 备用邮箱
+entry "$apps" 微信 wxid_zw1988 'Wx!3dF7gHj' '' 手机号登录
+entry "$apps" 支付宝 138****5621 'Zf#6jK1lMn' '' 登录密码
+docs=20 photos=21
+contracts=$(group 20 合同)
+mkdir "$work/files"
+mk() { head -c "$2" /dev/urandom > "$work/files/$1"; }
+mk 护照扫描件.pdf 1843200
+mk 身份证正反面.jpg 912384
+mk 驾驶证.jpg 655360
+mk 'birth-certificate.pdf' 421888
+mk 毕业证书.pdf 2359296
+mk 2026年个税汇算.xlsx 48128
+echo secret1 | "$cli" add "$vault" --password-stdin --group "$docs" "$work/files/"* >/dev/null 2>&1
+mk 'family-trip-2025.zip' 38273024
+mk 毕业照.jpg 3407872
+echo secret1 | "$cli" add "$vault" --password-stdin --group "$photos" "$work/files/family-trip-2025.zip" \
+  "$work/files/毕业照.jpg" >/dev/null 2>&1 2>&1
+mk 租房合同.pdf 3145728
+echo secret1 | "$cli" add "$vault" --password-stdin --group "$contracts" "$work/files/租房合同.pdf" >/dev/null 2>&1
 
-start "$work/home/Documents/MyCoffer.kdx"
+geometry() {  # window id; prints its x and y
+  xdotool getwindowgeometry "$1" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}'
+}
+click() {  # x, y relative to the main window; button (default 1)
+  xdotool mousemove $((wx + $1)) $((wy + $2)) click "${3:-1}"
+  sleep 0.4
+}
+around() {  # file; crops the screen around the main window's point x, y: width, height, left, top
+  sleep 0.6
+  import -window root -crop "$4x$5+$((wx + $2 - $6))+$((wy + $3 - $7))" +repage "$out/$1"
+}
+menu() {  # file, x, y, width, height, left, top: right-clicks at x, y and crops as around
+  click "$2" "$3" 3
+  around "$@"
+  xdotool key Escape
+  sleep 0.3
+}
+
+start "$vault"
+xdotool type --window "$main" secret1
+xdotool key --window "$main" Return
+sleep 1.5
+read -r wx wy < <(geometry "$main")
+# The password library (its tab), the group 网站 (the first row of the tree),
+# then an entry.
+click 155 144
+click 90 190
+click 500 234
+# A press on a cell shows its full text over it; a click beside the list hides that.
+click 1000 622
+shot "$main" screenshot-password-library.png
+# The entry menu: a right click on the chosen row (its empty note cell).
+menu screenshot-menu-entry.png 1020 234 420 190 275 48
+# A search over every group, typed into the field above the list.
+click 990 133
+xdotool type --delay 150 wei.zhang
+sleep 0.8
+shot "$main" screenshot-search.png
+click 1110 133
+# The group menu: a right click on a group of the tree.
+click 90 222 3
+around screenshot-menu-group.png 90 222 300 190 85 40
+# Its "新增" opens the group editor.
+xdotool mousemove_relative -- -10 26 click 1
+dialog=$(window '^Corvex$')
+sleep 0.5
+xdotool type --delay 100 银行
+shot "$dialog" screenshot-group-editor.png
+xdotool key Escape
+sleep 0.5
+# The file library: its tab, the group 文档, then a file; the file menu on
+# that file (a right click).
+click 70 144
+click 90 190
+click 500 250
+shot "$main" screenshot-file-library.png
+menu screenshot-menu-file.png 500 239 360 200 194 47
+stop
+
+# One large (sparse) file more, so a password change runs a while.
+truncate -s 2G "$work/files/holiday-video.mp4"
+echo secret1 | "$cli" add "$vault" --password-stdin --group 22 "$work/files/holiday-video.mp4" >/dev/null 2>&1
+
+start "$vault"
 shot "$main" screenshot-unlock.png
 xdotool type --window "$main" secret1
 xdotool key --window "$main" Return
 sleep 1
 # "修改密码" in the header (window placed at the work area's centre).
-read -r wx wy < <(xdotool getwindowgeometry "$main" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
+read -r wx wy < <(geometry "$main")
 xdotool mousemove $((wx + 327)) $((wy + 83)) click 1
 dialog=$(window '^Corvex$')
 sleep 0.5
-read -r dx dy < <(xdotool getwindowgeometry "$dialog" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
+read -r dx dy < <(geometry "$dialog")
 xdotool type secret2
 # The repeat field, then "确定".
 xdotool mousemove $((dx + 235)) $((dy + 173)) click 1
