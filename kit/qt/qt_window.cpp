@@ -159,7 +159,12 @@ void KitWidget::keyPressEvent(QKeyEvent* e) {
         Send(WM_SYSCHAR, static_cast<WPARAM>(vk), 0);
         return;
     }
+    // A key that opens a field (Space on an option that shows an editor)
+    // types nothing into it: the character belongs to the control that
+    // took the key.
+    const bool editing = native_ && native_->lineEdit();
     if (vk) Send(WM_KEYDOWN, static_cast<WPARAM>(vk), KeyFlags(e->modifiers()));
+    if (!editing && native_ && native_->lineEdit()) return;
     QString text = e->text();
     if (!text.isEmpty() && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F)
         Send(WM_CHAR, static_cast<WPARAM>(text[0].unicode()), 0);

@@ -20,9 +20,7 @@ class CreatePageTest : public WindowTest {
   protected:
     void SetUp() override {
         WindowTest::SetUp();
-        std::filesystem::create_directories(P("home/.config"));
-        std::ofstream(P("home/.config/user-dirs.dirs"))
-            << "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+        UseDocumentsFolder();
         OpenWindows();
         ASSERT_EQ(Page(), "create");
     }

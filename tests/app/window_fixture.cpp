@@ -75,6 +75,12 @@ void WindowTest::MakeVault(const std::string& path, const std::string& password,
     ASSERT_TRUE(v.AddDefaults());
 }
 
+void WindowTest::UseDocumentsFolder() const {
+    std::filesystem::create_directories(P("home/.config"));
+    std::ofstream(P("home/.config/user-dirs.dirs"))
+        << "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+}
+
 void WindowTest::LetGoOfVault() {
     if (app_->mainWnd) main().ReleaseLibraryViews();
     app_->vault.Attach("");

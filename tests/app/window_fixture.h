@@ -33,6 +33,9 @@ class WindowTest : public ::testing::Test {
     void MakeVault(const std::string& path, const std::string& password,
                    const std::string& unlockFile = "") const;
 
+    // Names home/Documents as the user's documents folder (where new vaults go).
+    void UseDocumentsFolder() const;
+
     // Lets go of the vault file the windows hold (one program holds a vault
     // at a time), so the test can open it through the vault API.
     void LetGoOfVault();
