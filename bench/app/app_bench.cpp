@@ -9,6 +9,8 @@
 //   app_bench add-plain FILE DIR  the same add job with no window.
 
 #include <QCoreApplication>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -124,6 +126,7 @@ int AddPlain(const std::string& file, const std::string& dir) {
     vault::StartAddFilesJob(app.vault, app.progress, nullptr, prompt, slot, vault::kFileRootId,
                             {file});
     slot.Join();
+    ::sync();  // timed like the CLI's run, which the script follows with sync
     auto t1 = Clock::now();
     if (app.progress.filesDone.load() != 1) Die("the add did not finish");
     std::printf("%.3f\n", Ms(t0, t1) / 1000.0);
@@ -146,6 +149,7 @@ int Add(const std::string& file, const std::string& dir) {
     // The UI thread waits for events as the program's loop does; the job's
     // end hides the progress window.
     while (p.app.mainWnd->JobRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ::sync();
     auto t1 = Clock::now();
     if (p.app.progress.filesDone.load() != 1) Die("the add did not finish");
     std::printf("%.3f\n", Ms(t0, t1) / 1000.0);
