@@ -70,9 +70,8 @@ struct AppContext {
     int clipClearSeconds = kDefaultClipClearSeconds;
 
     // The online services' context (client, identity, updater); sends no
-    // report when `reportsEnabled` is false (tests).
+    // report when `online.reports` is false ("reports=0", and tests).
     online::OnlineContext online;
-    bool reportsEnabled = true;
     // The usage report the closing main window sends.
     int reportType = 0;
     int reportDetail = 0;

@@ -315,11 +315,9 @@ void CMainWnd::ClosePath() {
     ClearClipboardSecret();
     app_.reportType = online::kReportUsage;
     app_.reportDetail = ReportDetail();
-    if (app_.reportsEnabled) {
-        std::thread report =
-            online::StartUsageReport(app_.online, app_.reportType, app_.reportDetail);
-        if (report.joinable()) report.join();
-    }
+    std::thread report =
+        online::StartUsageReport(app_.online, app_.reportType, app_.reportDetail);
+    if (report.joinable()) report.join();
     KillTimer(this, kLockTimerId);
     DestroyWindow(this);
 }

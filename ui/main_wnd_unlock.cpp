@@ -60,11 +60,9 @@ void CMainWnd::ShowLibraryPage(bool refresh) {
     FillGroupTrees();
     ShowFileLibrary();
     UpdateStatusBar();
-    if (app_.reportsEnabled) {
-        std::thread report =
-            online::StartUsageReport(app_.online, online::kReportUsage, ReportDetail());
-        if (report.joinable()) report.detach();
-    }
+    std::thread report =
+        online::StartUsageReport(app_.online, online::kReportUsage, ReportDetail());
+    if (report.joinable()) report.detach();
 }
 
 void CMainWnd::LoadAndShowLibrary() {

@@ -74,7 +74,7 @@ void MakeBigVault(const std::string& path, const std::string& dir) {
 struct Program {
     ui::AppContext app;
     explicit Program(const std::string& dir) {
-        app.reportsEnabled = false;
+        app.online.reports = false;
         app.settings = std::make_unique<platform::SettingsFile>(dir + "/Corvex.ini");
         app.openWithDefaultApp = [](const std::string&) { return platform::Status::Ok(); };
     }

@@ -125,7 +125,7 @@ int main() {
     const std::string dir = tmpl;
 
     static ui::AppContext app;
-    app.reportsEnabled = false;
+    app.online.reports = false;
     if (!app.vault.Create(dir + "/bench.kdx", "bench-password") || !app.vault.Load()) return 1;
     const int32_t group = Populate(app.vault);
     auto* main = new ui::CMainWnd(app);

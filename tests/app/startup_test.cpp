@@ -18,7 +18,9 @@ class StartupTest : public WindowTest {
         options.settingsPath = P("Corvex.ini");
         options.programDir = dir_.string() + "/";
         options.startOnlineServices = false;
-        return app::PrepareContext(*app_, options);
+        app::StartupState state = app::PrepareContext(*app_, options);
+        app_->online.reports = false;  // no report leaves the test
+        return state;
     }
     void WriteSettings(const std::string& text) { std::ofstream(P("Corvex.ini")) << text; }
     std::string Setting(const std::string& section, const std::string& key) {

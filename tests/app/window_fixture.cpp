@@ -36,7 +36,7 @@ void WindowTest::SetUp() {
     setenv("HOME", P("home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", P("home/.config").c_str(), 1);
     app_ = std::make_unique<ui::AppContext>();
-    app_->reportsEnabled = false;
+    app_->online.reports = false;
     app_->settings = std::make_unique<platform::SettingsFile>(P("Corvex.ini"));
     app_->previewPrefix = ui::PreviewPrefix();
     app_->openWithDefaultApp = [this](const std::string& path) {

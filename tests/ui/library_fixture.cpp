@@ -44,7 +44,7 @@ void LibraryTest::SetUp() {
     vaultPath = dir + "/test.kdx";
 
     app = new ui::AppContext;
-    app->reportsEnabled = false;
+    app->online.reports = false;
     app->openWithDefaultApp = [this](const std::string& target) {
         opened.push_back(target);
         return platform::Status::Ok();

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     const std::string dir = tmpl;
 
     static ui::AppContext app;
-    app.reportsEnabled = false;
+    app.online.reports = false;
     app.openWithDefaultApp = [](const std::string&) { return platform::Status::Ok(); };
     vault::Vault& v = app.vault;
     if (!v.Create(dir + "/MyCoffer.kdx", "screenshot-pw") || !v.AddDefaults() || !v.Load()) return 1;
