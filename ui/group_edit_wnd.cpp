@@ -3,6 +3,7 @@
 #include "kit/markup.h"
 #include "platform/ascii.h"
 #include "ui/library_texts.h"
+#include "ui/group_trees.h"
 #include "ui/main_wnd.h"
 #include "ui/window_support.h"
 #include "vault/stored_text.h"
@@ -64,7 +65,7 @@ void CGroupEditWnd::Notify(TNotifyUI& msg) {
     }
 }
 
-void CGroupEditWnd::ShowGroupEditor(int show, int library, CTreeNodeUI* node, int32_t referenceId,
+void CGroupEditWnd::ShowGroupEditor(int show, Library library, CTreeNodeUI* node, int32_t referenceId,
                                     const vault::GroupRecord* group) {
     if (show == 0) {
         Leave();
@@ -128,8 +129,7 @@ bool CGroupEditWnd::SaveGroupName() {
     }
     if (!main) return false;
     int32_t id = app_.vault.NextGroupId();
-    return editorLibrary_ == 1 ? main->AddItemGroupNode(targetNode_, id, name)
-                               : main->AddFileGroupNode(targetNode_, id, name);
+    return main->groups().AddGroupNode(editorLibrary_, targetNode_, id, name);
 }
 
 void CGroupEditWnd::Leave() {

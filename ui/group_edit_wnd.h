@@ -11,6 +11,7 @@
 #include "kit/paint_manager.h"
 #include "kit/window.h"
 #include "ui/app_context.h"
+#include "ui/library.h"
 
 namespace ui {
 
@@ -29,7 +30,7 @@ class CGroupEditWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
     // renaming `group` (the node's) otherwise; the main window is disabled
     // while it shows. Show command 0 hides it and enables the main window.
     // `referenceId` is the group whose children a new name must not repeat.
-    void ShowGroupEditor(int show, int library, DuiLib::CTreeNodeUI* node, int32_t referenceId,
+    void ShowGroupEditor(int show, Library library, DuiLib::CTreeNodeUI* node, int32_t referenceId,
                          const vault::GroupRecord* group);
     // Checks the typed name and adds or renames the group. False, with the
     // reason shown and the dialog left open, when the name is refused or the
@@ -49,7 +50,7 @@ class CGroupEditWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   private:
     AppContext& app_;
     DuiLib::CPaintManagerUI pm_;
-    int editorLibrary_ = 1;
+    Library editorLibrary_ = Library::kPasswords;
     int32_t referenceId_ = 0;
     DuiLib::CTreeNodeUI* targetNode_ = nullptr;
     DuiLib::CEditUI* editName_ = nullptr;

@@ -28,7 +28,7 @@ LRESULT CModifyPwdWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_CLOSE:
             // While a password change runs only the progress window stops it.
-            if (!rekeyJobThread_.occupied()) Leave();
+            if (!app_.jobs.Busy()) Leave();
             return 0;
         case WM_DROPFILES: {
             auto* drop = reinterpret_cast<DropFiles*>(wParam);
@@ -110,7 +110,7 @@ void CModifyPwdWnd::CommitPasswordChange() {
     CProcessWnd* sink = app_.mainWnd ? app_.mainWnd->processWnd() : nullptr;
     platform::Status why;
     vault::RekeyStart started = vault::StartRekeyJob(app_.vault, app_.progress, sink, prompt,
-                                                     rekeyJobThread_, password, unlockFile, &why);
+                                                     app_.jobs.ForNewJob(), password, unlockFile, &why);
     switch (started) {
         case vault::RekeyStart::kSaved:
             Leave();
@@ -125,6 +125,5 @@ void CModifyPwdWnd::CommitPasswordChange() {
     }
 }
 
-void CModifyPwdWnd::StopJob() { rekeyJobThread_.Stop(app_.progress); }
 
 }  // namespace ui

@@ -14,7 +14,6 @@
 #include "kit/paint_manager.h"
 #include "kit/window.h"
 #include "ui/app_context.h"
-#include "vault/job_thread.h"
 
 namespace ui {
 
@@ -32,10 +31,6 @@ class CModifyPwdWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
     // the main window and shows the dialog with the focus in "editPassword".
     void ShowChangePassword();
     void CommitPasswordChange();
-    // Stops a running re-key (cancel and wait); the old vault stays.
-    void StopJob();
-
-    vault::JobThread& rekeyJobThread() { return rekeyJobThread_; }
     DuiLib::CPaintManagerUI& pm() { return pm_; }
 
   protected:
@@ -53,7 +48,6 @@ class CModifyPwdWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
     DuiLib::CEditUI* editPasswordRe_ = nullptr;
     DuiLib::CEditUI* editFileKey_ = nullptr;
     DuiLib::COptionUI* btnViewPassword_ = nullptr;
-    vault::JobThread rekeyJobThread_;
 };
 
 }  // namespace ui
