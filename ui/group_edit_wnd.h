@@ -8,22 +8,15 @@
 
 #include "kit/controls/edit.h"
 #include "kit/controls/tree.h"
-#include "kit/paint_manager.h"
-#include "kit/window.h"
-#include "ui/app_context.h"
+#include "ui/dialog_base.h"
 #include "ui/library.h"
 
 namespace ui {
 
-class CGroupEditWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
+class CGroupEditWnd : public DialogBase {
   public:
-    explicit CGroupEditWnd(AppContext& app) : app_(app) {}
-
-    const char* GetWindowClassName() const override { return "_MarlowAddItemWnd_"; }
-    DuiLib::UINT GetClassStyle() const override {
-        return DuiLib::CS_DROPSHADOW | DuiLib::CS_HREDRAW | DuiLib::CS_VREDRAW;
-    }
-    void Notify(DuiLib::TNotifyUI& msg) override;
+    explicit CGroupEditWnd(AppContext& app)
+        : DialogBase(app, "GroupEditWnd.xml", "_MarlowAddItemWnd_") {}
 
     // Show command 5 opens the dialog on `library`'s tree near the cursor:
     // adding a group under `node` (nullptr: the root) when `group` is null,
@@ -37,23 +30,17 @@ class CGroupEditWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
     // vault could not write the change.
     bool SaveGroupName();
 
-    // Hides the dialog and enables the main window again.
-    void Leave();
-
-    DuiLib::CPaintManagerUI& pm() { return pm_; }
-
   protected:
-    DuiLib::LRESULT HandleMessage(DuiLib::UINT msg, DuiLib::WPARAM wParam,
-                                  DuiLib::LPARAM lParam) override;
-    void OnFinalMessage(DuiLib::HWND hWnd) override;
+    void Bind(ControlBinder& binder) override;
 
   private:
-    AppContext& app_;
-    DuiLib::CPaintManagerUI pm_;
     Library editorLibrary_ = Library::kPasswords;
     int32_t referenceId_ = 0;
     DuiLib::CTreeNodeUI* targetNode_ = nullptr;
+    // The group being renamed (nullptr: a new one).
+    const vault::GroupRecord* renamed_ = nullptr;
     DuiLib::CEditUI* editName_ = nullptr;
+    DuiLib::CControlUI* title_ = nullptr;
 };
 
 }  // namespace ui

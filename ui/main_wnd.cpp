@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kit/containers.h"
+#include "ui/dialog_base.h"
 #include "online/usage_report.h"
 #include "platform/clock.h"
 #include "ui/create_page.h"
@@ -328,10 +329,7 @@ bool CMainWnd::LockIfIdle() {
     if (lockAfterMs_ <= 0 || app_.vault.state() != vault::VaultState::Open) return false;
     if (platform::TickMs() - lastInputTick_ < static_cast<uint64_t>(lockAfterMs_)) return false;
     // No typed text and no running work is ever lost to a lock.
-    if (JobRunning() || DialogOpen() || passwords_->HasUnsavedText()) return false;
-    if (app_.modifyPwdWnd && IsWindowVisible(app_.modifyPwdWnd)) return false;
-    if (app_.groupEditWnd && IsWindowVisible(app_.groupEditWnd))
-        return false;
+    if (JobRunning() || AnyDialogOpen() || passwords_->HasUnsavedText()) return false;
     LockVault();
     return true;
 }

@@ -51,7 +51,7 @@ LRESULT CProcessWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return CWindowWnd::HandleMessage(msg, wParam, lParam);
 }
 
-void CProcessWnd::OnFinalMessage(HWND) { PostQuitMessage(0); }
+void CProcessWnd::OnFinalMessage(HWND) {}
 
 void CProcessWnd::Notify(TNotifyUI& msg) {
     if (msg.sType != "click" || !msg.pSender) return;
