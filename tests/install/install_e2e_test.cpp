@@ -355,7 +355,10 @@ class UnprivilegedUninstallTest : public ::testing::Test {
         }
     }
     void TearDown() override {
-        for (const std::string& pid : started_) Shell("kill -9 " + pid);
+        // Only what still runs a program of this test: a number may be reused.
+        for (const std::string& pid : started_) {
+            if (ProcExe(atoi(pid.c_str())).rfind(root_ + "/", 0) == 0) Shell("kill -9 " + pid);
+        }
         if (!root_.empty()) Shell("rm -rf " + Quote(root_));
     }
 
