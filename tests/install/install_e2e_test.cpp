@@ -1,7 +1,7 @@
 // Installing and uninstalling on a desktop, end to end, in a temporary home:
 // scripts/install writes the programs, menu entries, desktop shortcut, icon
 // and MIME type; the installed Corvex runs; Uninstall's two stages remove
-// exactly what the install manifest names, stop Corvex, report to a
+// what the installer wrote (and nothing else), stop Corvex, report to a
 // corvex-service on loopback and leave no temporary copy or script behind.
 #include <gtest/gtest.h>
 #include <json/json.h>
