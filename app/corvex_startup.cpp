@@ -38,7 +38,6 @@ StartupState PrepareContext(ui::AppContext& app, const StartupOptions& options) 
     StartupState state;
     app.programDir = options.programDir;
     app.settingsPath = options.settingsPath;
-    app.updaterPath = options.programDir + online::kUpdaterFileName;
     app.settings = std::make_unique<platform::SettingsFile>(options.settingsPath);
     platform::SettingsFile& settings = *app.settings;
 
@@ -53,9 +52,11 @@ StartupState PrepareContext(ui::AppContext& app, const StartupOptions& options) 
     if (given.given) {
         state.vaultPath = given.path;
         fromCommandLine = true;
+    } else if (!given.error.empty()) {
+        // The configured vault stays; the person is told why theirs did not open.
+        state.notice = ui::texts::kCommandLinePathTooLong;
     }
 
-    app.baseUrl = online::ServiceBaseUrl(settings);
     state.httpReady = online::InitHttpLibrary();
     if (!state.httpReady) return state;
     app.online = online::MakeOnlineContext(settings, options.programDir, app.uuid, app.softid,

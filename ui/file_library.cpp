@@ -127,7 +127,6 @@ void FileLibrary::StartAddFiles(std::vector<std::string> paths) {
     WindowPrompt prompt(&frame_);
     vault::StartAddFilesJob(app_.vault, app_.progress, frame_.processWnd(), prompt, app_.jobs.ForNewJob(), group,
                             std::move(paths));
-    app_.deleteSources = app_.progress.deleteSources;
 }
 
 void FileLibrary::ExportFiles() {

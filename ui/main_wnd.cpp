@@ -314,10 +314,7 @@ void CMainWnd::ClosePath() {
     app_.jobs.Cancel();
     previews_.RemoveAll();
     passwords_->ClearClipboardSecret();
-    app_.reportType = online::kReportUsage;
-    app_.reportDetail = ReportDetail();
-    std::thread report =
-        online::StartUsageReport(app_.online, app_.reportType, app_.reportDetail);
+    std::thread report = online::StartUsageReport(app_.online, online::kReportUsage, ReportDetail());
     if (report.joinable()) report.join();
     KillTimer(this, kLockTimerId);
     DestroyWindow(this);

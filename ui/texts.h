@@ -12,6 +12,9 @@ inline constexpr char kUnlockFileSet[] = "您已成功设置解锁文件。\r\n\
 inline constexpr char kLoadFailed[] = "加载保险箱失败，文件可能被损坏或内存不足";
 inline constexpr char kNotAVault[] = "你选择的文件不是有效的保险箱文件\r\n\r\n请重新选择";
 inline constexpr char kVaultInUse[] = "保险箱文件正被其他程序使用，请关闭该程序后重试";
+// A vault path on the command line longer than the 255 bytes a path may have:
+// "The vault path given on the command line is longer than 255 bytes; it was not opened."
+inline constexpr char kCommandLinePathTooLong[] = "命令行给出的保险箱路径超过255个字节，未能打开";
 inline constexpr char kChooseUnlockFile[] = "选择用于打开保险箱的文件";
 
 // Password byte limits (stored bytes: a Chinese character counts 2).
