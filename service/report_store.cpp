@@ -63,6 +63,7 @@ class SqliteDatabase : public ReportDatabase {
     }
 
     Status WriteBatch(const std::vector<Report>& batch) override {
+        if (interrupted_) return Status::IOError("interrupted");
         if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
             return Error("begin");
         }
@@ -124,6 +125,11 @@ class SqliteDatabase : public ReportDatabase {
         return rc == SQLITE_DONE ? Status::Ok() : Error("select");
     }
 
+    void Interrupt() override {
+        interrupted_ = true;
+        sqlite3_interrupt(db_);
+    }
+
   private:
     Status Error(const std::string& what) {
         return Status::IOError(what + ": " + (db_ ? sqlite3_errmsg(db_) : "no database"));
@@ -131,6 +137,7 @@ class SqliteDatabase : public ReportDatabase {
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace
@@ -158,16 +165,18 @@ Status ReportStore::Open(const std::string& where) {
     return Status::Ok();
 }
 
-void ReportStore::Add(const Report& report, Done done) {
+std::shared_ptr<ReportStore::Ticket> ReportStore::Add(const Report& report, Done done) {
     {
         std::lock_guard<std::mutex> lock(mu_);
         if (writer_.joinable() && !closing_) {
-            queue_.push_back(Pending{report, std::move(done)});
+            auto ticket = std::make_shared<Ticket>();
+            queue_.push_back(Pending{report, std::move(done), ticket});
             wake_.notify_one();
-            return;
+            return ticket;
         }
     }
     done(Status::IOError("the report store is not open"));
+    return nullptr;
 }
 
 Status ReportStore::Add(const Report& report) {
@@ -176,13 +185,21 @@ Status ReportStore::Add(const Report& report) {
     return outcome.get_future().get();
 }
 
-void ReportStore::Close() {
-    {
-        std::lock_guard<std::mutex> lock(mu_);
-        closing_ = true;
-        wake_.notify_one();
+void ReportStore::Close(std::chrono::milliseconds grace) {
+    std::unique_lock<std::mutex> lock(mu_);
+    closing_ = true;
+    wake_.notify_one();
+    if (!writer_.joinable()) return;
+    auto ended = [this] { return writer_done_; };
+    if (grace == std::chrono::milliseconds::max()) {
+        writer_ended_.wait(lock, ended);
+    } else if (!writer_ended_.wait_for(lock, grace, ended)) {
+        // The database holds the writer: what it has not stored by now fails.
+        abandoned_ = true;
+        db_->Interrupt();
     }
-    if (writer_.joinable()) writer_.join();
+    lock.unlock();
+    writer_.join();
 }
 
 Status ReportStore::List(std::vector<Report>* reports) {
@@ -197,23 +214,29 @@ void ReportStore::WriterLoop() {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
         wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-        if (queue_.empty()) return;  // closing, and everything is stored
+        if (queue_.empty()) break;  // closing, and everything is stored
         batch.clear();
         while (!queue_.empty() && batch.size() < kMaxBatch) {
-            batch.push_back(std::move(queue_.front()));
+            Pending p = std::move(queue_.front());
             queue_.pop_front();
+            // A withdrawn report was answered already and is not stored.
+            if (p.ticket->Move(Ticket::kTaken)) batch.push_back(std::move(p));
         }
         lock.unlock();
-        reports.clear();
-        for (const Pending& p : batch) reports.push_back(p.report);
         Status s;
-        {
+        if (abandoned_) {
+            s = Status::IOError("the report store is closing");
+        } else if (!batch.empty()) {
+            reports.clear();
+            for (const Pending& p : batch) reports.push_back(p.report);
             std::lock_guard<std::mutex> db_lock(db_mu_);
             s = db_->WriteBatch(reports);
         }
         for (Pending& p : batch) p.done(s);
         lock.lock();
     }
+    writer_done_ = true;
+    writer_ended_.notify_all();
 }
 
 }  // namespace service
