@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -23,6 +24,7 @@
 
 #include "online/request_client.h"
 #include "service/request_codec.h"
+#include "postgres_server.h"
 #include "service_process.h"
 
 namespace {
@@ -601,6 +603,75 @@ TEST_F(HostileClientsTest, RequestHeadAndBodyHaveDeadlinesHoweverTheBytesTrickle
         EXPECT_LT(ms, c.max_ms) << c.name;
     }
     TimedGoodRequest();
+}
+
+
+int OpenFiles(pid_t pid) {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(HostileClientsTest, StalledDatabaseHoldsNeitherOtherPagesNorTheStop) {
+    service_test::PostgresServer pg;
+    if (!pg.Start()) GTEST_SKIP() << "no PostgreSQL server could start: " << pg.error();
+    service_.set_db(pg.url());
+    ASSERT_TRUE(service_.Start());
+    service_test::WriteFile(service_.files_dir() + "/a", "file a");
+    const std::string report =
+        Get(ClientUrl("/client/reportlog?uuid=stall&softid=105&version=100&type=6&detail=1", "9"));
+    std::string payload;
+    ASSERT_EQ(online::CheckResponse(1, "9", Exchange(service_.port(), report).body, &payload), 1);
+    ASSERT_EQ(payload, "{\"status\":\"SUCCESS\"}");
+
+    pg.Pause();
+    auto paused = Clock::now();
+    // 1,024 connections from 16 addresses, each sending a report and, once
+    // answered, sending it again on a new connection 200 ms later.
+    Swarm reports(service_.port(), 1024, 16,
+                  {report, "", std::chrono::milliseconds(60000), std::chrono::milliseconds(200)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Files and version queries from another address go on.
+    std::vector<double> ms;
+    for (int i = 0; i < 60; ++i) {
+        ms.push_back(TimedGoodRequest());
+        auto start = Clock::now();
+        HttpAnswer file = Exchange(service_.port(), Get("/files/a"));
+        EXPECT_EQ(file.body, "file a");
+        ms.push_back(file.status == 200 ? MsSince(start) : 1e9);
+    }
+    auto [p50, p99] = Percentiles(ms, "beside 1,024 reports to a stalled database");
+    EXPECT_LT(p99, 1000.0);
+    // Every report is answered FAILED within about 5 s, so its client can
+    // send it again later.
+    while (MsSince(paused) < 6500) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::string> bodies = reports.TakeBodies();
+    EXPECT_GT(bodies.size(), 1000u);
+    for (const std::string& body : bodies) ASSERT_EQ(body, service::kFailedAnswer);
+    // Clients that leave take their connections with them.
+    reports.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    int files = OpenFiles(service_.pid());
+    std::printf("open files of the service 5.5 s after the clients left: %d\n", files);
+    EXPECT_LT(files, 64);
+
+    // The stop does not wait for the database.
+    Swarm waiting(service_.port(), 64, 4,
+                  {report, "", std::chrono::milliseconds(60000), std::chrono::milliseconds(200)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto start = Clock::now();
+    int status = service_.Stop(SIGTERM);
+    double stop_ms = MsSince(start);
+    waiting.Stop();
+    std::printf("SIGTERM with the database stalled: stopped in %.0f ms\n", stop_ms);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(stop_ms, 1000.0);
+    pg.Resume();
+    ExpectAllStored(pg.url(), {"stall/1"});
 }
 
 }  // namespace
