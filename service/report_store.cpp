@@ -15,12 +15,28 @@ namespace {
 
 // Most reports one transaction takes; more wait for the next one.
 constexpr size_t kMaxBatch = 1024;
+// Pages in the write-ahead log that make the checkpointer copy it into the
+// database file; and pages at which the writer does so itself, should the
+// checkpointer never catch up (the log would grow without end).
+constexpr int kCheckpointPages = 1000;
+constexpr int kWriterCheckpointPages = 64 * kCheckpointPages;
 
 // The reports in an SQLite file in WAL mode: a commit writes and syncs the
-// log only, and readers (`reports`) never block the writer.
+// log only, and readers (`reports`) never block the writer. Checkpoints,
+// which write and sync the database file itself, run on a thread and
+// connection of their own (PASSIVE: they never hold up the writer), so a
+// commit never waits for one.
 class SqliteDatabase : public ReportDatabase {
   public:
     ~SqliteDatabase() override {
+        if (checkpointer_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(checkpoint_mu_);
+                checkpoint_stop_ = true;
+            }
+            checkpoint_wake_.notify_one();
+            checkpointer_.join();
+        }
         sqlite3_finalize(insert_);
         sqlite3_close(db_);
     }
@@ -52,6 +68,9 @@ class SqliteDatabase : public ReportDatabase {
             if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
                 return Error("create table");
             }
+            // Replaces the automatic checkpoint, which would run inside a commit.
+            sqlite3_wal_hook(db_, &SqliteDatabase::OnCommit, this);
+            checkpointer_ = std::thread([this, path] { CheckpointLoop(path); });
         }
         if (sqlite3_prepare_v2(db_,
                                "INSERT INTO reports (uuid, softid, version, type, detail, time,"
@@ -91,6 +110,40 @@ class SqliteDatabase : public ReportDatabase {
             return s;
         }
         return Status::Ok();
+    }
+
+    // After each commit, with the pages now in the log.
+    static int OnCommit(void* self, sqlite3*, const char*, int pages) {
+        auto* db = static_cast<SqliteDatabase*>(self);
+        if (pages >= kWriterCheckpointPages) {
+            sqlite3_wal_checkpoint_v2(db->db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } else if (pages >= kCheckpointPages) {
+            {
+                std::lock_guard<std::mutex> lock(db->checkpoint_mu_);
+                db->checkpoint_due_ = true;
+            }
+            db->checkpoint_wake_.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+    void CheckpointLoop(const std::string& path) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            // The database file is synced before the log may be reused.
+            sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        }
+        std::unique_lock<std::mutex> lock(checkpoint_mu_);
+        for (;;) {
+            checkpoint_wake_.wait(lock, [this] { return checkpoint_due_ || checkpoint_stop_; });
+            if (checkpoint_stop_) break;
+            checkpoint_due_ = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        sqlite3_close(db);
     }
 
     Status List(std::vector<Report>* reports) override {
@@ -138,6 +191,11 @@ class SqliteDatabase : public ReportDatabase {
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     std::atomic<bool> interrupted_{false};
+    std::thread checkpointer_;
+    std::mutex checkpoint_mu_;
+    std::condition_variable checkpoint_wake_;
+    bool checkpoint_due_ = false;
+    bool checkpoint_stop_ = false;
 };
 
 }  // namespace

@@ -460,17 +460,20 @@ class ReportLoad {
                 for (int i = 0; !stop_ && i < 100000; ++i) {
                     std::string uuid = "load" + std::to_string(t);
                     std::string nonce = std::to_string(t * 1000000 + i);
+                    auto start = Clock::now();
                     HttpAnswer a = Exchange(
                         port, Get(ClientUrl(
                                   "/client/reportlog?uuid=" + uuid +
                                       "&softid=105&version=100&type=6&detail=" + std::to_string(i),
                                   nonce)));
                     if (a.status == 0) break;  // the service is gone
+                    double ms = MsSince(start);
                     std::string payload;
                     if (online::CheckResponse(1, nonce, a.body, &payload) == 1 &&
                         payload == "{\"status\":\"SUCCESS\"}") {
                         std::lock_guard<std::mutex> lock(mu_);
                         acknowledged_.insert(uuid + "/" + std::to_string(i));
+                        latencies_ms_.push_back(ms);
                     }
                 }
             });
@@ -487,11 +490,14 @@ class ReportLoad {
         return acknowledged_.size();
     }
     const std::set<std::string>& acknowledged() const { return acknowledged_; }
+    // Of each acknowledged report, from connecting to the answer.
+    const std::vector<double>& latencies_ms() const { return latencies_ms_; }
 
   private:
     std::atomic<bool> stop_{false};
     std::mutex mu_;
     std::set<std::string> acknowledged_;
+    std::vector<double> latencies_ms_;
     std::vector<std::thread> threads_;
 };
 
@@ -605,6 +611,24 @@ TEST_F(HostileClientsTest, RequestHeadAndBodyHaveDeadlinesHoweverTheBytesTrickle
     TimedGoodRequest();
 }
 
+
+TEST_F(HostileClientsTest, ReportsCommitPromptlyOnDiskAt64ConnectionsBesideAttackers) {
+    ASSERT_TRUE(service_.Start());
+    Hostiles hostiles;
+    for (int i = 0; i < 8; ++i) hostiles.AddSlow(service_.port());
+    for (int i = 0; i < 8; ++i) hostiles.AddFlood(service_.port());
+    ReportLoad load(service_.port(), 64);
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    load.Join();
+    hostiles.Stop();
+    ASSERT_GT(load.latencies_ms().size(), 100u);
+    auto [p50, p99] = Percentiles(load.latencies_ms(), "reports at 64 connections beside attackers");
+    std::printf("reports acknowledged: %zu in 4 s\n", load.acknowledged().size());
+    // Each is synced to the disk before its answer (the bound leaves room
+    // for a loaded machine; the figures above are what it measured).
+    EXPECT_LT(p99, 1000.0);
+    ExpectAllStored(service_.db_path(), load.acknowledged());
+}
 
 int OpenFiles(pid_t pid) {
     int n = 0;
