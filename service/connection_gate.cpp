@@ -166,8 +166,15 @@ void ConnectionGate::AcceptAll() {
         {
             std::lock_guard<std::mutex> lock(mu_);
             auto found = per_address_.find(key);
-            bool over_address = found != per_address_.end() && found->second >= limits_.max_per_address;
-            if (over_address || (live_ >= limits_.max_connections && !EvictLocked(now))) {
+            unsigned held = found != per_address_.end() ? found->second : 0;
+            // When full, an address holding its share of the connections
+            // already (or more) makes no room for itself; others do.
+            unsigned share = std::max<unsigned>(
+                kFewConnections, limits_.max_connections /
+                                     static_cast<unsigned>(std::max<size_t>(1, per_address_.size())));
+            bool full = live_ >= limits_.max_connections;
+            if (held >= limits_.max_per_address || (full && held >= share) ||
+                (full && !EvictLocked(now))) {
                 ::close(fd);
                 ++refused_;
                 continue;

@@ -40,11 +40,12 @@ struct GateLimits {
 
 // Takes the connections of a listening socket on a thread of its own and
 // hands each to the HTTP server once its first bytes look like a request.
-// It keeps every connection's deadline, and when a new one would pass
-// `max_connections` it first closes those that have sent the fewest bytes
-// for their age (never one whose request is complete and being answered,
-// nor a young one of an address with few connections); only when none is
-// left is the new one refused. Bounded work per connection: a slow, idle or
+// It keeps every connection's deadline. When a new one would pass
+// `max_connections`, it is refused if its address holds its share of the
+// connections already; otherwise the gate first closes those that have
+// sent the fewest bytes for their age (never one whose request is complete
+// and being answered, nor a young one of an address with few
+// connections), and only when none is left is the new one refused. Bounded work per connection: a slow, idle or
 // garbage-sending client costs a socket, never a request of someone else.
 class ConnectionGate {
   public:

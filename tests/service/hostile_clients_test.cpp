@@ -206,7 +206,7 @@ class Swarm {
             RunAsOutsider();
             while (!stop_) {
                 Tick(port);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             for (Slot& slot : slots_) {
                 if (slot.fd >= 0) ::close(slot.fd);
