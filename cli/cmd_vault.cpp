@@ -63,13 +63,13 @@ int CmdCheck(const std::vector<std::string>& words) {
     if (vault::Vault::ProbeFile(path, &why)) {
         if (!why.ok()) {  // a vault whose file library is damaged
             std::cout << Reason(why) << "\n";
-            return kExitRefused;
+            return kExitDamaged;
         }
         std::cout << Fmt(_("{}: a vault"), {path}) << "\n";
         return kExitOk;
     }
     std::cout << (why.IsCorruption() ? Reason(why) : NotUsable(path, why)) << "\n";
-    return kExitRefused;
+    return ExitFor(why);
 }
 
 int CmdInfo(const std::vector<std::string>& words) {

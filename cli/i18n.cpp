@@ -81,9 +81,6 @@ std::string Fmt(const char* pattern, std::initializer_list<std::string> args) {
 
 namespace {
 
-// Marks a text for the catalogue without translating it here.
-#define N_(english) english
-
 // Texts the lower layers build around a path or a number, "{}" where that
 // goes; a part of a reason that fits one is translated with the same
 // values in their places.
