@@ -147,9 +147,9 @@ struct Batch {
                 !v.FindGroup(parent))
                 return Fail(Fmt(_("no group with id {}"), {std::to_string(parent)}));
             if (!line["name"].isString()) return Fail(_("\"name\" must be a text"));
-            // CheckGroupName prints its refusal itself.
-            std::string name = CheckGroupName(v, parent, line["name"].asString(), nullptr);
-            if (name.empty()) return Fail("");
+            std::string why;
+            std::string name = CheckGroupName(v, parent, line["name"].asString(), nullptr, &why);
+            if (name.empty()) return Fail(why);
             const int32_t id = v.NextGroupId();
             if (!v.AddGroup(id, parent, name)) return VaultFailed();
             (*result)["id"] = id;
@@ -195,8 +195,7 @@ int CmdBatch(const std::vector<std::string>& words) {
         std::fill(text.begin(), text.end(), '\0');
         if (ok) ok = batch.Apply(line, &result);
         if (!ok) {
-            if (!batch.error.empty())
-                Complain(Fmt(_("line {}: {}"), {std::to_string(number), batch.error}));
+            Complain(Fmt(_("line {}: {}"), {std::to_string(number), batch.error}));
             Complain(Fmt(_("line {} is refused; nothing was saved"), {std::to_string(number)}));
             return kExitRefused;
         }

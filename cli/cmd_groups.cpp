@@ -101,8 +101,12 @@ int CmdAddGroup(const std::vector<std::string>& words) {
         Complain(Fmt(_("no group with id {}"), {std::to_string(parent)}));
         return kExitRefused;
     }
-    std::string name = CheckGroupName(v, parent, args.positional()[1], nullptr);
-    if (name.empty()) return kExitRefused;
+    std::string why;
+    std::string name = CheckGroupName(v, parent, args.positional()[1], nullptr, &why);
+    if (name.empty()) {
+        Complain(why);
+        return kExitRefused;
+    }
     int32_t id = v.NextGroupId();
     if (!v.AddGroup(id, parent, name)) {
         Complain(Reason(v.last_error()));
@@ -121,8 +125,12 @@ int CmdRenameGroup(const std::vector<std::string>& words) {
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
     const vault::GroupRecord* g = GroupArg(v, args.positional()[1]);
     if (!g) return kExitRefused;
-    std::string name = CheckGroupName(v, g->parentId, args.positional()[2], g);
-    if (name.empty()) return kExitRefused;
+    std::string why;
+    std::string name = CheckGroupName(v, g->parentId, args.positional()[2], g, &why);
+    if (name.empty()) {
+        Complain(why);
+        return kExitRefused;
+    }
     if (!v.RenameGroup(g, name)) {
         Complain(Reason(v.last_error()));
         return kExitRefused;

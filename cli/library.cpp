@@ -123,11 +123,10 @@ int ChooseEntry(vault::Vault& v, const Args& args, const char* command, int* ind
         return kExitRefused;
     }
     if (found.size() > 1) {
-        std::string list;
-        for (auto& [n, e] : found)
-            list += "\n  " + Fmt(_("entry {} in group {}"), {std::to_string(n), std::to_string(e->groupId)});
         Complain(Fmt(_("{} entries are titled \"{}\"; name one by its index:"),
-                     {std::to_string(found.size()), *title}) + list);
+                     {std::to_string(found.size()), *title}));
+        for (auto& [n, e] : found)
+            Complain("  " + Fmt(_("entry {} in group {}"), {std::to_string(n), std::to_string(e->groupId)}));
         return kExitRefused;
     }
     *index = found[0].first;
@@ -153,16 +152,16 @@ std::string TrimName(const std::string& name) {
 }
 
 std::string CheckGroupName(const vault::Vault& v, int32_t parentId, const std::string& raw,
-                           const vault::GroupRecord* self) {
+                           const vault::GroupRecord* self, std::string* why) {
     std::string name = TrimName(raw);
     if (name.empty()) {
-        Complain(_("the group name is empty"));
+        *why = _("the group name is empty");
         return "";
     }
     for (const vault::GroupRecord& g : v.groups()) {
         if (&g != self && g.parentId == parentId &&
             platform::EqualIgnoringAsciiCase(Text(g.name), name)) {
-            Complain(Fmt(_("a group named \"{}\" already exists there"), {name}));
+            *why = Fmt(_("a group named \"{}\" already exists there"), {name});
             return "";
         }
     }

@@ -51,8 +51,8 @@ std::string TrimName(const std::string& name);
 // A stored text as UTF-8, or "(unreadable text)".
 std::string Text(const std::string& stored);
 // Checks a new group name under `parentId` (ignoring `self`, the group being
-// renamed). Prints the refusal; returns the trimmed name or "" when refused.
+// renamed). Returns the trimmed name, or "" with *why when refused.
 std::string CheckGroupName(const vault::Vault& v, int32_t parentId, const std::string& raw,
-                           const vault::GroupRecord* self);
+                           const vault::GroupRecord* self, std::string* why);
 
 }  // namespace cli
