@@ -47,7 +47,10 @@ ClipEnd HoldOnClipboard(const std::string& text, int seconds, const std::functio
     on_copied();
 
     ClipEnd end = ClipEnd::kCleared;
+    bool done = false;  // our own clearing changes the clipboard too
     auto clear = [&] {
+        if (done) return;
+        done = true;
         if (clipboard->ownsClipboard()) {
             clipboard->clear(QClipboard::Clipboard);
             end = ClipEnd::kCleared;
@@ -57,7 +60,8 @@ ClipEnd HoldOnClipboard(const std::string& text, int seconds, const std::functio
         app.quit();
     };
     QObject::connect(clipboard, &QClipboard::dataChanged, &app, [&] {
-        if (!clipboard->ownsClipboard()) {
+        if (!done && !clipboard->ownsClipboard()) {
+            done = true;
             end = ClipEnd::kReplaced;
             app.quit();
         }
