@@ -15,10 +15,10 @@ namespace {
 
 const char* LevelName(vault::StrengthLevel level) {
     switch (level) {
-        case vault::StrengthLevel::kWeak: return "weak";
-        case vault::StrengthLevel::kFair: return "fair";
-        case vault::StrengthLevel::kGood: return "good";
-        case vault::StrengthLevel::kStrong: return "strong";
+        case vault::StrengthLevel::kWeak: return N_("weak");
+        case vault::StrengthLevel::kFair: return N_("fair");
+        case vault::StrengthLevel::kGood: return N_("good");
+        case vault::StrengthLevel::kStrong: return N_("strong");
     }
     return "weak";
 }

@@ -112,6 +112,9 @@ constexpr const char* kReasonTemplates[] = {
     N_("a group record carries the id {} of a library root"),
     N_("the unlock blob length {} does not fit the 32-byte blob"),
     N_("a stored file's stored size {} does not fit its size {}"),
+    N_("\"{}\" cannot be a file name"),
+    N_("group {} is not a group of the password library"),
+    N_("group {} is not a group of the file library"),
 };
 
 std::string TranslatePart(const std::string& part, int depth);

@@ -59,6 +59,24 @@ case_ "export to a file" "afile is not a folder" "afile 不是文件夹" \
 case_ "add with a missing source" "nothere does not exist" "nothere 不存在" \
     bash -c 'pw | "$0" add v.kdx --password-stdin afile nothere' "$cli"
 
+case_ "show of a missing title" 'no entry titled "nope"' "没有名称为“nope”的条目" \
+    bash -c 'pw | "$0" show v.kdx --title nope --password-stdin' "$cli"
+case_ "batch with a bad line" "line 1 is refused; nothing was saved" "第 1 行被拒绝；没有保存任何更改" \
+    bash -c 'pw "{\"op\":\"frob\"}\n" | "$0" batch v.kdx --password-stdin' "$cli"
+case_ "search without a match" "no entry matches" "没有匹配的条目" \
+    bash -c 'pw | "$0" search v.kdx zzzz --password-stdin' "$cli"
+case_ "rename-file to a path" '"a/b" cannot be a file name' "“a/b”不能用作文件名" \
+    bash -c 'pw | "$0" add v.kdx --password-stdin afile >/dev/null 2>&1; pw | "$0" rename-file v.kdx afile a/b --password-stdin' "$cli"
+
+# Every text of the program has its Chinese translation.
+if [[ -n ${3:-} ]] && command -v xgettext >/dev/null; then
+    xgettext --from-code=UTF-8 --keyword=_ --keyword=N_ --keyword=Fmt:1 --keyword=Tr \
+        -o "$dir/cli.pot" "$3"/cli/*.cpp "$3"/cli/*.h
+    msgmerge -q --no-fuzzy-matching "$3/cli/po/zh_CN.po" "$dir/cli.pot" -o "$dir/merged.po"
+    missing=$(msgattrib --untranslated --no-wrap "$dir/merged.po" | grep '^msgid' | tail -n +2)
+    [[ -z $missing ]] || fail "texts without a Chinese translation: $missing"
+fi
+
 # A copy that stopped inside the file section.
 pw | "$cli" add v.kdx --password-stdin afile >/dev/null 2>&1 || fail "add afile"
 head -c 1024010 v.kdx > cut.kdx
