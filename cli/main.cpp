@@ -18,7 +18,7 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"create", CmdCreate, "create VAULT [--new-unlock-file FILE]",
          N_("Creates a new vault with the default groups.")},
-        {"check", CmdCheck, "check VAULT", N_("Tells whether a file is a sound vault.")},
+        {"check", CmdCheck, "check VAULT [--json]", N_("Tells whether a file is a sound vault.")},
         {"info", CmdInfo, "info VAULT [--json]", N_("Shows a vault's sizes and counts.")},
         {"groups", CmdGroups, "groups VAULT [--json]", N_("Lists the group tree of both libraries.")},
         {"add-group", CmdAddGroup, "add-group VAULT --parent ID NAME",

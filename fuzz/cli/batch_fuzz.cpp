@@ -24,8 +24,12 @@ namespace {
 
 const std::string& VaultPath() {
     static const std::string path = [] {
-        char dir[] = "/tmp/batch_fuzz.XXXXXX";
+        static char dir[] = "/tmp/batch_fuzz.XXXXXX";
         if (!mkdtemp(dir)) std::abort();
+        std::atexit([] {
+            unlink((std::string(dir) + "/v.kdx").c_str());
+            rmdir(dir);
+        });
         return std::string(dir) + "/v.kdx";
     }();
     return path;

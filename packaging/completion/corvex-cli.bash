@@ -17,7 +17,7 @@ _corvex_cli() {
     local open="--password-stdin --unlock-file --json --help"
     local -A options=(
         [create]="--new-unlock-file --password-stdin --help"
-        [check]="--help"
+        [check]="--json --help"
         [info]="--json --help"
         [groups]="$open"
         [add-group]="--parent $open"

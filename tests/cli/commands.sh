@@ -58,6 +58,9 @@ row "show: wrong password, JSON" 3 "" '{"error":{"exit":3,"kind":"wrong-secret",
     'printf "wrong-one\n" | $cli show v.kdx 0 --json --password-stdin'
 row "show: not a vault" 5 "" "*" 'pw | $cli show junk.kdx 0 --password-stdin'
 row "check: not a vault" 5 "*" "" '$cli check junk.kdx'
+row "check --json" 5 '*"path" : "junk.kdx",*"vault" : false*' '{"error":{"exit":5,"kind":"damaged","messages":?"*"?}}' \
+    '$cli check junk.kdx --json'
+row "check --json of a vault" 0 '*"vault" : true*' "" '$cli check v.kdx --json'
 
 # Several entries with one title: listed and refused.
 pw 'x\n' | "$cli" add-entry v.kdx --group 10 --title Mail --password --password-stdin >/dev/null
