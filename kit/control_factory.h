@@ -21,7 +21,9 @@ bool RegisterControl(std::string_view tag, ControlFactory make);
 }  // namespace DuiLib
 
 // Registers `Class` (default-constructible) under the layout tag `tag` when
-// the program starts. Goes in the control's .cpp file, at namespace scope.
+// the program starts. Goes at namespace scope after the class, best in its
+// header: every program that includes the header then has the tag (and
+// links the control's code even from a static library).
 #define KIT_REGISTER_CONTROL(Class, tag)                                                     \
-    [[maybe_unused]] static const bool kit_registered_##Class =                             \
+    [[maybe_unused]] inline const bool kit_registered_##Class =                             \
         ::DuiLib::RegisterControl(tag, [] { return static_cast<::DuiLib::CControlUI*>(new Class); })

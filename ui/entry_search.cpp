@@ -40,9 +40,6 @@ void EntrySearch::Invalidate() {
     built_ = false;
     lastQuery_.clear();
     lastHits_.clear();
-    pending.rows.clear();
-    pending.next = 0;
-    ++pending.generation;
 }
 
 void EntrySearch::Build(vault::Vault& vault) {

@@ -25,20 +25,8 @@ class EntrySearch {
     void Prepare(vault::Vault& vault) {
         if (!built_) Build(vault);
     }
-    // Forgets the folded texts and the previous results, and drops the rows
-    // still waiting to be shown.
+    // Forgets the folded texts and the previous results.
     void Invalidate();
-
-    // Results not shown yet: a keystroke shows the first rows at once and
-    // the rest in steps on later turns of the loop, so typing never waits
-    // for thousands of rows. A new search or fill bumps `generation`, which
-    // drops the steps still queued for the old one.
-    struct Pending {
-        std::vector<const vault::PasswordEntry*> rows;
-        size_t next = 0;
-        uint64_t generation = 0;
-    };
-    Pending pending;
 
   private:
     struct Item {

@@ -4,6 +4,7 @@
 // shown, in list order, and how each column shows one. A column is one line
 // in its table plus one case in Data.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ class RecordListModel : public DuiLib::IListModelUI {
     }
     int RowCount() const override { return static_cast<int>(rows_.size()); }
     DuiLib::UINT_PTR Tag(int row) const override { return reinterpret_cast<DuiLib::UINT_PTR>(At(row)); }
+    // Shows the rows in `list` (its model from then on; `makeRow` makes a
+    // row control from the row template): selection and scrolling start afresh.
+    void ShowIn(DuiLib::CListUI* list, const std::function<DuiLib::CControlUI*()>& makeRow) {
+        if (list->GetModel() == this)
+            list->ModelReset();
+        else
+            list->SetModel(this, makeRow);
+    }
     void Reorder(const std::vector<int>& order) override {
         std::vector<const Record*> next;
         next.reserve(order.size());

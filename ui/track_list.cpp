@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "kit/control_factory.h"
 #include "kit/messages.h"
 #include "kit/paint_manager.h"
 
@@ -204,8 +203,5 @@ void CTrackListElementUI::DoEvent(TEventUI& event) {
     }
     CListHBoxElementUI::DoEvent(event);
 }
-
-KIT_REGISTER_CONTROL(CTrackListUI, "TrackList");
-KIT_REGISTER_CONTROL(CTrackListElementUI, "TrackListElement");
 
 }  // namespace DuiLib

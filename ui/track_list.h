@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/control_factory.h"
 #include "kit/controls/list.h"
 
 namespace DuiLib {
@@ -55,5 +56,8 @@ class CTrackListElementUI : public CListHBoxElementUI {
     std::string_view GetClass() const override;
     void DoEvent(TEventUI& event) override;
 };
+
+KIT_REGISTER_CONTROL(CTrackListUI, "TrackList");
+KIT_REGISTER_CONTROL(CTrackListElementUI, "TrackListElement");
 
 }  // namespace DuiLib
