@@ -1,7 +1,5 @@
 #include "ui/file_library.h"
 
-#include <cstring>
-
 #include "ui/group_trees.h"
 #include "ui/library_texts.h"
 #include "ui/list_selection.h"
@@ -11,26 +9,10 @@
 #include "ui/window_support.h"
 #include "vault/add_job.h"
 #include "vault/export_job.h"
-#include "vault/format_size.h"
-#include "vault/stored_text.h"
 
 namespace ui {
 
 using namespace DuiLib;
-
-namespace {
-
-std::string Decoded(const std::string& stored) {
-    std::string text;
-    vault::DecodeText(stored, &text);
-    return text;
-}
-
-const vault::FileEntry* FileOf(CControlUI* control) {
-    return control ? reinterpret_cast<const vault::FileEntry*>(control->GetTag()) : nullptr;
-}
-
-}  // namespace
 
 void FileLibrary::Bind(ControlBinder& binder) {
     list_ = binder.Bind<CTrackListUI>("listFiles");
@@ -62,33 +44,11 @@ void FileLibrary::SetVisible(bool visible) { layout_->SetVisible(visible); }
 
 void FileLibrary::Fill(int32_t groupId) {
     shownGroup_ = groupId;
-    list_->RemoveAll();
+    rows_.rows().clear();
     for (const vault::FileEntry& file : app_.vault.files()) {
-        if (file.status != vault::kFileStored || file.groupId != groupId) continue;
-        CControlUI* row = rowBuilder_.Create("listfile.xml", &frame_, &frame_.pm());
-        if (!row) return;
-        UINT_PTR tag = reinterpret_cast<UINT_PTR>(&file);
-        row->SetTag(tag);
-        std::string name = Decoded(file.name);
-        if (CControlUI* c = RowCell(row, 0, "file_name")) {
-            c->SetText(name);
-            c->SetToolTip(name);
-            c->SetTag(tag);
-        }
-        if (CControlUI* c = RowCell(row, 1, "file_modifytime")) {
-            // Date, hour and minute; sorting still uses the seconds.
-            c->SetText(std::string(file.modified.data(), strnlen(file.modified.data(), 16)));
-            c->SetTag(tag);
-        }
-        if (CControlUI* c = RowCell(row, 2, "file_size")) {
-            c->SetText(vault::FormatSize(file.size));
-            c->SetTag(tag);
-        }
-        if (CControlUI* c = RowCell(row, 3, "file_btnMore"))
-            c->SetTag(reinterpret_cast<UINT_PTR>(row));
-        row->SetFixedHeight(32);
-        list_->Add(row);
+        if (file.status == vault::kFileStored && file.groupId == groupId) rows_.rows().push_back(&file);
     }
+    rows_.ShowIn(list_, [this] { return rowBuilder_.Create("listfile.xml", &frame_, &frame_.pm()); });
 }
 
 void FileLibrary::AddDroppedFiles(const std::vector<std::string>& paths) {
@@ -162,7 +122,7 @@ void FileLibrary::StartExport(const std::string& folder, std::vector<vault::File
 
 bool FileLibrary::PreviewFile() {
     if (frame_.RefuseWhileJob(texts::kWaitBeforePreview)) return false;
-    const vault::FileEntry* file = FileOf(list_->GetItemAt(list_->GetCurSel()));
+    const vault::FileEntry* file = rows_.At(list_->GetCurSel());
     if (!file) return true;
     StartExport(std::string(), {*file}, true);
     return true;
@@ -200,6 +160,9 @@ void FileLibrary::OnAreaPress(int x, int y) {
 
 void FileLibrary::SortList(CControlUI* header) { SortByHeader(header, list_); }
 
-void FileLibrary::Release() { list_->RemoveAll(); }
+void FileLibrary::Release() {
+    list_->RemoveAll();
+    rows_.rows().clear();
+}
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include "kit/markup.h"
 #include "ui/app_context.h"
 #include "ui/control_binder.h"
+#include "ui/library_models.h"
 #include "ui/track_list.h"
 
 namespace ui {
@@ -62,6 +63,7 @@ class FileLibrary {
     DuiLib::CTrackListUI* list_ = nullptr;
     DuiLib::CControlUI* layout_ = nullptr;
     int32_t shownGroup_ = vault::kFileRootId;
+    FileListModel rows_;
     DuiLib::CDialogBuilder rowBuilder_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The rows of both libraries' lists: the records behind the selected rows
-// (each row carries its record as its tag), a row's cells, and what a
+// (each row's tag is its record), a row's cells, and what a
 // press or a row menu does to the selection.
 
 #include <string>
@@ -26,8 +26,7 @@ template <class Record>
 std::vector<const Record*> SelectedRecords(DuiLib::CListUI* list) {
     std::vector<const Record*> records;
     for (int i = list->GetNextSelItem(-1); i >= 0; i = list->GetNextSelItem(i)) {
-        DuiLib::CControlUI* row = list->GetItemAt(i);
-        if (row && row->GetTag()) records.push_back(reinterpret_cast<const Record*>(row->GetTag()));
+        if (DuiLib::UINT_PTR tag = list->GetRowTag(i)) records.push_back(reinterpret_cast<const Record*>(tag));
     }
     return records;
 }

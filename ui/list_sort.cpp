@@ -34,9 +34,11 @@ struct Key {
     int64_t number = 0;
 };
 
-Key KeyOf(CControlUI* row, SortColumn column) {
+// The key of row `index`, from the record the row stands for (its tag) or,
+// for the user name, the text the row shows.
+Key KeyOf(CListUI* list, int index, SortColumn column) {
     Key key;
-    UINT_PTR tag = row->GetTag();
+    UINT_PTR tag = list->GetRowTag(index);
     switch (column) {
         case SortColumn::kTitle:
             if (tag) key.text = AsciiLower(Decoded(reinterpret_cast<const vault::PasswordEntry*>(tag)->title));
@@ -45,8 +47,11 @@ Key KeyOf(CControlUI* row, SortColumn column) {
             if (tag) key.text = AsciiLower(Decoded(reinterpret_cast<const vault::PasswordEntry*>(tag)->address));
             break;
         case SortColumn::kUserName:
-            if (CControlUI* cell = RowCell(row, 1, "item_username"))
+            if (list->GetModel()) {
+                key.text = CollationKey(list->GetCellText(index, 1));
+            } else if (CControlUI* cell = RowCell(list->GetItemAt(index), 1, "item_username")) {
                 key.text = CollationKey(cell->GetText());
+            }
             break;
         case SortColumn::kFileName:
             if (tag) key.text = AsciiLower(Decoded(reinterpret_cast<const vault::FileEntry*>(tag)->name));
@@ -106,9 +111,9 @@ void SortRows(CListUI* list, SortColumn column, bool ascending) {
     std::vector<Key> keys;
     keys.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        CControlUI* row = list->GetItemAt(i);
-        if (!row->GetInterface("ListContainerElement")) return;  // not a list row: left alone
-        keys.push_back(KeyOf(row, column));
+        // A list of row controls holding something else is left alone.
+        if (!list->GetModel() && !list->GetItemAt(i)->GetInterface("ListContainerElement")) return;
+        keys.push_back(KeyOf(list, i, column));
     }
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
@@ -116,6 +121,10 @@ void SortRows(CListUI* list, SortColumn column, bool ascending) {
         int c = Compare(keys[a], keys[b], column);
         return ascending ? c < 0 : c > 0;
     });
+    if (list->GetModel()) {
+        list->ReorderRows(order);
+        return;
+    }
     std::vector<int> rank(static_cast<size_t>(n));
     for (int pos = 0; pos < n; ++pos) rank[order[pos]] = pos;
     list->SortItems(ByRank, reinterpret_cast<UINT_PTR>(&rank));

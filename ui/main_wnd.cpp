@@ -48,9 +48,8 @@ CMainWnd::CMainWnd(AppContext& app)
 
 CMainWnd::~CMainWnd() = default;
 
-CControlUI* CMainWnd::CreateControl(const char* className) {
-    if (strcasecmp(className, "TrackList") == 0) return new CTrackListUI;
-    if (strcasecmp(className, "TrackListElement") == 0) return new CTrackListElementUI;
+CControlUI* CMainWnd::CreateControl(const char*) {
+    // The list controls register their tags (ui/track_list.h); nothing else is ours.
     return nullptr;
 }
 

@@ -23,9 +23,6 @@ using namespace DuiLib;
 namespace {
 
 constexpr UINT_PTR kClipboardTimerId = 8002;
-// Search results shown by a keystroke at once, and per later step.
-constexpr size_t kFirstResultRows = 200;
-constexpr size_t kResultRowsPerStep = 1000;
 constexpr int kMaxSecretBytes = 255;
 
 
@@ -39,24 +36,9 @@ const vault::PasswordEntry* EntryOf(CControlUI* control) {
     return control ? reinterpret_cast<const vault::PasswordEntry*>(control->GetTag()) : nullptr;
 }
 
-// The cells of "listitem.xml", in their order.
-const char* const kItemCells[] = {"item_title", "item_username", "item_password",
-                                  "item_address", "item_note", "item_btnMore"};
-
-CControlUI* Cell(CControlUI* row, int index) { return RowCell(row, index, kItemCells[index]); }
-
-void SetCell(CControlUI* row, int index, const std::string& text,
-             bool tooltip) {
-    CControlUI* cell = Cell(row, index);
-    if (!cell) return;
-    cell->SetText(text);
-    if (tooltip) cell->SetToolTip(text);
-    cell->SetTag(row->GetTag());
-}
-
 }  // namespace
 
-PasswordLibrary::PasswordLibrary(CMainWnd& frame, AppContext& app) : frame_(frame), app_(app) {}
+PasswordLibrary::PasswordLibrary(CMainWnd& frame, AppContext& app) : frame_(frame), app_(app), rows_(app.vault) {}
 
 PasswordLibrary::~PasswordLibrary() = default;
 
@@ -135,28 +117,17 @@ void PasswordLibrary::Fill(int32_t groupId) {
     // The search's folded texts live only while one search is typed: any
     // fill (after every change of the entries) starts them afresh.
     if (search_) search_->Invalidate();
-    RetireRows();
-    editMovable_->SetVisible(false);
+    std::vector<const vault::PasswordEntry*> rows;
     for (const vault::PasswordEntry& e : app_.vault.entries()) {
-        if (e.groupId == groupId) AddRow(e);
+        if (e.groupId == groupId) rows.push_back(&e);
     }
+    ShowRows(std::move(rows));
 }
 
-void PasswordLibrary::AddRow(const vault::PasswordEntry& entry) {
-    CControlUI* row = rowBuilder_.Create("listitem.xml", &frame_, &frame_.pm());
-    if (!row) return;
-    row->SetTag(reinterpret_cast<UINT_PTR>(&entry));
-    std::string user;
-    if (!entry.userName.empty()) app_.vault.DecryptField(entry.userName, &user);
-    SetCell(row, 0, Decoded(entry.title), true);
-    SetCell(row, 1, user, true);
-    SetCell(row, 2, entry.password.empty() ? std::string() : "********", false);
-    SetCell(row, 3, Decoded(entry.address), true);
-    SetCell(row, 4, Decoded(entry.note), true);
-    if (CControlUI* more = Cell(row, 5)) more->SetTag(reinterpret_cast<UINT_PTR>(row));
-    row->SetFixedHeight(32);
-    list_->Add(row);
-    std::fill(user.begin(), user.end(), '\0');
+void PasswordLibrary::ShowRows(std::vector<const vault::PasswordEntry*> rows) {
+    rows_.rows() = std::move(rows);
+    editMovable_->SetVisible(false);
+    rows_.ShowIn(list_, [this] { return rowBuilder_.Create("listitem.xml", &frame_, &frame_.pm()); });
 }
 
 void PasswordLibrary::Search(const std::string& text) {
@@ -166,48 +137,7 @@ void PasswordLibrary::Search(const std::string& text) {
         Fill(shownGroup_);
         return;
     }
-    EntrySearch::Pending& pending = search_->pending;
-    pending.rows = search_->Find(app_.vault, text);
-    pending.next = 0;
-    const uint64_t generation = ++pending.generation;
-    RetireRows();
-    editMovable_->SetVisible(false);
-    ShowSearchRows(generation, kFirstResultRows);
-}
-
-void PasswordLibrary::ShowSearchRows(uint64_t generation, size_t count) {
-    if (!search_ || search_->pending.generation != generation) return;
-    EntrySearch::Pending& pending = search_->pending;
-    const size_t end = std::min(pending.rows.size(), pending.next + count);
-    for (; pending.next < end; ++pending.next) AddRow(*pending.rows[pending.next]);
-    if (pending.next < pending.rows.size() && Backend())
-        Backend()->RunOnUiThread(&frame_, [this, generation] { ShowSearchRows(generation, kResultRowsPerStep); });
-}
-
-void PasswordLibrary::RetireRows() {
-    auto* body = static_cast<CListBodyUI*>(list_->GetList());
-    std::vector<CControlUI*> rows;
-    rows.swap(body->Items());
-    list_->RemoveAll();  // selection and drag state; the body is empty now
-    if (rows.empty()) return;
-    // The window forgets every part of the old rows (focus, hover, presses).
-    for (CControlUI* row : rows) {
-        frame_.pm().ReapObjects(row);
-        if (auto* cells = static_cast<CContainerUI*>(row->GetInterface("Container"))) {
-            for (int i = 0; i < cells->GetCount(); ++i) frame_.pm().ReapObjects(cells->GetItemAt(i));
-        }
-        retiredRows_.emplace_back(row);
-    }
-    if (retiredRows_.size() == rows.size() && Backend())
-        Backend()->RunOnUiThread(&frame_, [this] { DestroyRetiredRows(); });
-}
-
-void PasswordLibrary::DestroyRetiredRows() {
-    constexpr size_t kRowsPerTurn = 2000;
-    size_t n = std::min(kRowsPerTurn, retiredRows_.size());
-    retiredRows_.erase(retiredRows_.end() - static_cast<std::ptrdiff_t>(n), retiredRows_.end());
-    if (!retiredRows_.empty() && Backend())
-        Backend()->RunOnUiThread(&frame_, [this] { DestroyRetiredRows(); });
+    ShowRows(search_->Find(app_.vault, text));
 }
 
 void PasswordLibrary::Refresh(int32_t groupId) {
@@ -223,7 +153,7 @@ void PasswordLibrary::Refresh(int32_t groupId) {
 // ---- The editor ----
 
 void PasswordLibrary::LoadEditor(int index) {
-    const vault::PasswordEntry* entry = EntryOf(list_->GetItemAt(index));
+    const vault::PasswordEntry* entry = rows_.At(index);
     if (!entry) return;
     edited_ = entry;
     editTitle_->SetText(Decoded(entry->title));
@@ -380,7 +310,7 @@ void PasswordLibrary::CopyEditorPassword() {
 }
 
 void PasswordLibrary::CopyRowPassword() {
-    const vault::PasswordEntry* entry = EntryOf(list_->GetItemAt(list_->GetCurSel()));
+    const vault::PasswordEntry* entry = rows_.At(list_->GetCurSel());
     if (!entry || entry->password.empty()) return;
     std::string password;
     if (!app_.vault.DecryptField(entry->password, &password)) return;
@@ -485,6 +415,7 @@ void PasswordLibrary::Release() {
     for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_, editMovable_})
         edit->SetText(std::string());
     list_->RemoveAll();
+    rows_.rows().clear();
 }
 
 }  // namespace ui

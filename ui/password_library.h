@@ -5,8 +5,8 @@
 // export, the password tools, opening the address, the plain-text overlay
 // of a pressed cell, the row menu and the clipboard's clearing.
 //
-// Every row shows one vault::PasswordEntry; Fill() is the one place rows are
-// made. UI thread only.
+// Every row shows one vault::PasswordEntry (EntryListModel); ShowRows() is
+// the one place the rows change. UI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "kit/markup.h"
 #include "ui/app_context.h"
 #include "ui/control_binder.h"
+#include "ui/library_models.h"
 #include "ui/track_list.h"
 
 namespace ui {
@@ -70,14 +71,8 @@ class PasswordLibrary {
     DuiLib::CTrackListUI* list() const { return list_; }
 
   private:
-    void AddRow(const vault::PasswordEntry& entry);
-    // Adds up to `count` more rows of the search `generation`'s results and
-    // queues the rest.
-    void ShowSearchRows(uint64_t generation, size_t count);
-    // Empties the entry list at once; the rows themselves are destroyed on
-    // later turns of the loop (thousands of them take longer than a keystroke).
-    void RetireRows();
-    void DestroyRetiredRows();
+    // Shows `rows` as the list's rows (selection, scrolling and the overlay start afresh).
+    void ShowRows(std::vector<const vault::PasswordEntry*> rows);
     void CopyEditorPassword();
     void CopyRowPassword();
     void GeneratePassword();
@@ -104,7 +99,7 @@ class PasswordLibrary {
     int32_t shownGroup_ = vault::kPasswordRootId;
     std::unique_ptr<EntrySearch> search_;
     std::unique_ptr<ClipboardGuard> clipboard_;
-    std::vector<std::unique_ptr<DuiLib::CControlUI>> retiredRows_;
+    EntryListModel rows_;
     DuiLib::CDialogBuilder rowBuilder_;
 };
 

@@ -36,20 +36,7 @@ bool HandleFrameMessage(HWND hwnd, CPaintManagerUI& pm, UINT msg, WPARAM wParam,
         case WM_NCHITTEST: {
             POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ScreenToClient(hwnd, &pt);
-            RECT client{};
-            GetClientRect(hwnd, &client);
-            RECT band = pm.GetCaptionRect();
-            *result = HTCLIENT;
-            if (pt.x >= client.left + band.left && pt.x < client.right - band.right &&
-                pt.y >= band.top && pt.y < band.bottom) {
-                CControlUI* control = pm.FindControl(pt);
-                if (!control) {
-                    if (emptyIsCaption) *result = HTCAPTION;
-                } else {
-                    std::string_view cls = control->GetClass();
-                    if (cls != "Button" && cls != "Option" && cls != "Text") *result = HTCAPTION;
-                }
-            }
+            *result = pm.CaptionHitTest(pt, emptyIsCaption);
             return true;
         }
         default:
