@@ -31,6 +31,7 @@ const std::vector<Command>& Commands() {
         {"export", CmdExport, "export VAULT --to DIR NAME... [--group ID]"},
         {"rm-file", CmdRmFile, "rm-file VAULT NAME... [--group ID]"},
         {"passwd", CmdPasswd, "passwd VAULT [--new-unlock-file FILE]"},
+        {"compact", CmdCompact, "compact VAULT"},
     };
     return commands;
 }

@@ -75,10 +75,8 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     record.size = size;
     record.modified = MakeTimeStamp(platform::TimeStamp(info.modify_time.tv_sec));
 
-    if (size > 0) {
-        s = vault.EnsureFileSection();
-        if (!s.ok()) return s;
-    }
+    s = vault.EnsureFileSection();
+    if (!s.ok()) return s;
     Placement place = vault.ChoosePlace(size);
     ReadAhead source_data(size, [&source](uint8_t* buf, size_t want, size_t* got) {
         return source->Read(buf, want, got);
@@ -215,6 +213,10 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     else
         for (const std::string& path : to_delete)
             progress.Fail(path, Status::IOError("kept the source: " + saved.message()));
+    // A cancelled or failed file's contents written past the recorded end
+    // go again, so an abandoned add does not leave the vault larger.
+    Status trimmed = vault.TrimContentTail();
+    if (!trimmed.ok()) progress.Fail(vault.path(), trimmed);
     vault.SetJobRunning(false);
     progress.Post(JOB_END, 0);
 }
