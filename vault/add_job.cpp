@@ -69,9 +69,9 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     std::unique_ptr<platform::File> source;
     s = fs->Open(sourcePath, platform::OpenMode::kRead, &source);
     if (!s.ok()) return s;
-    int64_t size = 0;
-    s = source->Size(&size);
-    if (!s.ok()) return s;
+    // Size and time as the check found them, read once: a file that grows
+    // after is stored as it was then, one that shrinks fails below.
+    const int64_t size = info.size;
     record.size = size;
     record.modified = MakeTimeStamp(platform::TimeStamp(info.modify_time.tv_sec));
 
@@ -124,12 +124,11 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     progress.Post(JOB_BEGIN);
 
     platform::FileSystem* fs = vault.file_system();
+    // One look at each source (a file that cannot be opened after all stops
+    // the job at its turn, as the design has it).
     for (const std::string& path : paths) {
         platform::FileInfo info;
-        std::unique_ptr<platform::File> f;
-        if (!CheckSource(fs, path, &info).ok() ||
-            !fs->Open(path, platform::OpenMode::kRead, &f).ok())
-            continue;
+        if (!CheckSource(fs, path, &info).ok()) continue;
         progress.totalBytes.fetch_add(StoredSizeOf(info.size));
         progress.totalChunks.fetch_add(BlockCount(info.size));
         progress.totalFiles.fetch_add(1);
