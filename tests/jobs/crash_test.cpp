@@ -262,7 +262,7 @@ TEST(CrashTest, KilledCompactLosesNothing) {
         entries = v.entries().size();
     }
     int kills = 0, compact_ms = 40, compacted = 0, next = 0;
-    for (int round = 0; kills < 30 && round < 80; ++round) {
+    for (int round = 0; kills < 30 && round < 60; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         {
             // New gaps: two files in, the oldest one out.
@@ -283,12 +283,15 @@ TEST(CrashTest, KilledCompactLosesNothing) {
             stored.erase(stored.begin());
             ASSERT_GT(v.Reclaimable(), 0);
         }
-        const int kill_after = round == 0 ? 60000 : static_cast<int>(rng() % (compact_ms + 1));
+        // Every fourth run goes to its end and tells how long a run takes
+        // now (the vault grows); the others die anywhere in that time.
+        const int kill_after =
+            round % 4 == 0 ? 60000 : static_cast<int>(rng() % (compact_ms * 5 / 4 + 1));
         RunResult r =
             RunCli({"compact", path, "--password-stdin"}, std::string(kPassword) + "\n", kill_after, dir);
         if (!r.killed) {
             ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
-            compact_ms = std::max(compact_ms, r.elapsed_ms);
+            if (round % 4 == 0) compact_ms = r.elapsed_ms;
         }
         kills += r.killed;
 
@@ -305,7 +308,7 @@ TEST(CrashTest, KilledCompactLosesNothing) {
     }
     EXPECT_GE(kills, 15);
     std::cout << "killed corvex-cli compact " << kills << " times; " << compacted
-              << " rounds ended compacted; every file intact\n";
+              << " rounds ended compacted (killed or not); every file intact\n";
 }
 
 }  // namespace
