@@ -294,6 +294,52 @@ TEST_F(SpaceTest, AbandonedAddsGiveTheirBytesBack) {
     ExpectAllThere(v);
 }
 
+// A kill at each file-system call of an add that is cancelled half-way (its
+// writes, the saves, the sync and the cut at its end): the next open finds
+// every earlier file, and the vault no longer than its content end.
+TEST_F(SpaceTest, AbandonedAddSurvivesAKillAtEveryCall) {
+    Store({{"a", 40000}, {"b", 100}});
+    Remove("a");  // a free record below the end
+    const std::string big = dir / "big";
+    WriteFile(big, Pattern(vault::kTransferSize * 2 + 50000, 5));
+    v.Attach(dir / "none");
+    const std::string before = ReadFile(path);
+    int points = 0;
+    for (int k = 1; k < 100; ++k) {
+        SCOPED_TRACE(testing::Message() << "kill at call " << k);
+        WriteFile(path, before);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            FaultAtCall faulty(FaultAtCall::Mode::kKill, k);
+            vault::Vault w(&faulty);
+            if (!OpenVault(w, path)) _exit(2);
+            vault::JobProgress progress;
+            RecordingSink sink;
+            sink.on_event = [&progress](vault::JobEvent e) {
+                if (e == vault::JOB_STEP && progress.chunksDone.load() > 256) progress.RequestCancel();
+            };
+            faulty.Arm();
+            RunAdd(w, progress, &sink, kFileRootId, {big});
+            _exit(progress.filesDone.load() == 0 ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        vault::Vault again;
+        ExpectAllThere(again);
+        EXPECT_EQ(FileSize(path), kContentAreaOffset + again.section().contentEndOffset);
+        if (HasFatalFailure()) return;
+        if (WEXITSTATUS(status) != FaultAtCall::kKilledStatus) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            break;
+        }
+        ++points;
+    }
+    EXPECT_GE(points, 4);
+    std::cout << "killed a cancelled add at each of its " << points << " file-system calls\n";
+}
+
 // Every stored file empty: the file still reaches the content area's start,
 // and one written before that rule (ending with its file section) is
 // accepted everywhere.
