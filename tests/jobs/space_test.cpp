@@ -225,6 +225,29 @@ TEST_F(SpaceTest, CompactionGivesBackEveryGapAndKeepsEverything) {
     EXPECT_EQ(Compact(again, CompactStart::kNothingToGain), -1);
 }
 
+TEST_F(SpaceTest, CancelledCompactionLeavesTheVaultAsItWas) {
+    MakeGappyVault();
+    ASSERT_TRUE(v.VerifyPassword(kPassword) && v.Load());
+    const std::string before = ReadFile(path);
+    RecordingSink sink;
+    vault::JobThread slot;
+    sink.on_event = [this](vault::JobEvent e) {
+        if (e == vault::JOB_STEP) p.RequestCancel();
+    };
+    Status why;
+    ASSERT_EQ(vault::StartCompactJob(v, p, &sink, prompt, slot, &why), CompactStart::kStarted)
+        << why.ToString();
+    slot.Join();
+    ASSERT_EQ(sink.events().back(), std::make_pair(vault::JOB_END, int64_t{0}));
+    EXPECT_SAME_BYTES(ReadFile(path), before);
+    EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
+    EXPECT_GT(v.Reclaimable(), 0);
+    for (auto& [name, data] : kept) EXPECT_SAME_BYTES(Contents(v, *FindStored(v, name), dir.path()), data);
+    v.Attach(dir / "none");
+    vault::Vault again;
+    ExpectAllThere(again);
+}
+
 TEST_F(SpaceTest, CompactionKeepsTheUnlockFile) {
     const std::string unlock = dir / "photo.jpg";
     WriteFile(unlock, Pattern(5000, 7));
