@@ -53,6 +53,15 @@ class JobsWindowTest : public WindowTest {
         main().files().StartAddFiles(std::move(paths));
         WaitForJob();
     }
+    // Exports the first two rows of `list` into `folder` with the export button.
+    void ExportFirstTwoRows(CTrackListUI* list, const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        list->SelectItem(0);
+        list->SelectMultiItem(1);
+        dialogs_->folders = {folder};
+        Click("btnExportFile");
+        WaitForJob();
+    }
     // The vault on disk, opened with `password`.
     bool OpensWith(const std::string& password) {
         LetGoOfVault();
@@ -101,12 +110,7 @@ TEST_F(JobsWindowTest, AddAndExportReportTheirOutcome) {
     ASSERT_EQ(list->GetCount(), 2);
     EXPECT_EQ(Find("labelStatusBar")->GetText(), "共 2 条目, 2 个文件 (39.06 KB)");
 
-    std::filesystem::create_directories(P("out"));
-    list->SelectItem(0);
-    list->SelectMultiItem(1);
-    dialogs_->folders = {P("out")};
-    Click("btnExportFile");
-    WaitForJob();
+    ExportFirstTwoRows(list, P("out"));
     EXPECT_EQ(LastMessage()->text, "已成功导出 2 个文件到\r\n " + P("out") + "，请妥善保管。");
     EXPECT_EQ(Slurp(P("out/a.txt")), Slurp(P("a.txt")));
     EXPECT_EQ(Slurp(P("out/b.bin")), Slurp(P("b.bin")));
@@ -142,12 +146,7 @@ TEST_F(JobsWindowTest, CompactGivesBackTheSpaceOfRemovedFiles) {
     ASSERT_EQ(list->GetCount(), 2);
     EXPECT_EQ(Find("labelStatusBar")->GetText(), "共 2 条目, 2 个文件 (40.04 KB)");
     // The rows show the new records: an export from them writes the files.
-    std::filesystem::create_directories(P("out"));
-    list->SelectItem(0);
-    list->SelectMultiItem(1);
-    dialogs_->folders = {P("out")};
-    Click("btnExportFile");
-    WaitForJob();
+    ExportFirstTwoRows(list, P("out"));
     EXPECT_EQ(Slurp(P("out/a.txt")), Slurp(P("a.txt")));
     EXPECT_EQ(Slurp(P("out/c.txt")), Slurp(P("c.txt")));
 
