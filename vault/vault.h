@@ -177,7 +177,9 @@ class Vault {
     int64_t CompactedLength() const;
     // Bytes a compaction gives back: the file's length less CompactedLength
     // (the space of free records, gaps and bytes past the content end that
-    // no record refers to). 0 when nothing is attached or nothing is to gain.
+    // no record refers to). 0 when nothing is attached or nothing is to gain;
+    // slack after a main index that shrank (before the file section's
+    // place) does not count.
     int64_t Reclaimable() const;
     // Cuts off bytes past the end the file section records (contents of an
     // add that was cancelled, failed or killed). The file is synced first,

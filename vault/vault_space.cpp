@@ -27,6 +27,9 @@ int64_t Vault::Reclaimable() const {
         std::lock_guard<std::mutex> lock(io_mutex_);
         if (!file_ || !file_->Size(&length).ok()) return 0;
     }
+    // Stale bytes after a main index that shrank, before the file section's
+    // place, are index slack, not space of files: every save leaves them.
+    if (length <= kFileSectionOffset) return 0;
     return std::max<int64_t>(0, length - CompactedLength());
 }
 
