@@ -99,6 +99,9 @@ int CmdInfo(const std::vector<std::string>& words) {
     platform::FileInfo file;
     platform::FileSystem::Default()->Stat(path, &file);
     const int64_t index_bytes = int64_t{80} + h.groupBytes + h.entryBytes;
+    // The records tell what a compaction would give back (no password needed).
+    const bool loaded = v.Load();
+    const int64_t reclaimable = v.Reclaimable();
 
     if (args.Has("--json")) {
         Json::Value out;
@@ -112,6 +115,7 @@ int CmdInfo(const std::vector<std::string>& words) {
         out["fileRecordBytes"] = s.recordBytes;
         out["contentBytes"] = Json::Int64(s.contentEndOffset);
         out["unlockFile"] = v.HasUnlockFile();
+        if (loaded) out["reclaimableBytes"] = Json::Int64(reclaimable);
         if (!v.library_damage().ok()) out["fileLibraryDamage"] = Reason(v.library_damage());
         PrintJson(out);
         return kExitOk;
@@ -130,6 +134,13 @@ int CmdInfo(const std::vector<std::string>& words) {
          Fmt(_("{} ({} bytes, free space included)"),
              {std::to_string(s.recordCount), std::to_string(s.recordBytes)}));
     line(_("Content area:   {}"), vault::FormatSize(s.contentEndOffset));
+    if (loaded && reclaimable > 0)
+        line(_("Reclaimable:    {}"), vault::FormatSize(reclaimable) + " (" +
+                                          Fmt(_("{} bytes; corvex-cli compact gives it back"),
+                                              {std::to_string(reclaimable)}) +
+                                          ")");
+    else if (loaded)
+        line(_("Reclaimable:    {}"), vault::FormatSize(0));
     line(_("Unlock file:    {}"), v.HasUnlockFile() ? _("yes") : _("no"));
     return kExitOk;
 }

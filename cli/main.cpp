@@ -61,6 +61,8 @@ const std::vector<Command>& Commands() {
         {"rm-file", CmdRmFile, "rm-file VAULT NAME... [--group ID]", N_("Deletes stored files.")},
         {"passwd", CmdPasswd, "passwd VAULT [--new-unlock-file FILE]",
          N_("Changes the vault password and re-encrypts everything.")},
+        {"compact", CmdCompact, "compact VAULT",
+         N_("Rewrites the vault without the space of removed files.")},
         {"generate", CmdGenerate,
          "generate [--length N] [--lower] [--upper] [--digits] [--symbols] [--no-lookalike] "
          "[--json]",

@@ -99,6 +99,14 @@ public:
     virtual bool Exists(const std::string& path) = 0;
     // rename(2): replaces `to` when it exists.
     virtual Status Rename(const std::string& from, const std::string& to) = 0;
+    // Renames `from` to `to` only when `to` does not exist; otherwise
+    // nothing changes and *existed is true. This default tests and renames
+    // through Exists and Rename (so a wrapper's Rename sees the call); the
+    // real file system does it in one step.
+    virtual Status RenameIfAbsent(const std::string& from, const std::string& to, bool* existed) {
+        *existed = Exists(to);
+        return *existed ? Status::Ok() : Rename(from, to);
+    }
     virtual Status Remove(const std::string& path) = 0;
     // fsync of a directory, after renames in it.
     virtual Status SyncDirectory(const std::string& dir) = 0;

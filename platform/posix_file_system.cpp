@@ -166,6 +166,17 @@ public:
             case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
         }
         mode_t perm = private_file ? 0600 : 0644;
+        if (mode == OpenMode::kCreateNew) {
+            // O_EXCL makes a new regular file or fails, whatever the name
+            // held (a link is never followed): nothing to check before or after.
+            int fd;
+            do {
+                fd = ::open(path.c_str(), flags, perm);
+            } while (fd < 0 && errno == EINTR);
+            if (fd < 0) return Status::FromErrno("open " + path, errno);
+            *file = std::make_unique<PosixFile>(fd, path);
+            return Status::Ok();
+        }
         // Only regular files are opened: a FIFO would block the open or the
         // first read for ever, a device reads without end. The name is
         // checked first, so a device is never opened at all; the open itself
@@ -184,7 +195,8 @@ public:
             ::close(fd);
             return s;
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // F_SETFL takes only the status flags; the others in `flags` are ignored.
+        ::fcntl(fd, F_SETFL, flags);
         *file = std::make_unique<PosixFile>(fd, path);
         return Status::Ok();
     }
@@ -212,6 +224,19 @@ public:
         if (::rename(from.c_str(), to.c_str()) != 0)
             return Status::FromErrno("rename " + from + " to " + to, errno);
         return Status::Ok();
+    }
+
+    Status RenameIfAbsent(const std::string& from, const std::string& to, bool* existed) override {
+        *existed = false;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return Status::Ok();
+        if (errno == EEXIST) {
+            *existed = true;
+            return Status::Ok();
+        }
+        // A file system without the flag: the plain test and rename.
+        if (errno == EINVAL || errno == ENOSYS) return FileSystem::RenameIfAbsent(from, to, existed);
+        return Status::FromErrno("rename " + from + " to " + to, errno);
     }
 
     Status Remove(const std::string& path) override {

@@ -8,6 +8,7 @@
 #include "ui/list_sort.h"
 #include "ui/window_support.h"
 #include "vault/add_job.h"
+#include "vault/rekey_job.h"
 #include "vault/export_job.h"
 
 namespace ui {
@@ -31,6 +32,7 @@ void FileLibrary::Bind(ControlBinder& binder) {
     binder.OnMenu(Library::kFiles, "menuAdd", [this] { AddFilesByDialog(); });
     binder.OnMenu(Library::kFiles, "menuDelete", [this] { DeleteFiles(); });
     binder.OnMenu(Library::kFiles, "menuExport", [this] { ExportFiles(); });
+    binder.OnMenu(Library::kFiles, "menuCompact", [this] { CompactVault(); });
     if (layout_) layout_->SetVisible(false);
 }
 
@@ -147,6 +149,24 @@ void FileLibrary::DeleteFiles() {
     // What the vault now holds.
     Fill(group);
     frame_.UpdateStatusBar();
+}
+
+void FileLibrary::CompactVault() {
+    if (frame_.RefuseWhileJob(texts::kWaitBeforeCompact)) return;
+    WindowPrompt prompt(&frame_);
+    platform::Status why;
+    switch (vault::StartCompactJob(app_.vault, app_.progress, frame_.processWnd(), prompt,
+                                   app_.jobs.ForNewJob(), &why)) {
+        case vault::CompactStart::kNothingToGain:
+            ShowMessage(&frame_, texts::kNothingToCompact, MB_OK | MB_ICONINFORMATION);
+            break;
+        case vault::CompactStart::kRefused:
+            ShowMessage(&frame_, texts::kCompactRefused + why.message(), MB_OK | MB_ICONINFORMATION);
+            break;
+        case vault::CompactStart::kStarted:  // the progress window reports the end
+        case vault::CompactStart::kNoRoom:   // the starter said so
+            break;
+    }
 }
 
 void FileLibrary::ShowRowMenu(TNotifyUI& msg) {

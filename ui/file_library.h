@@ -43,6 +43,8 @@ class FileLibrary {
     // Previews the current row's file; false when a job runs (refused).
     bool PreviewFile();
     void DeleteFiles();
+    // Rewrites the vault without the space of removed files (menu "整理保险箱").
+    void CompactVault();
     void SortList(DuiLib::CControlUI* header);
 
     // A press at (x, y) of the window: outside the rows it ends the selection.

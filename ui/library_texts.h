@@ -38,6 +38,13 @@ inline constexpr char kSelectFilesToDelete[] = "请选择需要删除的文件";
 inline constexpr char kConfirmDeleteFiles[] = "确定要从保险箱中删除这 %d 个文件吗？";
 inline constexpr char kStatusWithFiles[] = "共 %d 条目, %d 个文件 (%s)";
 inline constexpr char kStatusNoFiles[] = "共 %d 条目, 0 个文件";
+// Ours: giving back the space of removed files.
+inline constexpr char kStatusReclaimable[] = ", 可回收 %s";
+inline constexpr char kWaitBeforeCompact[] = "请等待文件操作完成后再整理保险箱";
+inline constexpr char kNothingToCompact[] = "保险箱没有可回收的空间";
+inline constexpr char kCompactRefused[] = "无法整理保险箱：";
+inline constexpr char kCompactDone[] = "整理保险箱完成，保险箱文件现在为 %s。";
+inline constexpr char kCompactFailed[] = "整理保险箱失败，保险箱保持原样。";
 
 // A change that could not be written: the vault keeps what the disk holds.
 inline constexpr char kSaveFailed[] = "保存到保险箱失败，本次修改没有保存。\r\n\r\n";

@@ -235,9 +235,12 @@ void CMainWnd::UpdateStatusBar() {
         ++files;
         bytes += f.size;
     }
-    labelStatusBar_->SetText(
+    std::string text =
         files > 0 ? FormatText(texts::kStatusWithFiles, entries, files, vault::FormatSize(bytes).c_str())
-                  : FormatText(texts::kStatusNoFiles, entries));
+                  : FormatText(texts::kStatusNoFiles, entries);
+    if (int64_t reclaimable = app_.vault.Reclaimable(); reclaimable > 0)
+        text += FormatText(texts::kStatusReclaimable, vault::FormatSize(reclaimable).c_str());
+    labelStatusBar_->SetText(text);
 }
 
 void CMainWnd::ReleaseLibraryViews() {

@@ -26,7 +26,7 @@ std::string UniqueStoredName(const FileIndex& index, int32_t groupId, std::strin
 // `progress`), records it and saves the file section, then takes the file
 // step. Job thread; REQUIRES: the vault is open and marked as running a job.
 //
-// The file is stored exactly as long as it was when it was opened; a read
+// The file is stored exactly as long as it was when it was checked; a read
 // error, or a file that shrinks while it is read, fails it. On any failure or
 // a cancel nothing is recorded (bytes already written stay unreferenced) and
 // the reason is returned (Cancelled for a cancel). On success *storedName

@@ -83,9 +83,32 @@ Status CreatePartial(platform::FileSystem* fs, const std::string& destPath, std:
         name.append(".part");
         *partial = JoinPath(platform::DirName(destPath), name);
         s = fs->Open(*partial, platform::OpenMode::kCreateNew, out, /*private_file=*/true);
-        if (s.ok()) return s;
+        // Locked while it is written, so a cleanup of leftovers (below) by
+        // another export into this folder leaves it alone.
+        if (s.ok()) return (*out)->LockExclusive();
     }
     return s;
+}
+
+// Whether `name` has the form of a partial copy (".NAME.part",
+// ".NAME.N.part", ".corvex-export.part" ...).
+bool IsPartialName(const std::string& name) {
+    static const std::string kSuffix = ".part";
+    return name.size() > 1 + kSuffix.size() && name[0] == '.' && name != "." + kSuffix &&
+           name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
+// Puts the complete copy `partial` under `destPath`, replacing a file of that
+// name, but never the open vault itself (its descriptor would go on writing
+// to the replaced file). The common case, a new name, takes one call.
+Status PutInPlace(Vault& vault, const std::string& partial, const std::string& destPath) {
+    platform::FileSystem* fs = vault.file_system();
+    bool existed = false;
+    Status s = fs->RenameIfAbsent(partial, destPath, &existed);
+    if (!s.ok() || !existed) return s;
+    if (vault.IsVaultFile(destPath))
+        return Status::InvalidArgument(destPath + " is the open vault; it is not replaced");
+    return fs->Rename(partial, destPath);
 }
 
 Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& entry,
@@ -96,10 +119,6 @@ Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& en
         entry.storedSize != StoredSizeOf(entry.size))
         return Status::Corruption("the stored sizes of the file do not agree");
     platform::FileSystem* fs = vault.file_system();
-    // Replacing an existing file is wanted, but never the open vault itself:
-    // its descriptor would go on writing to the replaced file.
-    if (vault.IsVaultFile(destPath))
-        return Status::InvalidArgument(destPath + " is the open vault; it is not replaced");
     std::string partial;
     std::unique_ptr<platform::File> out;
     Status s = CreatePartial(fs, destPath, &partial, &out);
@@ -114,8 +133,9 @@ Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& en
             s = out->SetTimes(ts, ts);
         }
     }
+    // Renamed while still open, so its lock holds until it has its name.
+    if (s.ok()) s = PutInPlace(vault, partial, destPath);
     out.reset();
-    if (s.ok()) s = fs->Rename(partial, destPath);
     if (!s.ok()) {
         fs->Remove(partial);
         return s;
@@ -132,6 +152,11 @@ void RunExportJob(Vault& vault, JobProgress& progress) {
         progress.totalChunks.fetch_add(BlockCount(e.size));
     }
     progress.Post(JOB_TOTALS);
+
+    // Partial copies an export that was killed left in this folder go now
+    // (a preview's folder is new and holds none).
+    if (!progress.preview && !progress.exportFolder.empty())
+        platform::RemoveLeftoverFiles(progress.exportFolder, IsPartialName, 0600);
 
     for (const FileEntry& e : progress.exportEntries) {
         if (progress.cancelled()) break;

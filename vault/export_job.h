@@ -31,6 +31,9 @@ platform::Status ExportFile(Vault& vault, const std::string& destPath, const Fil
 // The export thread: JOB_BEGIN, totals, JOB_TOTALS, ExportFile of each of
 // progress.exportEntries into progress.exportFolder until cancelled (a failed
 // entry is recorded and the job goes on with the next), JOB_END with 0.
+// First, partial copies a killed export left in that folder are deleted:
+// hidden ".….part" files of this user with the bits 0600 that no export is
+// writing (an export keeps its partial copy locked).
 // Clears the vault's job mark before JOB_END.
 void RunExportJob(Vault& vault, JobProgress& progress);
 

@@ -25,5 +25,8 @@ inline constexpr char kAskLongRekey[] = "修改密码需要较长时间，确定
 inline constexpr char kRekeyNoRoom[] =
     "修改密码需要和保险箱相同大小的临时磁盘空间\r\n 磁盘空间不足。";
 inline constexpr char kRekeyUnchangedDone[] = "修改密码成功!";
+// Ours: compaction's room check failed.
+inline constexpr char kCompactNoRoom[] =
+    "整理保险箱需要和整理后的保险箱相同大小的临时磁盘空间\r\n 磁盘空间不足。";
 
 }  // namespace vault

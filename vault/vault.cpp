@@ -280,6 +280,9 @@ bool Vault::Load() {
         }
     }
     for (const GroupRecord& g : groups_) maxGroupId_ = std::max(maxGroupId_, g.id);
+    // Contents an add left past the recorded end when it was killed are
+    // given back now; a failed cut only leaves them there.
+    TrimContentTail();
     state_ = VaultState::Open;
     return Succeed();
 }

@@ -188,6 +188,25 @@ class Vault {
     // library is not damaged. Checked before anything is re-encrypted.
     platform::Status CheckRewritable() const;
 
+    // ---- Space given back (vault/vault_space.cpp). ----
+
+    // The length the vault file has once compacted: its stored files back
+    // to back from the content area's start, or, with no stored file, the
+    // main index alone.
+    int64_t CompactedLength() const;
+    // Bytes a compaction gives back: the file's length less CompactedLength
+    // (the space of free records, gaps and bytes past the content end that
+    // no record refers to). 0 when nothing is attached or nothing is to gain;
+    // slack after a main index that shrank (before the file section's
+    // place) does not count.
+    int64_t Reclaimable() const;
+    // Cuts off bytes past the end the file section records (contents of an
+    // add that was cancelled, failed or killed). The file is synced first,
+    // so the section that ends there is on the disk before the cut, and the
+    // cut never goes below the end recorded in memory or on disk. Nothing
+    // happens on a read-only vault or a damaged file library.
+    platform::Status TrimContentTail();
+
     // Sum of 64 + nameLength + extraLength over files().
     int32_t FileRecordBytes() const;
 

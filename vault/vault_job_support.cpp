@@ -18,6 +18,9 @@ platform::Status Vault::EnsureFileSection() {
     s = file_->Allocate(kFileSectionOffset, static_cast<int64_t>(image.size()));
     if (s.IsNoSpace()) return s;
     if (!(s = file_->WriteAt(kFileSectionOffset, image.data(), image.size())).ok()) return s;
+    // While a file record exists the file reaches at least the content
+    // area's start, even when every stored file is empty (a hole, no blocks).
+    if (!(s = file_->Truncate(kContentAreaOffset)).ok()) return s;
     section_ = section;
     written_ = WrittenSection();
     written_.known = true;

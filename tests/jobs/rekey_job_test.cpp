@@ -38,13 +38,7 @@ class RekeyJobTest : public ::testing::Test {
     }
 
     void Store(const std::vector<std::pair<std::string, size_t>>& files) {
-        std::vector<std::string> paths;
-        for (auto& [name, size] : files) {
-            paths.push_back(dir / name);
-            WriteFile(paths.back(), Pattern(size, static_cast<unsigned>(size)));
-        }
-        RunAdd(v, p, nullptr, kFileRootId, paths);
-        ASSERT_EQ(p.filesDone.load(), static_cast<int>(files.size()));
+        StorePatternFiles(v, p, dir, files);
     }
 
     // Starts the change and waits for its end; the JOB_END result.
