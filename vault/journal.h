@@ -67,8 +67,10 @@ class PageWriter {
     platform::FileSystem* fs_;
     std::string vault_path_;
     std::string journal_path_;
-    // The last journal was deleted but its folder not synced yet.
-    bool removal_unsynced_ = false;
+    // A journal may have been deleted without its folder being synced yet:
+    // by this writer's last save, or by another program before this one
+    // attached the vault, so the first write syncs the folder.
+    bool removal_unsynced_ = true;
     // A failed write could not roll back; its journal is still there.
     bool hot_ = false;
 };
