@@ -270,7 +270,10 @@ Status PageWriter::Write(platform::File* file, const std::vector<PageWrite>& wri
                               (changed[0].offset + static_cast<int64_t>(changed[0].bytes.size()) - 1) / kPage;
     if (one_page) {
         s = file->WriteAt(changed[0].offset, changed[0].bytes.data(), changed[0].bytes.size());
-        return s.ok() ? file->DataSync() : s;
+        if (s.ok()) s = file->DataSync();
+        // A failure reported must leave the old page: put it back.
+        if (!s.ok()) RollBack(file, j);
+        return s;
     }
 
     for (size_t i = 0; i < changed.size(); ++i) {

@@ -70,6 +70,8 @@ exec 9<v.kdx
 flock -n 9 || fail "flock"
 case_ "vault in use" "close the vault there or wait" "正被另一个程序使用" \
     bash -c 'pw | "$0" entries v.kdx --password-stdin' "$cli"
+case_ "check of a vault in use" "close the vault there or wait" "正被另一个程序使用" \
+    "$cli" check v.kdx
 exec 9<&-
 
 # An install of the program into this test's folder, with its catalogue:
