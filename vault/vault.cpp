@@ -116,7 +116,11 @@ bool Vault::ProbeFile(const std::string& path, Status* why, platform::FileSystem
                       bool shared_lock) {
     std::unique_ptr<platform::File> file;
     VaultImage image;
-    Status s = fs->Open(path, OpenMode::kRead, &file);
+    // Stopped between the two renames of a password change: the old vault,
+    // set aside, is what the next Attach puts back.
+    const std::string aside = RekeySetAsidePath(path);
+    const bool set_aside = !fs->Exists(path) && fs->Exists(aside);
+    Status s = fs->Open(set_aside ? aside : path, OpenMode::kRead, &file);
     if (s.ok() && shared_lock) {
         s = file->LockShared();
         if (s.IsBusy()) s = Status::Busy(path + " is in use by another program");

@@ -42,7 +42,9 @@ exports_match() {
     [[ ${#names[@]} -eq 0 ]] && return 0
     cli_pw "$p" export "$v" --to out "${names[@]}" >/dev/null 2>&1 || { echo "export failed"; return 1; }
     for n in "${names[@]}"; do
-        cmp -s "src/$n" "out/$n" || { echo "$n differs"; return 1; }
+        local ref=src/$n
+        [[ -f $ref ]] || ref=$n  # a source the add deleted: its copy
+        cmp -s "$ref" "out/$n" || { echo "$n differs"; return 1; }
     done
 }
 
@@ -57,7 +59,7 @@ walk() {
     input=$(if [[ -n $newpw ]]; then pw "$oldpw" "$newpw"; else pw "$oldpw"; fi)
     prepare() {
         rm -f "$vd"/* && cp "$base" "$v"
-        [[ $name == full-list-add ]] && cp extra.bin src/extra.bin
+        [[ $name == full-list-add ]] && cp -p extra.bin src/extra.bin
     }
     prepare
     rm -f report
@@ -81,9 +83,15 @@ walk() {
                 pass=$newpw
             fi
             now=$(state "$pass")
-            if [[ $now == "$before" ]]; then
+            if [[ -n $newpw ]]; then
+                # A password change keeps what the vault holds.
+                [[ $now == "$before" ]] || fail "$at: the vault's contents changed"
+                [[ $action == eio && $rc == 0 && $pass != "$newpw" ]] &&
+                    fail "$at: reported done, but the old password still opens it"
+                [[ $action == eio && $rc != 0 && $pass == "$newpw" ]] &&
+                    fail "$at: reported failed, but the new password opens it"
+            elif [[ $now == "$before" ]]; then
                 [[ $action == eio && $rc == 0 ]] && fail "$at: reported done, but nothing changed"
-                [[ -n $newpw && $pass == "$newpw" ]] && fail "$at: new password over the old state"
             elif [[ $now == "$after" ]]; then
                 [[ $action == eio && $rc != 0 ]] && fail "$at: reported failed, but it was done"
             else
@@ -151,7 +159,7 @@ cp "$v" full.kdx
 head -c 3000 /dev/urandom > extra.bin
 rm -f "$vd"/* && cp full.kdx "$v"
 before=$(state secret123)
-cp extra.bin src/extra.bin
+cp -p extra.bin src/extra.bin
 after=$(after_of cli_pw secret123 add "$v" src/extra.bin --delete-sources)
 cp full.kdx base.kdx
 walk full-list-add base.kdx "$before" "$after" secret123 "" \
