@@ -93,7 +93,9 @@ walk() {
             elif [[ $now == "$before" ]]; then
                 [[ $action == eio && $rc == 0 ]] && fail "$at: reported done, but nothing changed"
             elif [[ $now == "$after" ]]; then
-                [[ $action == eio && $rc != 0 ]] && fail "$at: reported failed, but it was done"
+                # An add whose final sync fails says so and keeps the source.
+                [[ $action == eio && $rc != 0 && ! ($name == full-list-add && -e src/extra.bin) ]] &&
+                    fail "$at: reported failed, but it was done"
             else
                 fail "$at: neither the state before nor after"
                 diff <(echo "$before") <(echo "$now") | head -5
