@@ -7,6 +7,7 @@
 #include "cli/session.h"
 #include "vault/format_size.h"
 #include "vault/keys.h"
+#include "vault/recovery.h"
 
 namespace cli {
 
@@ -17,6 +18,10 @@ int CmdCreate(const std::vector<std::string>& words) {
     const std::string& path = args.positional()[0];
     platform::FileSystem* fs = platform::FileSystem::Default();
     // Creating never replaces a file: a mistyped path must not wipe a vault.
+    if (platform::Status busy = vault::RekeyInProgress(fs, path); !busy.ok()) {
+        Complain(NotUsable(path, busy));
+        return kExitRefused;
+    }
     if (fs->Exists(path)) {
         Complain(Fmt(_("{} already exists; choose a new file name"), {path}));
         return kExitRefused;
@@ -62,7 +67,8 @@ int CmdCheck(const std::vector<std::string>& words) {
     platform::Status why;
     std::string text;
     int rc = kExitOk;
-    if (vault::Vault::ProbeFile(path, &why)) {
+    // Under the shared lock: no program of ours writes the vault meanwhile.
+    if (vault::Vault::ProbeFile(path, &why, platform::FileSystem::Default(), /*shared_lock=*/true)) {
         if (!why.ok()) {  // a vault whose file library is damaged
             text = Reason(why);
             rc = kExitDamaged;

@@ -57,6 +57,9 @@ public:
     virtual Status Allocate(int64_t offset, int64_t length) = 0;
     // Makes everything written so far durable.
     virtual Status Sync() = 0;
+    // Makes the data written so far durable, and the metadata reading it
+    // needs (the length), but not the times (fdatasync).
+    virtual Status DataSync() { return Sync(); }
     // Starts writing [offset, offset+length) to the disk without waiting for
     // it, so a long copy overlaps its disk writes with its work and the final
     // Sync finds little left to do. Durability still needs Sync. A file
@@ -76,6 +79,9 @@ public:
     // Takes an advisory exclusive lock on the whole file without waiting;
     // Busy when another open file description holds it. Released on close.
     virtual Status LockExclusive() = 0;
+    // Takes an advisory shared lock without waiting: other shared locks may
+    // be held too; Busy while someone holds the exclusive one.
+    virtual Status LockShared() { return LockExclusive(); }
     // Sets last access and last modification times.
     virtual Status SetTimes(const struct timespec& access, const struct timespec& modify) = 0;
 };
@@ -190,6 +196,7 @@ public:
         return target_->DropCache(offset, length);
     }
     Status LockExclusive() override { return target_->LockExclusive(); }
+    Status LockShared() override { return target_->LockShared(); }
     Status SetTimes(const struct timespec& a, const struct timespec& m) override {
         return target_->SetTimes(a, m);
     }

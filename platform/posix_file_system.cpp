@@ -113,6 +113,11 @@ public:
         return Status::Ok();
     }
 
+    Status DataSync() override {
+        if (::fdatasync(fd_) != 0) return Status::FromErrno("sync " + path_, errno);
+        return Status::Ok();
+    }
+
     Status StartWriteback(int64_t offset, int64_t length) override {
         if (::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
                               SYNC_FILE_RANGE_WRITE) != 0 &&
@@ -128,14 +133,8 @@ public:
         return Status::Ok();
     }
 
-    Status LockExclusive() override {
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) continue;
-            if (errno == EWOULDBLOCK) return Status::Busy(path_ + " is in use by another program");
-            return Status::FromErrno("lock " + path_, errno);
-        }
-        return Status::Ok();
-    }
+    Status LockExclusive() override { return Lock(LOCK_EX); }
+    Status LockShared() override { return Lock(LOCK_SH); }
 
     Status SetTimes(const struct timespec& access, const struct timespec& modify) override {
         struct timespec times[2] = {access, modify};
@@ -144,6 +143,15 @@ public:
     }
 
 private:
+    Status Lock(int kind) {
+        while (::flock(fd_, kind | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno == EWOULDBLOCK) return Status::Busy(path_ + " is in use by another program");
+            return Status::FromErrno("lock " + path_, errno);
+        }
+        return Status::Ok();
+    }
+
     int fd_;
     std::string path_;
 };

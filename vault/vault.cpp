@@ -89,6 +89,7 @@ void Vault::ReleaseAll() {
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         file_.reset();
+        pages_.reset();
         file_writable_ = false;
         written_ = WrittenSection();
     }
@@ -111,11 +112,24 @@ Status Vault::CheckLibraryWritable() const {
     return CheckWritable();
 }
 
-bool Vault::ProbeFile(const std::string& path, Status* why, platform::FileSystem* fs) {
+bool Vault::ProbeFile(const std::string& path, Status* why, platform::FileSystem* fs,
+                      bool shared_lock) {
     std::unique_ptr<platform::File> file;
     VaultImage image;
-    Status s = fs->Open(path, OpenMode::kRead, &file);
-    if (s.ok()) s = ReadVault(file.get(), &image);
+    // Stopped between the two renames of a password change: the old vault,
+    // set aside, is what the next Attach puts back.
+    const std::string aside = RekeySetAsidePath(path);
+    const bool set_aside = !fs->Exists(path) && fs->Exists(aside);
+    Status s = fs->Open(set_aside ? aside : path, OpenMode::kRead, &file);
+    if (s.ok() && shared_lock) {
+        s = file->LockShared();
+        if (s.IsBusy()) s = Status::Busy(path + " is in use by another program");
+    }
+    if (s.ok()) {
+        // An interrupted save counts as undone, as the next Attach leaves it.
+        std::unique_ptr<platform::File> rolled_back = RolledBackView(fs, path, file.get());
+        s = ReadVault(rolled_back ? rolled_back.get() : file.get(), &image);
+    }
     if (why) {
         if (s.ok() && !image.library_damage.ok())
             *why = WithPrefix(path + ": its file library is damaged: ", image.library_damage);
@@ -127,11 +141,13 @@ bool Vault::ProbeFile(const std::string& path, Status* why, platform::FileSystem
 
 bool Vault::Attach(const std::string& path) {
     ReleaseAll();
+    Status s = RekeyInProgress(fs_, path);
+    if (!s.ok()) return Fail(s);
     // Leftovers of an interrupted password change are repaired first.
     RecoverInterruptedRekey(fs_, path);
     std::unique_ptr<platform::File> file;
     bool writable = true;
-    Status s = OpenAndLock(fs_, path, OpenMode::kReadWrite, &file);
+    s = OpenAndLock(fs_, path, OpenMode::kReadWrite, &file);
     if (!s.ok() && !s.IsBusy() && !s.IsNotFound()) {
         // A vault we may only read can still be recognised and opened.
         if (OpenAndLock(fs_, path, OpenMode::kRead, &file).ok()) {
@@ -140,6 +156,8 @@ bool Vault::Attach(const std::string& path) {
         }
     }
     if (!s.ok()) return Fail(s);
+    if (!(s = RecoverJournal(fs_, path, file.get(), writable)).ok())
+        return Fail(s.IsCorruption() ? WithPrefix(path + ": ", s) : s);
 
     VaultImage image;
     bool main_index_ok = false;
@@ -153,6 +171,7 @@ bool Vault::Attach(const std::string& path) {
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         file_ = std::move(file);
+        pages_ = std::make_unique<PageWriter>(fs_, path);
         file_writable_ = writable;
     }
     state_ = VaultState::Locked;
@@ -186,6 +205,7 @@ bool Vault::Create(const std::string& path, const std::string& password,
     std::string image;
     s = BuildMainIndex(&header, GroupList(), EntryList(), &image);
     if (!s.ok()) return Fail(s);
+    if (!(s = RekeyInProgress(fs_, path)).ok()) return Fail(s);
 
     ReleaseAll();
     std::unique_ptr<platform::File> file;
@@ -193,10 +213,13 @@ bool Vault::Create(const std::string& path, const std::string& password,
     if (existed) {
         // Lock before cutting, so a vault another program has open is not destroyed.
         s = OpenAndLock(fs_, path, OpenMode::kReadWrite, &file);
-        if (s.ok()) s = file->Truncate(0);
     } else {
         s = OpenAndLock(fs_, path, OpenMode::kCreateNew, &file);
     }
+    // A journal left by a save into an earlier file of this name must never
+    // be applied to the new vault.
+    if (s.ok() && fs_->Exists(JournalPath(path))) s = fs_->Remove(JournalPath(path));
+    if (s.ok() && existed) s = file->Truncate(0);
     if (s.ok()) s = WriteImage(file.get(), 0, image);
     if (s.ok()) s = file->Sync();
     if (!s.ok()) {
@@ -211,6 +234,7 @@ bool Vault::Create(const std::string& path, const std::string& password,
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         file_ = std::move(file);
+        pages_ = std::make_unique<PageWriter>(fs_, path);
         file_writable_ = true;
     }
     return Succeed();
@@ -284,20 +308,66 @@ bool Vault::Load() {
     // given back now; a failed cut only leaves them there.
     TrimContentTail();
     state_ = VaultState::Open;
+    // The vault opened: an old copy set aside by a password change that was
+    // stopped after its swap is of no use any more (and opens with the old
+    // password).
+    RemoveSetAside(fs_, path_);
     return Succeed();
+}
+
+Status Vault::SettleWrites() {
+    Status s = CheckWritable();
+    return s.ok() ? pages_->Settle(file_.get()) : s;
+}
+
+Status Vault::WriteRegions(bool index, bool section) {
+    VaultHeader header = header_;
+    std::vector<PageWrite> writes;
+    Status s;
+    if (index) {
+        writes.emplace_back();
+        if (!(s = BuildMainIndex(&header, groups_, entries_, &writes.back().bytes)).ok()) return s;
+    }
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!(s = section ? CheckLibraryWritable() : CheckWritable()).ok()) return s;
+    FileSectionHeader new_section;
+    uint32_t records_crc = 0;
+    int64_t cut = -1;
+    if (section) {
+        written_ = WrittenSection();  // known again only once this write succeeds
+        int64_t size = 0;
+        if (!(s = file_->Size(&size)).ok()) return s;
+        if (!files_.empty() || size > kFileSectionOffset) {
+            // With no record left an empty section is written first, so the
+            // index and the section agree whenever a kill comes; the file
+            // is then cut right after the main index.
+            new_section = files_.empty() ? FileSectionHeader() : section_;
+            writes.push_back({kFileSectionOffset, std::string()});
+            s = BuildFileSection(&new_section, files_, &writes.back().bytes, &records_crc);
+            if (!s.ok()) return s;
+        }
+        if (files_.empty())
+            cut = static_cast<int64_t>(kHeaderSize) + header.groupBytes + header.entryBytes;
+    }
+    if (!(s = pages_->Write(file_.get(), writes)).ok()) return s;
+    if (index) header_ = header;
+    if (section) {
+        section_ = new_section;
+        unsaved_.clear();
+        if (cut >= 0) {
+            // Only unused bytes go; a failed cut leaves them behind.
+            if (pages_->Settle(file_.get()).ok()) file_->Truncate(cut);
+        } else {
+            NoteWrittenSection(records_crc);
+            last_whole_save_ms_ = platform::TickMs();
+        }
+    }
+    return Status::Ok();
 }
 
 Status Vault::WriteMainIndex() {
     if (defer_index_saves_) return Status::Ok();
-    VaultHeader header = header_;
-    std::string image;
-    Status s = BuildMainIndex(&header, groups_, entries_, &image);
-    if (!s.ok()) return s;
-    std::lock_guard<std::mutex> lock(io_mutex_);
-    if (!(s = CheckWritable()).ok()) return s;
-    if (!(s = WriteImage(file_.get(), 0, image)).ok()) return s;
-    header_ = header;
-    return Status::Ok();
+    return WriteRegions(true, false);
 }
 
 bool Vault::SaveIndex() {
@@ -308,41 +378,7 @@ bool Vault::SaveIndex() {
     return s.ok() ? Succeed() : Fail(s);
 }
 
-Status Vault::WriteFileSection() {
-    std::lock_guard<std::mutex> lock(io_mutex_);
-    Status s = CheckLibraryWritable();
-    if (!s.ok()) return s;
-    written_ = WrittenSection();  // known again only once this write succeeds
-    if (files_.empty()) {
-        // No file record left: the file ends right after the main index.
-        int64_t index_end =
-            static_cast<int64_t>(kHeaderSize) + header_.groupBytes + header_.entryBytes;
-        if (!(s = file_->Truncate(index_end)).ok()) return s;
-        section_ = FileSectionHeader();
-        unsaved_.clear();
-        return Status::Ok();
-    }
-    FileSectionHeader section = section_;
-    std::string image;
-    uint32_t records_crc = 0;
-    if (!(s = BuildFileSection(&section, files_, &image, &records_crc)).ok()) return s;
-    // The first page, which holds the header, goes last: a kill in between
-    // leaves the old header, which still describes the old records when the
-    // rest only added records after them.
-    const size_t first = std::min(image.size(), kSectionPage);
-    if (image.size() > first &&
-        !(s = WriteImage(file_.get(), kFileSectionOffset + static_cast<int64_t>(first),
-                         image.substr(first)))
-             .ok())
-        return s;
-    image.resize(first);
-    if (!(s = WriteImage(file_.get(), kFileSectionOffset, image)).ok()) return s;
-    section_ = section;
-    NoteWrittenSection(records_crc);
-    unsaved_.clear();
-    last_whole_save_ms_ = platform::TickMs();
-    return Status::Ok();
-}
+Status Vault::WriteFileSection() { return WriteRegions(false, true); }
 
 void Vault::NoteWrittenSection(uint32_t records_crc) {
     written_ = WrittenSection();
@@ -377,7 +413,7 @@ bool Vault::CanSaveByAppending(const PlacementUndo& undo) const {
 Status Vault::AppendToFileSection(const PlacementUndo& undo) {
     if (!CanSaveByAppending(undo)) return WriteFileSection();
     std::lock_guard<std::mutex> lock(io_mutex_);
-    Status s = CheckWritable();
+    Status s = SettleWrites();
     if (!s.ok()) return s;
     const FileEntry& record = *undo.added;
     const int64_t record_bytes = static_cast<int64_t>(record.RecordBytes());
@@ -443,6 +479,7 @@ Status Vault::WriteContent(int64_t contentOffset, const void* data, size_t n) {
     if (contentOffset < 0) return Status::InvalidArgument("negative content offset");
     std::lock_guard<std::mutex> lock(io_mutex_);
     Status s = CheckLibraryWritable();
+    if (s.ok()) s = pages_->Settle(file_.get());
     if (!s.ok()) return s;
     return file_->WriteAt(kContentAreaOffset + contentOffset, data, n);
 }

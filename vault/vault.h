@@ -43,6 +43,7 @@
 #include "vault/cipher.h"
 #include "vault/file_index.h"
 #include "vault/file_layout.h"
+#include "vault/journal.h"
 #include "vault/placement.h"
 
 namespace vault {
@@ -69,17 +70,25 @@ class Vault {
     // matches and whose records are well formed). Reads only; takes no lock.
     // *why (optional) receives the reason a file is not a vault, or, for a
     // vault whose file section is cut short, why its file library is damaged.
+    // A vault whose last save was interrupted is judged as the rollback at
+    // the next Attach will leave it. With `shared_lock`, the file is read
+    // under a shared lock, so no program of ours writes it meanwhile; a
+    // vault another program has attached is then refused (Busy, "in use").
     static bool ProbeFile(const std::string& path, platform::Status* why = nullptr,
-                          platform::FileSystem* fs = platform::FileSystem::Default());
+                          platform::FileSystem* fs = platform::FileSystem::Default(),
+                          bool shared_lock = false);
 
     // Releases every record and the file held so far, clears the headers and
     // sets state None; then opens, locks and recognises `path`. True (state
     // Locked, path() = path) when it is a vault; the file stays locked. A file
-    // locked by another program is refused (Busy, "in use").
+    // locked by another program, or one whose password another program is
+    // changing, is refused (Busy, "in use"). A save that was interrupted is
+    // rolled back first (see vault/journal.h).
     bool Attach(const std::string& path);
 
     // Writes a new 80-byte vault at `path` (replacing a file of that name
-    // unless another program has it locked) with the key of `password` (6 to
+    // unless another program has it locked or is changing its password) with
+    // the key of `password` (6 to
     // 30 stored bytes) and, when `unlock_file_path` is not empty, the unlock
     // blob for that file (a file that gives no digest, an empty one included,
     // refuses the create). Sets key, header and path and keeps the file
@@ -101,11 +110,15 @@ class Vault {
     // Reads every record of the attached vault (checksums and every count and
     // length checked again); state Open. On failure the lists are empty and
     // the state is unchanged. The caller records the path in the settings.
+    // The old vault an interrupted password change left set aside
+    // ("%s_willdel") is deleted once the vault has opened.
     bool Load();
 
     // Writes the main index (header, groups, entries) at offset 0. Refused
     // (NoSpace) when the image would reach 1,024,000 bytes; then nothing is
-    // written and the header keeps the counts of the disk.
+    // written and the header keeps the counts of the disk. Every save of the
+    // two index regions is crash-safe (vault/journal.h) and answers true
+    // only once its bytes are durable.
     bool SaveIndex();
     // Writes the file section at 1,024,000, or, when no file record is left,
     // cuts the file right after the main index. Job and UI thread.
@@ -313,10 +326,18 @@ class Vault {
     platform::Status EncodeEntry(const std::string& title, const std::string& userName,
                                  const std::string& password, const std::string& address,
                                  const std::string& note, PasswordEntry* out);
-    platform::Status ReleaseFiles(const std::vector<FileEntry*>& released);
     // Gives a stored file the group and stored name given, when no other
     // stored file of that group has the name, and saves the file section.
     platform::Status ChangeFile(const FileEntry* file, int32_t groupId, std::string storedName);
+    // Releases file records and saves the file section (and with
+    // `with_index` the main index too, in the same crash-safe save); on
+    // failure the file list and section are as before.
+    platform::Status ReleaseFiles(const std::vector<FileEntry*>& released, bool with_index = false);
+    // Saves the main index (`index`) and the file section (`section`) as one
+    // crash-safe save; memory keeps the old images on failure.
+    platform::Status WriteRegions(bool index, bool section);
+    // Before a write that bypasses PageWriter. REQUIRES io_mutex_.
+    platform::Status SettleWrites();
     // Whether the placement `undo` describes (a record appended, perhaps into
     // the space of a free record) can be saved by AppendToFileSection: the
     // section on disk is files_ before it, and the free record's changed
@@ -374,6 +395,7 @@ class Vault {
     // The attached file; every use of it, and header_'s byte totals, under io_mutex_.
     std::unique_ptr<platform::File> file_;
     bool file_writable_ = false;
+    std::unique_ptr<PageWriter> pages_;  // for file_
     mutable std::mutex io_mutex_;
 
     mutable std::mutex error_mutex_;

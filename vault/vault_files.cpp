@@ -53,14 +53,14 @@ int32_t Vault::FileRecordBytes() const {
     return static_cast<int32_t>(vault::FileRecordBytes(files_));
 }
 
-Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released) {
+Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released, bool with_index) {
     FilesSnapshot before(files_, section_);
     const int64_t end_before = section_.contentEndOffset;
     for (FileEntry* f : released) f->status = kFileFree;
     file_index_valid_ = false;
     FileList dropped;
     ReleaseRecord(&files_, &section_, released.back(), &dropped);
-    Status s = WriteFileSection();
+    Status s = WriteRegions(with_index, true);
     if (!s.ok()) {
         before.Restore(&files_, &section_, &dropped);
         return s;
@@ -69,7 +69,8 @@ Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released) {
     // it off. A failed cut only leaves unused bytes at the end of the file.
     if (!files_.empty() && section_.contentEndOffset < end_before) {
         std::lock_guard<std::mutex> lock(io_mutex_);
-        if (file_) file_->Truncate(kContentAreaOffset + section_.contentEndOffset);
+        if (file_ && pages_->Settle(file_.get()).ok())
+            file_->Truncate(kContentAreaOffset + section_.contentEndOffset);
     }
     return Status::Ok();
 }

@@ -126,8 +126,8 @@ bool Vault::DeleteGroup(const GroupRecord* record) {
         stack.push_back({&*child, groups_.begin()});
     }
 
-    // Groups and entries leave the index first; their positions are kept so
-    // a failed save can put every node back where it was.
+    // Groups and entries leave the lists; their positions are kept so a
+    // failed save can put every node back where it was.
     GroupList removed_groups;
     std::vector<GroupList::iterator> group_places;
     for (GroupRecord* g : doomed) {
@@ -145,7 +145,17 @@ bool Vault::DeleteGroup(const GroupRecord* record) {
         }
         it = next;
     }
-    Status s = WriteMainIndex();
+    // The files of those groups give their space back in the same save, so
+    // no kill leaves records of a deleted group behind. While a job runs the
+    // file list is the job thread's (only a password-library group, which
+    // holds no files in a sound vault, gets here then), so it is not touched.
+    std::vector<FileEntry*> released;
+    if (!job_running_) {
+        for (FileEntry& f : files_) {
+            if (ids.count(f.groupId)) released.push_back(&f);
+        }
+    }
+    Status s = released.empty() ? WriteMainIndex() : ReleaseFiles(released, /*with_index=*/true);
     if (!s.ok()) {
         // Put back in reverse order, so every remembered successor is in place.
         while (!removed_entries.empty()) {
@@ -157,18 +167,6 @@ bool Vault::DeleteGroup(const GroupRecord* record) {
             group_places.pop_back();
         }
         return Fail(s);
-    }
-
-    // Then the files of those groups give their space back. While a job runs
-    // the file list is the job thread's (only a password-library group, which
-    // holds no files in a sound vault, gets here then), so it is not touched.
-    if (job_running_) return Succeed();
-    std::vector<FileEntry*> released;
-    for (FileEntry& f : files_) {
-        if (ids.count(f.groupId)) released.push_back(&f);
-    }
-    if (!released.empty() && !(s = ReleaseFiles(released)).ok()) {
-        return Fail(WithPrefix("the group was deleted, but its files could not be released: ", s));
     }
     return Succeed();
 }

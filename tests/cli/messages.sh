@@ -89,15 +89,31 @@ exec 9<v.kdx
 flock -n 9 || fail "flock"
 want_rc=4 case_ "vault in use" "close the vault there or wait" "正被另一个程序使用" \
     bash -c 'pw | "$0" entries v.kdx --password-stdin' "$cli"
+case_ "check of a vault in use" "close the vault there or wait" "正被另一个程序使用" \
+    "$cli" check v.kdx
 exec 9<&-
 
+# An install of the program into this test's folder, with its catalogue:
+# another user may not reach the build folder (a clone in root's home).
+installed=
+if cmake --install "$build" --component cli --prefix "$dir/inst" >/dev/null 2>&1; then
+    installed=$dir/inst/bin/corvex-cli
+else
+    fail "cmake --install $build"
+fi
+
 # A read-only folder: only a user other than root feels the permissions.
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null; then
-    chmod 755 "$dir"
+    chmod 755 "$dir" "$dir/inst" "$dir/inst/bin" 2>/dev/null
     chown 65534 ro/v.kdx
-    case_ "passwd in a read-only folder" "cannot write in the folder ro" "无法修改密码" \
-        setpriv --reuid=65534 --regid=65534 --clear-groups \
-        bash -c 'printf "secret123\nnew-pass-9\n" | "$0" passwd ro/v.kdx --password-stdin' "$cli"
+    if [[ -n $installed ]] && as_nobody test -x "$installed" && as_nobody test -r ro/v.kdx; then
+        case_ "passwd in a read-only folder" "cannot write in the folder ro" "无法修改密码" \
+            setpriv --reuid=65534 --regid=65534 --clear-groups \
+            bash -c 'printf "secret123\nnew-pass-9\n" | "$0" passwd ro/v.kdx --password-stdin' "$installed"
+    else
+        echo "skipped: passwd in a read-only folder (user 65534 cannot reach $dir)"
+    fi
 elif [[ $(id -u) != 0 ]]; then
     case_ "passwd in a read-only folder" "cannot write in the folder ro" "无法修改密码" \
         bash -c 'printf "secret123\nnew-pass-9\n" | "$0" passwd ro/v.kdx --password-stdin' "$cli"
@@ -106,11 +122,8 @@ else
 fi
 
 # An install finds its own catalogue.
-if cmake --install "$build" --component cli --prefix "$dir/inst" >/dev/null 2>&1; then
-    case_ "installed program" "nope.kdx does not exist" "nope.kdx 不存在" \
-        "$dir/inst/bin/corvex-cli" check nope.kdx
-else
-    fail "cmake --install $build"
+if [[ -n $installed ]]; then
+    case_ "installed program" "nope.kdx does not exist" "nope.kdx 不存在" "$installed" check nope.kdx
 fi
 
 if [[ $failures -eq 0 ]]; then echo "cli messages: all passed"; exit 0; fi
