@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "vault/checksum.h"
+#include "vault/file_identity.h"
 #include "vault/keys.h"
 #include "vault/reason.h"
 #include "vault/recovery.h"
@@ -28,20 +29,6 @@ constexpr size_t kSectionPage = 4096;
 // which carries no meaning, is at kFileEntryReservedAt.
 constexpr size_t kChangedFieldsBegin = 8;
 constexpr size_t kFileEntryReservedAt = 60;
-
-// Opens `path` in `mode` and takes the exclusive advisory lock that keeps a
-// second program away from the vault.
-Status OpenAndLock(platform::FileSystem* fs, const std::string& path, OpenMode mode,
-                   std::unique_ptr<platform::File>* file) {
-    std::unique_ptr<platform::File> f;
-    Status s = fs->Open(path, mode, &f, /*private_file=*/true);
-    if (!s.ok()) return s;
-    s = f->LockExclusive();
-    if (s.IsBusy()) return Status::Busy(path + " is in use by another program");
-    if (!s.ok()) return s;
-    *file = std::move(f);
-    return Status::Ok();
-}
 
 // Writes `image` at `offset`, first making every block of that region exist:
 // past the end of the file and in the holes of a sparse vault alike, an
@@ -91,7 +78,9 @@ void Vault::ReleaseAll() {
         file_.reset();
         file_writable_ = false;
         written_ = WrittenSection();
+        identity_ = FileIdentity();
     }
+    replaced_ = false;
     path_.clear();
     library_damage_ = Status::Ok();
     state_ = VaultState::None;
@@ -101,6 +90,26 @@ Status Vault::CheckWritable() const {
     if (!file_) return Status::InvalidArgument("no vault is attached");
     if (!file_writable_) return Status::IOError(path_ + " is read-only");
     return Status::Ok();
+}
+
+Status Vault::CheckUnchanged() {
+    Status s = CheckIdentity(fs_, path_, identity_);
+    if (!s.ok()) replaced_ = true;
+    return s;
+}
+
+void Vault::NoteIdentity() { identity_ = IdentityOf(file_.get()); }
+
+Status Vault::BeginWrite(bool file_library) {
+    Status s = file_library ? CheckLibraryWritable() : CheckWritable();
+    if (s.ok()) s = CheckUnchanged();
+    return s;
+}
+
+Status Vault::CheckFileUnchanged() {
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!file_) return Status::InvalidArgument("no vault is attached");
+    return CheckUnchanged();
 }
 
 Status Vault::CheckLibraryWritable() const {
@@ -154,6 +163,7 @@ bool Vault::Attach(const std::string& path) {
         std::lock_guard<std::mutex> lock(io_mutex_);
         file_ = std::move(file);
         file_writable_ = writable;
+        NoteIdentity();
     }
     state_ = VaultState::Locked;
     return Succeed();
@@ -212,6 +222,7 @@ bool Vault::Create(const std::string& path, const std::string& password,
         std::lock_guard<std::mutex> lock(io_mutex_);
         file_ = std::move(file);
         file_writable_ = true;
+        NoteIdentity();
     }
     return Succeed();
 }
@@ -255,8 +266,14 @@ bool Vault::Load() {
         std::lock_guard<std::mutex> lock(io_mutex_);
         if (!file_) return Fail(Status::InvalidArgument("no vault is attached"));
         s = ReadVault(file_.get(), &image);
+        if (s.ok()) NoteIdentity();
     }
     if (!s.ok()) return Fail(s.IsCorruption() ? WithPrefix(path_ + ": ", s) : s);
+    InstallImage(std::move(image));
+    return Succeed();
+}
+
+void Vault::InstallImage(VaultImage&& image) {
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         header_ = image.header;
@@ -267,6 +284,8 @@ bool Vault::Load() {
     groups_ = std::move(image.groups);
     entries_ = std::move(image.entries);
     files_ = std::move(image.files);
+    file_index_valid_ = false;
+    unsaved_.clear();
     if (image.has_section && !files_.empty()) {
         // The section on disk is these records: later saves may then append
         // to it instead of rewriting it.
@@ -281,7 +300,6 @@ bool Vault::Load() {
     }
     for (const GroupRecord& g : groups_) maxGroupId_ = std::max(maxGroupId_, g.id);
     state_ = VaultState::Open;
-    return Succeed();
 }
 
 Status Vault::WriteMainIndex() {
@@ -290,7 +308,8 @@ Status Vault::WriteMainIndex() {
     Status s = BuildMainIndex(&header, groups_, entries_, &image);
     if (!s.ok()) return s;
     std::lock_guard<std::mutex> lock(io_mutex_);
-    if (!(s = CheckWritable()).ok()) return s;
+    if (!(s = BeginWrite(false)).ok()) return s;
+    NoteIdentityAtExit note_identity{this};
     if (!(s = WriteImage(file_.get(), 0, image)).ok()) return s;
     header_ = header;
     return Status::Ok();
@@ -303,8 +322,9 @@ bool Vault::SaveIndex() {
 
 Status Vault::WriteFileSection() {
     std::lock_guard<std::mutex> lock(io_mutex_);
-    Status s = CheckLibraryWritable();
+    Status s = BeginWrite(true);
     if (!s.ok()) return s;
+    NoteIdentityAtExit note_identity{this};
     written_ = WrittenSection();  // known again only once this write succeeds
     if (files_.empty()) {
         // No file record left: the file ends right after the main index.
@@ -370,8 +390,9 @@ bool Vault::CanSaveByAppending(const PlacementUndo& undo) const {
 Status Vault::AppendToFileSection(const PlacementUndo& undo) {
     if (!CanSaveByAppending(undo)) return WriteFileSection();
     std::lock_guard<std::mutex> lock(io_mutex_);
-    Status s = CheckWritable();
+    Status s = BeginWrite(true);
     if (!s.ok()) return s;
+    NoteIdentityAtExit note_identity{this};
     const FileEntry& record = *undo.added;
     const int64_t record_bytes = static_cast<int64_t>(record.RecordBytes());
     const int64_t bytes = written_.bytes + record_bytes;
@@ -437,6 +458,10 @@ Status Vault::WriteContent(int64_t contentOffset, const void* data, size_t n) {
     std::lock_guard<std::mutex> lock(io_mutex_);
     Status s = CheckLibraryWritable();
     if (!s.ok()) return s;
+    // Blocks are many; which file this is was checked when the job began
+    // the file (CheckFileUnchanged) and is checked again before its record
+    // is written.
+    identity_.moved_by_us = true;
     return file_->WriteAt(kContentAreaOffset + contentOffset, data, n);
 }
 
@@ -469,6 +494,8 @@ Status Vault::ReopenFile() {
     }
     file_ = std::move(file);
     file_writable_ = true;
+    NoteIdentity();
+    replaced_ = false;
     return Status::Ok();
 }
 
