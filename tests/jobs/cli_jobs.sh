@@ -48,4 +48,17 @@ expect 0 "$cli" export v.kdx --to out 'a.txt(1)' --unlock-file photo.jpg
 cmp -s a.txt 'out/a.txt(1)' || fail "export after passwd differs"
 [ ! -e v.kdx_newtmp ] && [ ! -e v.kdx_willdel ] || fail "password change left files behind"
 pw new-pass-2 short | expect 1 "$cli" passwd v.kdx --password-stdin
+
+# A copy cut inside the content area: check says so, nothing is added into
+# the gap, nothing is exported from it, and the entries still work.
+cp v.kdx cut.kdx
+truncate -s $((5120000 + 50000)) cut.kdx
+size_before=$(stat -c %s cut.kdx)
+expect 1 "$cli" check cut.kdx
+grep -q "a.txt(1)" out.txt || fail "check does not name the cut file: $(cat out.txt)"
+pw new-pass-2 | expect 1 "$cli" add cut.kdx photo.jpg --password-stdin
+pw new-pass-2 | expect 1 "$cli" export cut.kdx --to cutout 'a.txt(1)' --password-stdin
+[ ! -e 'cutout/a.txt(1)' ] || fail "export wrote bytes that are not the file's"
+[ "$(stat -c %s cut.kdx)" = "$size_before" ] || fail "the cut vault was written"
+pw new-pass-2 | expect 0 "$cli" add-entry cut.kdx --title still --password-stdin
 echo "cli file commands: ok"
