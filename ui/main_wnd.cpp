@@ -11,6 +11,7 @@
 #include "ui/modify_pwd_wnd.h"
 #include "ui/process_wnd.h"
 #include "ui/texts.h"
+#include "ui/vault_watch.h"
 #include "ui/window_support.h"
 
 namespace ui {
@@ -31,6 +32,7 @@ CMainWnd::CMainWnd(AppContext& app) : app_(app) {
     itemRoot_.id = vault::kPasswordRootId;
     fileRoot_.id = vault::kFileRootId;
     lastInputTick_ = platform::TickMs();
+    watch_ = std::make_unique<VaultWatch>(*this, app_);
 }
 
 CMainWnd::~CMainWnd() = default;
@@ -104,6 +106,7 @@ bool CMainWnd::InitControls() {
                  SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(true, true);
     SetTimer(this, kLockTimerId, kLockCheckMs);
+    watch_->Start();
     return true;
 }
 
@@ -123,6 +126,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             if (OnClipboardTimer(wParam)) return 0;
+            if (watch_->OnTimer(wParam)) return 0;
             break;
         case WM_KEYDOWN:
             NoteInput();
@@ -319,6 +323,7 @@ void CMainWnd::ClosePath() {
         online::StartUsageReport(app_.online, app_.reportType, app_.reportDetail);
     if (report.joinable()) report.join();
     KillTimer(this, kLockTimerId);
+    watch_->Stop();
     DestroyWindow(this);
 }
 

@@ -33,6 +33,7 @@ namespace ui {
 class CProcessWnd;
 class EntrySearch;
 class ClipboardGuard;
+class VaultWatch;
 
 class CMainWnd : public DuiLib::CWindowWnd,
                  public DuiLib::INotifyUI,
@@ -161,6 +162,9 @@ class CMainWnd : public DuiLib::CWindowWnd,
     // usage report (waited for) and destroys the window.
     void ClosePath();
 
+    // Keeps the window in line with a vault file replaced on disk.
+    VaultWatch& watch() { return *watch_; }
+
     AppContext& app() { return app_; }
     CProcessWnd* processWnd() const { return processWnd_; }
     DuiLib::CPaintManagerUI& pm() { return pm_; }
@@ -237,6 +241,7 @@ class CMainWnd : public DuiLib::CWindowWnd,
     DuiLib::CEditUI* editSearch_ = nullptr;
     std::unique_ptr<EntrySearch> search_;
     std::unique_ptr<ClipboardGuard> clipboard_;
+    std::unique_ptr<VaultWatch> watch_;
     std::vector<std::unique_ptr<DuiLib::CControlUI>> retiredRows_;
     DuiLib::CDialogBuilder itemRowBuilder_;
     DuiLib::CDialogBuilder fileRowBuilder_;

@@ -8,6 +8,7 @@
 #include "ui/library_texts.h"
 #include "ui/list_selection.h"
 #include "ui/main_wnd.h"
+#include "ui/vault_watch.h"
 #include "ui/process_wnd.h"
 #include "ui/window_support.h"
 #include "vault/add_job.h"
@@ -202,7 +203,9 @@ void CMainWnd::DeleteFiles() {
     if (ShowMessage(this, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     const int32_t group = files.back()->groupId;
     // All of them with one save of the file section, or none.
-    if (!app_.vault.RemoveFiles(files)) {
+    const bool removed = app_.vault.RemoveFiles(files);
+    if (watch_->AfterChange()) return;
+    if (!removed) {
         ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
     }

@@ -13,6 +13,7 @@
 #include "ui/group_edit_wnd.h"
 #include "ui/library_texts.h"
 #include "ui/main_wnd.h"
+#include "ui/vault_watch.h"
 #include "ui/window_support.h"
 #include "vault/stored_text.h"
 
@@ -236,6 +237,7 @@ bool CMainWnd::AddFileGroupNode(CTreeNodeUI* parent, int32_t id, const std::stri
 bool CMainWnd::AddGroupNode(int library, CTreeNodeUI* parent, int32_t id, const std::string& name) {
     const vault::GroupRecord* p = GroupOf(parent);
     const vault::GroupRecord* group = app_.vault.AddGroup(id, p ? p->id : library, name);
+    if (watch_->AfterChange()) return group != nullptr;
     if (!group) {
         ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
@@ -305,7 +307,9 @@ void CMainWnd::DeleteItemGroupNode(CTreeNodeUI* node) {
     if (!group) return;
     int target = SelectionAfterDelete(1, node);
     // The vault first: a change it cannot write leaves group and node alone.
-    if (!app_.vault.DeleteGroup(group)) {
+    const bool deleted = app_.vault.DeleteGroup(group);
+    if (watch_->AfterChange()) return;
+    if (!deleted) {
         ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         return;
@@ -325,7 +329,9 @@ void CMainWnd::DeleteFileGroupNode(CTreeNodeUI* node) {
     // A job works on the file list; its groups stay until it ends.
     if (RefuseWhileJob(texts::kWaitBeforeDelete)) return;
     int target = SelectionAfterDelete(2, node);
-    if (!app_.vault.DeleteGroup(group) || !app_.vault.SaveFileSection()) {
+    const bool deleted = app_.vault.DeleteGroup(group) && app_.vault.SaveFileSection();
+    if (watch_->AfterChange()) return;
+    if (!deleted) {
         ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         // What the disk holds: rebuild from the lists as they are now.

@@ -14,6 +14,7 @@
 #include "ui/list_selection.h"
 #include "ui/list_sort.h"
 #include "ui/main_wnd.h"
+#include "ui/vault_watch.h"
 #include "ui/window_support.h"
 #include "vault/stored_text.h"
 
@@ -230,6 +231,10 @@ bool CMainWnd::SaveItem() {
         group = SelectedGroupId(1);
         saved = app_.vault.AddEntry(group, title, user, password, address, note) != nullptr;
     }
+    if (watch_->AfterChange()) {
+        if (saved) ClearItemEditor();
+        return saved;
+    }
     if (!saved) {
         // The typed text stays in the editor; the vault keeps what the disk holds.
         return refuse(texts::kSaveFailed + app_.vault.last_error().message(), nullptr);
@@ -253,7 +258,9 @@ void CMainWnd::DeleteItems() {
     const int32_t group = entries.back()->groupId;
     // One index write for all of them: a thousand rows go at once, and a
     // failed write leaves every entry in place.
-    if (!app_.vault.DeleteEntries(entries)) {
+    const bool deleted = app_.vault.DeleteEntries(entries);
+    if (watch_->AfterChange()) return;
+    if (!deleted) {
         ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         return;
