@@ -37,6 +37,15 @@ bool VaultWatch::OnTimer(UINT_PTR id) {
     return true;
 }
 
+void VaultWatch::Rebuild() {
+    main_.FillGroupTrees();
+    if (main_.currentLibrary() == 1)
+        main_.ShowItemLibrary();
+    else
+        main_.ShowFileLibrary();
+    main_.UpdateStatusBar();
+}
+
 bool VaultWatch::Idle() const {
     if (main_.JobRunning() || DialogOpen() || main_.HasUnsavedEntryText()) return false;
     if (app_.modifyPwdWnd && IsWindowVisible(app_.modifyPwdWnd)) return false;
@@ -56,12 +65,7 @@ void VaultWatch::Poll() {
     if (!s.ok() && v.state() == vault::VaultState::Open) {
         // Not a vault (any more), gone or in use: the window keeps what it
         // read, nothing is written, and the person hears it once.
-        main_.FillGroupTrees();
-        if (main_.currentLibrary() == 1)
-            main_.ShowItemLibrary();
-        else
-            main_.ShowFileLibrary();
-        main_.UpdateStatusBar();
+        Rebuild();
         if (s.message() != reported_) {
             reported_ = s.message();
             ShowMessage(&main_, std::string(texts::kVaultFileUnusable) + s.message(),
@@ -89,12 +93,7 @@ void VaultWatch::ShowReloaded(bool tell) {
         ShowMessage(&main_, texts::kVaultReplacedOtherPassword, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    main_.FillGroupTrees();
-    if (main_.currentLibrary() == 1)
-        main_.ShowItemLibrary();
-    else
-        main_.ShowFileLibrary();
-    main_.UpdateStatusBar();
+    Rebuild();
     if (!v.reload_note().empty())
         ShowMessage(&main_, std::string(texts::kVaultReplacedKeptBoth) + v.reload_note(),
                     MB_OK | MB_ICONINFORMATION);

@@ -48,6 +48,8 @@ class VaultWatch {
     // has another password) and says what the reload changed; `tell` also
     // says a plain reload happened.
     void ShowReloaded(bool tell);
+    // Fills the trees and the library shown from the vault's lists.
+    void Rebuild();
     bool Idle() const;
 
     CMainWnd& main_;
