@@ -30,6 +30,8 @@ struct FileInfo {
     uint64_t inode = 0;
     // Permission bits (0755 …).
     unsigned mode = 0;
+    // Names the file has; 0 for an open file whose last name was removed.
+    uint64_t links = 0;
 };
 
 // An open file. Reads and writes are retried until complete: a Read that

@@ -25,6 +25,7 @@ void FillInfo(const struct stat& st, FileInfo* info) {
     info->device = static_cast<uint64_t>(st.st_dev);
     info->inode = static_cast<uint64_t>(st.st_ino);
     info->mode = static_cast<unsigned>(st.st_mode & 07777);
+    info->links = static_cast<uint64_t>(st.st_nlink);
 }
 
 class PosixFile final : public File {

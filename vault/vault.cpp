@@ -81,6 +81,7 @@ void Vault::ReleaseAll() {
         identity_ = FileIdentity();
     }
     replaced_ = false;
+    kept_copy_.clear();
     path_.clear();
     library_damage_ = Status::Ok();
     state_ = VaultState::None;

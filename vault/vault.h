@@ -324,6 +324,14 @@ class Vault {
     // change on the reloaded lists; else the reason, already in last_error().
     platform::Status ReloadForReplay();
     void AddReloadNote(const std::string& sentence);
+    // When the file held open has no name left (another file took its
+    // place), everything read from it would vanish as the program ends: its
+    // bytes are copied, once, to a new file beside the vault ("NAME_kept.kdx",
+    // "NAME_kept2.kdx" …), whose path goes to *kept. Ok with *kept empty when
+    // the file still has a name elsewhere.
+    platform::Status KeepHeldCopy(std::string* kept);
+    // `why`, with where KeepHeldCopy kept the file (or why it could not).
+    platform::Status KeptOr(const platform::Status& why);
     // The records read from the file become the vault's; state Open.
     void InstallImage(VaultImage&& image);
     // The replays: each operation's change made again on the reloaded lists
@@ -418,6 +426,7 @@ class Vault {
     uint64_t reloads_ = 0;
     std::string reload_note_;
     int replay_depth_ = 0;  // nested replays of one operation
+    std::string kept_copy_;  // where KeepHeldCopy put the held file
 
     mutable std::mutex error_mutex_;
     platform::Status last_error_;

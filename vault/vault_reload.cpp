@@ -18,6 +18,7 @@
 // otherwise the other computer's version stays. What was not done as asked
 // is said in reload_note().
 #include <algorithm>
+#include <vector>
 
 #include "vault/keys.h"
 #include "vault/reason.h"
@@ -113,7 +114,7 @@ Status Vault::ReloadFromDisk() {
             s = Status::Ok();
             writable = false;
         }
-        if (!s.ok()) return WithPrefix("the vault file on disk cannot be read again: ", s);
+        if (!s.ok()) return KeptOr(WithPrefix("the vault file on disk cannot be read again: ", s));
     }
     VaultImage image;
     s = ReadVault(file.get(), &image);
@@ -123,10 +124,10 @@ Status Vault::ReloadFromDisk() {
         file_ = std::move(file);
     }
     if (!s.ok())
-        return WithPrefix(path_ +
-                              " on disk is no longer a vault; nothing is written to it and the "
-                              "library stays as it was read: ",
-                          s);
+        return KeptOr(WithPrefix(path_ +
+                                     " on disk is no longer a vault; nothing is written to it and "
+                                     "the library stays as it was read: ",
+                                 s));
 
     auto take_file = [&] {
         std::lock_guard<std::mutex> lock(io_mutex_);
@@ -156,6 +157,56 @@ Status Vault::ReloadFromDisk() {
     replaced_ = false;
     ++reloads_;
     return Status::Ok();
+}
+
+Status Vault::KeepHeldCopy(std::string* kept) {
+    kept->clear();
+    if (!kept_copy_.empty()) {
+        *kept = kept_copy_;
+        return Status::Ok();
+    }
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    platform::FileInfo info;
+    if (!file_ || !file_->Info(&info).ok() || info.links > 0) return Status::Ok();
+    std::string stem = path_;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".kdx") == 0) stem.resize(stem.size() - 4);
+    Status s;
+    for (int n = 1; n <= 99; ++n) {
+        const std::string dest = stem + "_kept" + (n > 1 ? std::to_string(n) : "") + ".kdx";
+        std::unique_ptr<platform::File> out;
+        s = fs_->Open(dest, OpenMode::kCreateNew, &out, /*private_file=*/true);
+        if (!s.ok()) {
+            if (fs_->Exists(dest)) continue;
+            return s;
+        }
+        std::vector<char> buf(1 << 20);
+        for (int64_t at = 0;;) {
+            size_t got = 0;
+            if (!(s = file_->ReadAt(at, buf.data(), buf.size(), &got)).ok() || got == 0) break;
+            if (!(s = out->Write(buf.data(), got)).ok()) break;
+            at += static_cast<int64_t>(got);
+        }
+        if (s.ok()) s = out->Sync();
+        out.reset();
+        if (!s.ok()) {
+            fs_->Remove(dest);
+            return s;
+        }
+        fs_->SyncDirectory(platform::DirName(dest));
+        kept_copy_ = *kept = dest;
+        return Status::Ok();
+    }
+    return s;
+}
+
+Status Vault::KeptOr(const Status& why) {
+    std::string kept;
+    Status s = KeepHeldCopy(&kept);
+    if (!kept.empty())
+        return Status::IOError(why.message() + "; the vault as it was read is kept in " + kept);
+    if (!s.ok())
+        return WithPrefix(why.message() + "; the vault as it was read could not be kept: ", s);
+    return why;
 }
 
 Status Vault::ReloadForReplay() {

@@ -211,6 +211,15 @@ TEST_F(ReplacedVaultTest, ReplacementThatCannotTakeTheChangeIsNeverWritten) {
     EXPECT_EQ(v.state(), VaultState::Open);
     EXPECT_EQ(v.entries().size(), entries);
     EXPECT_EQ(ReadFile(path), std::string(200, 'j'));
+    // The vault the window still shows had no name left: it is kept beside.
+    const std::string kept = dir / "v_kept.kdx";
+    EXPECT_NE(v.last_error().message().find(kept), std::string::npos) << v.last_error().ToString();
+    {
+        Vault copy;
+        ASSERT_TRUE(OpenVault(copy, kept, "another-password"));
+        EXPECT_NE(FindEntry(copy, "after unlocking"), nullptr);
+    }
+    EXPECT_FALSE(platform::FileSystem::Default()->Exists(dir / "v_kept2.kdx"));
 
     // Moved away: nothing is written where it was.
     ASSERT_EQ(::unlink(path.c_str()), 0);
