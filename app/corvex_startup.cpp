@@ -88,20 +88,9 @@ bool CreateWindows(ui::AppContext& app, const StartupState& state) {
         return false;
     }
     main->SetLockAfter(static_cast<int64_t>(app.lockMinutes) * 60 * 1000);
-    auto* modify = new ui::CModifyPwdWnd(app);
-    app.modifyPwdWnd = modify;
-    if (!modify->Create(main, app.caption, WS_POPUP, WS_EX_TOOLWINDOW)) {
-        app.modifyPwdWnd = nullptr;
-        delete modify;
-        return false;
-    }
-    auto* group = new ui::CGroupEditWnd(app);
-    app.groupEditWnd = group;
-    if (!group->Create(main, app.caption, WS_POPUP, WS_EX_TOOLWINDOW)) {
-        app.groupEditWnd = nullptr;
-        delete group;
-        return false;
-    }
+    // The dialogs, one line each.
+    if (!ui::MakeDialog(app, app.modifyPwdWnd)) return false;
+    if (!ui::MakeDialog(app, app.groupEditWnd)) return false;
     if (app.vault.state() == vault::VaultState::Locked) {
         main->ShowUnlockPage();
     } else {

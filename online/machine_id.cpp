@@ -118,6 +118,11 @@ std::string MakeMachineId() {
     std::vector<std::string> adapters, uuids;
     ReadAdapterAddresses(&adapters);
     ReadSystemUuids(&uuids);
+    return MakeMachineIdFor(adapters, uuids);
+}
+
+std::string MakeMachineIdFor(const std::vector<std::string>& adapters,
+                             const std::vector<std::string>& uuids) {
     auto seed = static_cast<unsigned>(platform::TickMs());
     std::array<uint16_t, 3> fillers;
     for (auto& f : fillers) f = static_cast<uint16_t>(rand_r(&seed));
@@ -144,6 +149,12 @@ bool IsMachineIdValid(std::string_view id) {
     std::vector<std::string> adapters, uuids;
     ReadAdapterAddresses(&adapters);
     ReadSystemUuids(&uuids);
+    return IsMachineIdValidFor(id, adapters, uuids);
+}
+
+bool IsMachineIdKept(std::string_view id, const std::vector<std::string>& adapters,
+                     const std::vector<std::string>& uuids) {
+    if (adapters.empty() && uuids.empty()) return !DecodeRecord(id).empty();
     return IsMachineIdValidFor(id, adapters, uuids);
 }
 

@@ -54,6 +54,11 @@ std::string MakeMachineIdFrom(const std::vector<std::string>& adapters,
                               const std::vector<std::string>& uuids,
                               const std::array<uint16_t, 3>& fillers, uint32_t time);
 
+// A new identifier from these identity texts, with random filler and the
+// current time.
+std::string MakeMachineIdFor(const std::vector<std::string>& adapters,
+                             const std::vector<std::string>& uuids);
+
 // A new identifier for this computer (random filler, the current time).
 std::string MakeMachineId();
 
@@ -65,5 +70,13 @@ bool IsMachineIdValidFor(std::string_view id, const std::vector<std::string>& ad
 
 // IsMachineIdValidFor with this computer's identity texts.
 bool IsMachineIdValid(std::string_view id);
+
+// Whether a stored identifier stays in use: it is valid for these identity
+// texts, or no identity text can be read at all (no DMI tables and no PCI
+// network card, as in most containers) and it is well formed. Without the
+// second rule such a computer would get a new identifier at every start;
+// with it the first one made there is kept until hardware sources appear.
+bool IsMachineIdKept(std::string_view id, const std::vector<std::string>& adapters,
+                     const std::vector<std::string>& uuids);
 
 }  // namespace online

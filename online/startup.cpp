@@ -15,8 +15,11 @@ namespace online {
 std::string EnsureMachineId(platform::SettingsFile* settings) {
     std::string uuid = settings->GetString("config", "uuid", "");
     if (uuid.size() > 19) uuid.resize(19);
-    if (!uuid.empty() && IsMachineIdValid(uuid)) return uuid;
-    uuid = MakeMachineId();
+    std::vector<std::string> adapters, uuids;
+    ReadAdapterAddresses(&adapters);
+    ReadSystemUuids(&uuids);
+    if (!uuid.empty() && IsMachineIdKept(uuid, adapters, uuids)) return uuid;
+    uuid = MakeMachineIdFor(adapters, uuids);
     settings->WriteString("config", "uuid", uuid);
     return uuid;
 }

@@ -14,8 +14,9 @@ namespace online {
 // The updater's file name in the program's directory.
 constexpr char kUpdaterFileName[] = "Renewer";
 
-// [config] uuid when it is present and valid for this computer; otherwise a
-// new identifier, which is written back (a failed write is ignored).
+// [config] uuid when it is present and kept for this computer
+// (IsMachineIdKept); otherwise a new identifier, which is written back (a
+// failed write is ignored).
 std::string EnsureMachineId(platform::SettingsFile* settings);
 
 // The web service's base address: [config] server when set (one trailing "/"

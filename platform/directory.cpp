@@ -97,6 +97,11 @@ bool IsRealDirectory(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRealFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 Status WriteUniqueFile(const std::string& dir, const std::string& prefix, const std::string& suffix,
                        unsigned mode, const std::string& data, std::string* path) {
     std::string name = dir;

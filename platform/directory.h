@@ -22,6 +22,9 @@ Status RealPath(const std::string& path, std::string* real);
 // Whether `path` itself (not what it may point to) is a directory.
 bool IsRealDirectory(const std::string& path);
 
+// Whether `path` itself (not what it may point to) is a regular file.
+bool IsRealFile(const std::string& path);
+
 // Creates a new file in `dir` named `prefix`, six random characters and
 // `suffix`, with permission bits `mode`, writes `data` into it and closes
 // it; *path receives its name. Never opens an existing file. On failure

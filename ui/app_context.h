@@ -18,6 +18,7 @@
 #include "online/online_context.h"
 #include "platform/settings.h"
 #include "platform/status.h"
+#include "ui/job_runner.h"
 #include "vault/job_progress.h"
 #include "vault/vault.h"
 
@@ -76,8 +77,10 @@ struct AppContext {
     int reportType = 0;
     int reportDetail = 0;
 
-    // The one job record and the add job's "delete sources" answer.
+    // The one job record, the one job thread, and the add job's "delete
+    // sources" answer.
     vault::JobProgress progress;
+    JobRunner jobs{progress};
     int deleteSources = 0;
 
     // Opens a finished preview with the desktop's default application.

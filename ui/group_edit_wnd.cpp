@@ -3,6 +3,7 @@
 #include "kit/markup.h"
 #include "platform/ascii.h"
 #include "ui/library_texts.h"
+#include "ui/group_trees.h"
 #include "ui/main_wnd.h"
 #include "ui/vault_watch.h"
 #include "ui/window_support.h"
@@ -26,46 +27,20 @@ constexpr int kMaxNameBytes = 255;
 
 }  // namespace
 
-LRESULT CGroupEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    LRESULT frame = 0;
-    if (HandleFrameMessage(this, pm_, msg, wParam, lParam, /*emptyIsCaption=*/false, &frame))
-        return frame;
-    if (msg == WM_CREATE) {
-        if (!BuildWindowLayout(this, pm_, "GroupEditWnd.xml", this)) return -1;
-        editName_ = static_cast<CEditUI*>(pm_.FindControl("editName"));
-        return editName_ ? 0 : -1;
-    }
-    if (msg == WM_CLOSE) {
-        Leave();
-        return 0;
-    }
-    LRESULT result = 0;
-    if (pm_.MessageHandler(msg, wParam, lParam, result)) return result;
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-}
-
-void CGroupEditWnd::OnFinalMessage(HWND) {
-    if (app_.groupEditWnd == this) app_.groupEditWnd = nullptr;
-    PostQuitMessage(0);
-    delete this;
-}
-
-void CGroupEditWnd::Notify(TNotifyUI& msg) {
-    if (app_.mainWnd) app_.mainWnd->NoteInput();
-    if (!msg.pSender) return;
-    const std::string& name = msg.pSender->GetName();
-    if (msg.sType == "click") {
-        if (name == "btnSave") {
-            if (SaveGroupName()) Leave();
-        } else if (name == "btnCancel" || name == "group_closebtn") {
-            Leave();
-        }
-    } else if (msg.sType == "return" && name == "editName") {
+void CGroupEditWnd::Bind(ControlBinder& binder) {
+    editName_ = binder.Bind<CEditUI>("editName");
+    title_ = binder.Bind<CControlUI>("labelGroupTitle");
+    binder.OnClick("btnSave", [this] {
         if (SaveGroupName()) Leave();
-    }
+    });
+    binder.OnClick("btnCancel", [this] { Leave(); });
+    binder.OnClick("group_closebtn", [this] { Leave(); });
+    binder.OnReturn("editName", [this] {
+        if (SaveGroupName()) Leave();
+    });
 }
 
-void CGroupEditWnd::ShowGroupEditor(int show, int library, CTreeNodeUI* node, int32_t referenceId,
+void CGroupEditWnd::ShowGroupEditor(int show, Library library, CTreeNodeUI* node, int32_t referenceId,
                                     const vault::GroupRecord* group) {
     if (show == 0) {
         Leave();
@@ -76,20 +51,14 @@ void CGroupEditWnd::ShowGroupEditor(int show, int library, CTreeNodeUI* node, in
     referenceId_ = referenceId;
     targetNode_ = node;
     editName_->SetText(std::string());
-    editName_->SetTag(reinterpret_cast<UINT_PTR>(group));
-    CControlUI* title = pm_.FindControl("labelGroupTitle");
-    if (title) title->SetText(texts::kAddGroupTitle);
+    renamed_ = group;
+    title_->SetText(group ? texts::kEditGroupTitle : texts::kAddGroupTitle);
     if (group) {
-        if (title) title->SetText(texts::kEditGroupTitle);
         std::string name;
         vault::DecodeText(group->name, &name);
         editName_->SetText(name);
     }
-    POINT cursor = GetCursorPos();
-    SetWindowPos(this, nullptr, cursor.x - 80, cursor.y - 80, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
-    if (app_.mainWnd) EnableWindow(app_.mainWnd, false);
-    ShowWindow(true, true);
+    Open();
     editName_->SetFocus();
 }
 
@@ -104,7 +73,7 @@ bool CGroupEditWnd::SaveGroupName() {
     // The vault stores at most 255 bytes of a name; a longer one is refused
     // rather than cut.
     if (StoredLength(name) > kMaxNameBytes) return refuse(texts::kGroupNameLong);
-    const auto* renamed = reinterpret_cast<const vault::GroupRecord*>(editName_->GetTag());
+    const vault::GroupRecord* renamed = renamed_;
     // A new group must differ from the other children of its parent; a
     // renamed one from its siblings (its own current name does not count).
     const int32_t parentId = renamed ? renamed->parentId : referenceId_;
@@ -132,13 +101,7 @@ bool CGroupEditWnd::SaveGroupName() {
     }
     if (!main) return false;
     int32_t id = app_.vault.NextGroupId();
-    return editorLibrary_ == 1 ? main->AddItemGroupNode(targetNode_, id, name)
-                               : main->AddFileGroupNode(targetNode_, id, name);
-}
-
-void CGroupEditWnd::Leave() {
-    if (app_.mainWnd) EnableWindow(app_.mainWnd, true);
-    DuiLib::ShowWindow(this, SW_HIDE);
+    return main->groups().AddGroupNode(editorLibrary_, targetNode_, id, name);
 }
 
 }  // namespace ui

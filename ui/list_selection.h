@@ -1,12 +1,15 @@
 #pragma once
 
 // The rows of both libraries' lists: the records behind the selected rows
-// (each row carries its record as its tag), and a row's cells.
+// (each row carries its record as its tag), a row's cells, and what a
+// press or a row menu does to the selection.
 
+#include <string>
 #include <vector>
 
 #include "kit/controls/list.h"
 #include "kit/paint_manager.h"
+#include "kit/window.h"
 
 namespace ui {
 
@@ -28,5 +31,17 @@ std::vector<const Record*> SelectedRecords(DuiLib::CListUI* list) {
     }
     return records;
 }
+
+// The band of a list that holds rows: from its top to the end of its last
+// row (header 30, rows 32 pixels).
+DuiLib::RECT RowBand(DuiLib::CListUI* list);
+bool InsideRect(const DuiLib::RECT& rc, int x, int y);
+
+// Before a row menu opens: for the row's `button` ("…", whose tag is its
+// row) that row alone becomes the selection; for a right-click on the list
+// the selection stays. False when there is no row to act on.
+bool SelectMenuRow(DuiLib::CListUI* list, DuiLib::TNotifyUI& msg, const std::string& button);
+// Opens the popup menu `layout` of `owner` where the notification's pointer was.
+void ShowListMenu(DuiLib::CWindowWnd& owner, const DuiLib::TNotifyUI& msg, const char* layout);
 
 }  // namespace ui

@@ -2,17 +2,25 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
 #include "kit/containers.h"
+#include "ui/dialog_base.h"
 #include "online/usage_report.h"
 #include "platform/clock.h"
-#include "ui/clipboard_guard.h"
-#include "ui/entry_search.h"
+#include "ui/create_page.h"
+#include "ui/file_library.h"
 #include "ui/group_edit_wnd.h"
+#include "ui/group_trees.h"
+#include "ui/library_texts.h"
 #include "ui/modify_pwd_wnd.h"
+#include "ui/password_library.h"
 #include "ui/process_wnd.h"
 #include "ui/texts.h"
+#include "ui/unlock_page.h"
 #include "ui/vault_watch.h"
 #include "ui/window_support.h"
+#include "vault/format_size.h"
 
 namespace ui {
 
@@ -25,14 +33,19 @@ constexpr UINT kLockCheckMs = 10000;
 
 constexpr char kDropOneFile[] = "请只拖入一个文件作为解锁文件";
 constexpr char kDropNotFolder[] = "文件夹不能作为解锁文件，请拖入一个文件";
+constexpr char kWaitForJob[] = "请等待文件操作完成后再修改密码";
 
 }  // namespace
 
-CMainWnd::CMainWnd(AppContext& app) : app_(app) {
-    itemRoot_.id = vault::kPasswordRootId;
-    fileRoot_.id = vault::kFileRootId;
+CMainWnd::CMainWnd(AppContext& app)
+    : app_(app),
+      createPage_(std::make_unique<CreatePage>(*this, app)),
+      unlockPage_(std::make_unique<UnlockPage>(*this, app)),
+      passwords_(std::make_unique<PasswordLibrary>(*this, app)),
+      files_(std::make_unique<FileLibrary>(*this, app)),
+      groups_(std::make_unique<GroupTrees>(*this, app)),
+      watch_(std::make_unique<VaultWatch>(*this, app)) {
     lastInputTick_ = platform::TickMs();
-    watch_ = std::make_unique<VaultWatch>(*this, app_);
 }
 
 CMainWnd::~CMainWnd() = default;
@@ -52,52 +65,33 @@ bool CMainWnd::OnCreate() {
         processWnd_ = nullptr;
         return false;
     }
-    return InitControls();
+    return BindPages();
 }
 
-bool CMainWnd::InitControls() {
-    auto find = [this](const char* name) { return pm_.FindControl(name); };
-    btnCreateKDXFile_ = find("btnCreateKDXFile");
-    btnModifyPassword_ = find("btnModifyPassword");
-    mainBody_ = find("mainBody");
-    createKDXBody_ = find("createKDXBody");
-    loginKDXBody_ = find("loginKDXBody");
-    labelKdxFile_ = static_cast<CLabelUI*>(find("labelKdxFile"));
-    treeItem_ = static_cast<CTreeViewUI*>(find("treeItem"));
-    treeFile_ = static_cast<CTreeViewUI*>(find("treeFile"));
-    optItemLib_ = static_cast<COptionUI*>(find("optItemLib"));
-    optFileLib_ = static_cast<COptionUI*>(find("optFileLib"));
-    listItems_ = static_cast<CTrackListUI*>(find("listItems"));
-    listFiles_ = static_cast<CTrackListUI*>(find("listFiles"));
-    editTitle_ = static_cast<CEditUI*>(find("editTitle"));
-    editUserName_ = static_cast<CEditUI*>(find("editUserName"));
-    editPassword_ = static_cast<CEditUI*>(find("editPassword"));
-    editAddress_ = static_cast<CEditUI*>(find("editAddress"));
-    editNote_ = static_cast<CEditUI*>(find("editNote"));
-    labelStatusBar_ = static_cast<CLabelUI*>(find("labelStatusBar"));
-    optShowPassword_ = static_cast<COptionUI*>(find("optShowPassword"));
-    editMovable_ = static_cast<CEditUI*>(find("editMovable"));
-    layoutListItems_ = find("layoutListItems");
-    layoutListFiles_ = find("layoutListFiles");
-    editSearch_ = static_cast<CEditUI*>(find("editSearch"));
-    for (CControlUI* c :
-         {btnCreateKDXFile_, btnModifyPassword_, mainBody_, createKDXBody_, loginKDXBody_,
-          static_cast<CControlUI*>(labelKdxFile_), static_cast<CControlUI*>(treeItem_),
-          static_cast<CControlUI*>(treeFile_), static_cast<CControlUI*>(optItemLib_),
-          static_cast<CControlUI*>(optFileLib_), static_cast<CControlUI*>(listItems_),
-          static_cast<CControlUI*>(listFiles_), static_cast<CControlUI*>(editTitle_),
-          static_cast<CControlUI*>(editUserName_), static_cast<CControlUI*>(editPassword_),
-          static_cast<CControlUI*>(editAddress_), static_cast<CControlUI*>(editNote_),
-          static_cast<CControlUI*>(labelStatusBar_), static_cast<CControlUI*>(optShowPassword_),
-          static_cast<CControlUI*>(editMovable_), layoutListItems_, layoutListFiles_}) {
-        if (!c) return false;
+bool CMainWnd::BindPages() {
+    mainBody_ = binder_.Bind<CControlUI>("mainBody");
+    createKDXBody_ = binder_.Bind<CControlUI>("createKDXBody");
+    loginKDXBody_ = binder_.Bind<CControlUI>("loginKDXBody");
+    btnCreateKDXFile_ = binder_.Bind<CControlUI>("btnCreateKDXFile");
+    btnModifyPassword_ = binder_.Bind<CControlUI>("btnModifyPassword");
+    labelKdxFile_ = binder_.Bind<CLabelUI>("labelKdxFile");
+    labelStatusBar_ = binder_.Bind<CLabelUI>("labelStatusBar");
+    binder_.OnClick("closebtn", [this] { PostMessage(WM_CLOSE); });
+    binder_.OnClick("minbtn", [this] { DuiLib::ShowWindow(this, SW_SHOWMINIMIZED); });
+    binder_.OnClick("btnModifyPassword", [this] { ChangePassword(); });
+    binder_.OnClick("btnCreateKDXFile", [this] {
+        if (!RefuseWhileJob("请等待文件操作完成后再新建保险箱")) ShowCreatePage();
+    });
+    createPage_->Bind(binder_);
+    unlockPage_->Bind(binder_);
+    groups_->Bind(binder_);
+    passwords_->Bind(binder_);
+    files_->Bind(binder_);
+    platform::Status bound = binder_.status();
+    if (!bound.ok()) {
+        std::fprintf(stderr, "MainWnd.xml: %s\n", bound.message().c_str());
+        return false;
     }
-    editMovable_->SetVisible(false);
-    layoutListFiles_->SetVisible(false);
-    treeFile_->SetVisible(false);
-    optItemLib_->SetTag(reinterpret_cast<UINT_PTR>(&itemRoot_));
-    optFileLib_->SetTag(reinterpret_cast<UINT_PTR>(&fileRoot_));
-
     RECT rc{};
     GetWindowRect(this, &rc);
     RECT area = GetWorkArea();
@@ -125,7 +119,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 LockIfIdle();
                 return 0;
             }
-            if (OnClipboardTimer(wParam)) return 0;
+            if (passwords_->OnClipboardTimer(wParam)) return 0;
             if (watch_->OnTimer(wParam)) return 0;
             break;
         case WM_KEYDOWN:
@@ -134,11 +128,12 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_LBUTTONDOWN:
             NoteInput();
-            OnListAreaPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            files_->OnAreaPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            passwords_->OnAreaPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             break;
         case WM_LBUTTONDBLCLK:
             NoteInput();
-            if (pm_.GetFocus() && pm_.GetFocus()->GetName() == "file_name" && !PreviewFile())
+            if (pm_.GetFocus() && pm_.GetFocus()->GetName() == "file_name" && !files_->PreviewFile())
                 return 0;
             break;
         case WM_MOUSEMOVE:
@@ -176,77 +171,84 @@ void CMainWnd::OnFinalMessage(HWND) {
 
 void CMainWnd::Notify(TNotifyUI& msg) {
     NoteInput();
-    const std::string& type = msg.sType;
-    const std::string name = msg.pSender ? msg.pSender->GetName() : std::string();
-    if (type == "click") {
-        if (name == "closebtn") {
-            PostMessage(WM_CLOSE);
-        } else if (name == "minbtn") {
-            DuiLib::ShowWindow(this, SW_SHOWMINIMIZED);
-        } else if (name == "btnUnlockLogin") {
-            UnlockWithPassword();
-        } else if (name == "btnSelectFileLogin") {
-            UnlockWithFile();
-        } else if (name == "btnViewPasswordCreate") {
-            ToggleCreatePasswordView();
-        } else if (name == "btnSelectFileKeyCreate") {
-            ChooseCreateUnlockFile();
-        } else if (name == "btnModifyKDXFileCreate") {
-            BrowseVaultPath();
-        } else if (name == "btnCommitCreate") {
-            CommitCreate();
-        } else if (name == "btnCancelCreate") {
-            CancelCreate();
-        } else if (name == "btnModifyPassword") {
-            ChangePassword();
-        } else if (name == "btnGroupMore") {
-            OnGroupNotify(msg);
-        } else if (name == "btnCreateKDXFile") {
-            if (!RefuseWhileJob("请等待文件操作完成后再新建保险箱")) ShowCreatePage();
-        } else if (name == "btnOpenKDXFile") {
-            OpenOtherVault();
-        } else if (name == "optShowPassword" || name == "btnCopyPwd" ||
-                   name == "btnGeneratePwd" || name == "btnAddNewItem" ||
-                   name == "btnDeleteItem" || name == "btnExportItem" || name == "btnSaveItem" ||
-                   name == "item_btnMore" || name == "btnUrlGo" || name == "optItemLib" ||
-                   name == "btnClearSearch") {
-            OnPasswordLibraryClick(name, msg);
-        } else if (name == "file_btnMore" || name == "btnAddFile" || name == "btnExportFile" ||
-                   name == "btnDeleteFile" || name == "optFileLib") {
-            OnFileLibraryClick(name, msg);
-        }
-    } else if (type == "itemselect") {
-        if (name == "listItems") {
-            OnListNotify(msg);
-        } else if (name == "treeItem" || name == "treeFile") {
-            OnGroupNotify(msg);
-        }
-    } else if (type == "setfocus") {
-        if (name == "item_username" || name == "item_password" || name == "item_title" ||
-            name == "item_address" || name == "editSearch")
-            OnListNotify(msg);
-    } else if (type == "headerclick") {
-        if (name.find("header_") != std::string::npos) OnListNotify(msg);
-    } else if (type == "menu") {
-        if (name == "listItems" || name == "listFiles") {
-            OnListNotify(msg);
-        } else if (name == "treeItem" || name == "treeFile") {
-            OnGroupNotify(msg);
-        }
-    } else if (type == "textchanged") {
-        if (name == "editSearch") OnListNotify(msg);
-    } else if (type == "return") {
-        if (name == "editTitle" || name == "editUserName" || name == "editPassword" ||
-            name == "editAddress" || name == "editNote") {
-            OnPasswordLibraryClick(name, msg);
-        } else if (name == "editPasswordLogin") {
-            UnlockWithPassword();
-        } else if (name == "editPasswordCreate") {
-            if (CControlUI* next = pm_.FindControl("editPasswordReCreate")) next->SetFocus();
-        } else if (name == "editPasswordReCreate") {
-            CommitCreate();
+    binder_.Dispatch(msg);
+}
+
+void CMainWnd::OnMenuCommand(const std::string& name) {
+    if (app_.vault.state() != vault::VaultState::Open) return;
+    binder_.RunMenu(groups_->shown(), name);
+}
+
+void CMainWnd::OnDeleteKey() {
+    CControlUI* focus = pm_.GetFocus();
+    if (!focus) return;
+    const std::string& name = focus->GetName();
+    // A row's cell, or the list itself (840 by 328), of either library.
+    if (name.rfind("item_", 0) == 0) {
+        passwords_->DeleteSelected();
+    } else if (name.rfind("file_", 0) == 0) {
+        files_->DeleteFiles();
+    } else if (RectWidth(focus->GetPos()) == 840 && RectHeight(focus->GetPos()) == 328) {
+        if (groups_->shown() == Library::kPasswords) {
+            passwords_->DeleteSelected();
+        } else {
+            files_->DeleteFiles();
         }
     }
+}
+
+void CMainWnd::ShowCreatePage() { createPage_->Show(); }
+
+void CMainWnd::ShowUnlockPage() { unlockPage_->Show(); }
+
+void CMainWnd::ShowLibraryPage(bool refresh) {
+    SwitchTo(Page::kLibrary);
+    if (!refresh) return;
+    SetTitleLine(TitleFor(app_.vault.path()));
+    groups_->Fill();
+    files_->Show();
+    UpdateStatusBar();
+    std::thread report =
+        online::StartUsageReport(app_.online, online::kReportUsage, ReportDetail());
+    if (report.joinable()) report.detach();
+}
+
+void CMainWnd::SwitchTo(Page page) {
+    // A new vault cannot be made from the create page; the password can be
+    // changed only on an open library.
+    btnCreateKDXFile_->SetEnabled(page != Page::kCreate);
+    btnModifyPassword_->SetVisible(page == Page::kLibrary);
+    mainBody_->SetVisible(page == Page::kLibrary);
+    loginKDXBody_->SetVisible(page == Page::kUnlock);
+    createKDXBody_->SetVisible(page == Page::kCreate);
+}
+
+void CMainWnd::ChangePassword() {
+    if (JobRunning()) {
+        ShowMessage(this, kWaitForJob, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (app_.modifyPwdWnd) app_.modifyPwdWnd->ShowChangePassword();
+}
+
+void CMainWnd::UpdateStatusBar() {
+    int entries = static_cast<int>(app_.vault.entries().size());
+    int files = 0;
+    int64_t bytes = 0;
+    for (const vault::FileEntry& f : app_.vault.files()) {
+        if (f.status != vault::kFileStored) continue;
+        ++files;
+        bytes += f.size;
+    }
+    labelStatusBar_->SetText(
+        files > 0 ? FormatText(texts::kStatusWithFiles, entries, files, vault::FormatSize(bytes).c_str())
+                  : FormatText(texts::kStatusNoFiles, entries));
+}
+
+void CMainWnd::ReleaseLibraryViews() {
+    passwords_->Release();
+    files_->Release();
+    groups_->Release();
 }
 
 void CMainWnd::OnDropFiles(const std::vector<std::string>& paths) {
@@ -265,15 +267,14 @@ void CMainWnd::OnDropFiles(const std::vector<std::string>& paths) {
                 return;
             }
             if (app_.vault.state() == vault::VaultState::None) {
-                createUnlockFile_ = paths[0];
-                ShowMessage(this, texts::kUnlockFileSet, MB_OK | MB_ICONINFORMATION);
+                createPage_->SetUnlockFile(paths[0]);
             } else {
-                UnlockWithPath(paths[0]);
+                unlockPage_->UnlockWithPath(paths[0]);
             }
             return;
         }
         case vault::VaultState::Open:
-            AddDroppedFiles(paths);
+            files_->AddDroppedFiles(paths);
             return;
     }
 }
@@ -314,9 +315,9 @@ void CMainWnd::ClosePath() {
     closing_ = true;
     // A running job is stopped first, so the vault is consistent before the end.
     StopJob();
-    if (app_.modifyPwdWnd) app_.modifyPwdWnd->StopJob();
+    app_.jobs.Cancel();
     previews_.RemoveAll();
-    ClearClipboardSecret();
+    passwords_->ClearClipboardSecret();
     app_.reportType = online::kReportUsage;
     app_.reportDetail = ReportDetail();
     std::thread report =
@@ -333,10 +334,7 @@ bool CMainWnd::LockIfIdle() {
     if (lockAfterMs_ <= 0 || app_.vault.state() != vault::VaultState::Open) return false;
     if (platform::TickMs() - lastInputTick_ < static_cast<uint64_t>(lockAfterMs_)) return false;
     // No typed text and no running work is ever lost to a lock.
-    if (JobRunning() || DialogOpen() || HasUnsavedEntryText()) return false;
-    if (app_.modifyPwdWnd && IsWindowVisible(app_.modifyPwdWnd)) return false;
-    if (app_.groupEditWnd && IsWindowVisible(app_.groupEditWnd))
-        return false;
+    if (JobRunning() || AnyDialogOpen() || passwords_->HasUnsavedText()) return false;
     LockVault();
     return true;
 }

@@ -1,39 +1,41 @@
 #pragma once
 
-// CMainWnd: the program's one top-level window. A fixed header and three
+// CMainWnd: the program's one top-level window, the frame around the pages.
+// A fixed header (title line, create/open/change-password buttons) and three
 // pages of which one shows, following the vault's state: the create page
-// (None), the unlock page (Locked) and the library page (Open).
+// (None), the unlock page (Locked) and the library page (Open), whose
+// halves are the group trees, the password library and the file library.
 //
-// Files: main_wnd.cpp (frame, messages, dispatch, drops, close path, lock),
-// main_wnd_create.cpp (create page), main_wnd_unlock.cpp (unlock page,
-// opening another vault, the library page switch), main_wnd_file_lib.cpp,
-// main_wnd_password_lib.cpp and main_wnd_groups.cpp (the library page).
-//
-// UI thread only. Owns the progress window; reaches the vault, the job
-// record and the dialogs through the application context.
+// The frame owns the page objects and the binder through which they bind
+// their controls and register their handlers; it routes notifications,
+// menu commands, drops and keys to them, and holds what spans pages:
+// auto-lock, the status line, previews, the progress window and the close
+// path. UI thread only.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "kit/controls/edit.h"
 #include "kit/controls/label.h"
-#include "kit/controls/option.h"
-#include "kit/controls/tree.h"
 #include "kit/markup.h"
 #include "kit/paint_manager.h"
 #include "kit/window.h"
 #include "ui/app_context.h"
+#include "ui/control_binder.h"
 #include "ui/previews.h"
-#include "ui/track_list.h"
-#include "vault/job_thread.h"
 
 namespace ui {
 
 class CProcessWnd;
-class EntrySearch;
-class ClipboardGuard;
+class CreatePage;
+class UnlockPage;
+class PasswordLibrary;
+class FileLibrary;
+class GroupTrees;
 class VaultWatch;
+
+// Which page the frame shows.
+enum class Page { kCreate, kUnlock, kLibrary };
 
 class CMainWnd : public DuiLib::CWindowWnd,
                  public DuiLib::INotifyUI,
@@ -50,26 +52,16 @@ class CMainWnd : public DuiLib::CWindowWnd,
     void Notify(DuiLib::TNotifyUI& msg) override;
     DuiLib::CControlUI* CreateControl(const char* className) override;
 
-    // Page switches.
+    // Page switches: each page fills itself, then the frame shows its body
+    // and the header buttons that page allows.
     void ShowCreatePage();
     void ShowUnlockPage();
+    // The library page; with `refresh`, filled afresh from the vault (and a
+    // usage report sent), else shown as it was left.
     void ShowLibraryPage(bool refresh);
-
-    // Create page.
-    void CommitCreate();
-    void BrowseVaultPath();
-    void ChooseCreateUnlockFile();
-    void ToggleCreatePasswordView();
-    void CancelCreate();
-    // The proposed path of a new vault: "MyCoffer.kdx", "MyCoffer1.kdx" … in
-    // the default vault folder (empty when there is none).
-    static std::string DefaultVaultPath();
-
-    // Unlock page and other vaults.
-    void UnlockWithPassword();
-    void UnlockWithFile();
-    void UnlockWithPath(const std::string& path);
-    void OpenOtherVault();
+    void SwitchTo(Page page);
+    // The title line under the header.
+    void SetTitleLine(const std::string& text);
 
     // Change password (the dialog, refused while a job runs).
     void ChangePassword();
@@ -89,79 +81,28 @@ class CMainWnd : public DuiLib::CWindowWnd,
     bool JobRunning() const;
     // Stops a running job (cancel and wait), as the progress window's Cancel does.
     void StopJob();
+    // Refuses (with a message) an operation that would change the vault
+    // while a job runs.
+    bool RefuseWhileJob(const char* text);
 
-    // ---- The library page (filled by the libraries' files). ----
-    void FillGroupTrees();
-    void ShowItemLibrary();
-    void ShowFileLibrary();
-    void FillFileList(int32_t groupId);
+    // The status line: entries, files and their size.
     void UpdateStatusBar();
     // Empties the views that point at the vault's records (before they go).
     void ReleaseLibraryViews();
-    // Whether the entry editor holds text that is not saved (never lost to a lock).
-    bool HasUnsavedEntryText() const;
-    void OnPasswordLibraryClick(const std::string& name, DuiLib::TNotifyUI& msg);
-    void OnFileLibraryClick(const std::string& name, DuiLib::TNotifyUI& msg);
-    void OnGroupNotify(DuiLib::TNotifyUI& msg);
-    void OnListNotify(DuiLib::TNotifyUI& msg);
+    // A popup-menu command of the shown library or the group menu.
     void OnMenuCommand(const std::string& name);
-    void OnDeleteKey();
-    void OnListAreaPress(int x, int y);
-    void AddDroppedFiles(const std::vector<std::string>& paths);
-    void AddFilesByDialog();
-    void StartAddFiles(std::vector<std::string> paths);
-    void ExportFiles();
-    void StartExport(const std::string& folder, std::vector<vault::FileEntry> entries, bool preview);
-    bool PreviewFile();
-    void DeleteFiles();
-
-    // ---- Group trees and the group menu (main_wnd_groups.cpp). ----
-    // Add a group under `parent` (nullptr: the library's root) and its node;
-    // false when the vault refused it (the reason is shown).
-    bool AddItemGroupNode(DuiLib::CTreeNodeUI* parent, int32_t id, const std::string& name);
-    bool AddFileGroupNode(DuiLib::CTreeNodeUI* parent, int32_t id, const std::string& name);
-    void DeleteItemGroupNode(DuiLib::CTreeNodeUI* node);
-    void DeleteFileGroupNode(DuiLib::CTreeNodeUI* node);
-    // The tree row to select once `node` is gone (-1: none), computed before.
-    int SelectionAfterDelete(int library, DuiLib::CTreeNodeUI* node) const;
-    void ShowGroupMenu();
-    // Shows the panes, switch and tree of a library (1 passwords, 2 files)
-    // and clears the other tree's selection and the search.
-    void ShowLibraryPanes(int library);
-    // The group chosen in a library's tree, or its root (1 or 2).
-    int32_t SelectedGroupId(int library) const;
-    DuiLib::CTreeViewUI* TreeOf(int library) const { return library == 1 ? treeItem_ : treeFile_; }
-
-    // ---- Password library (main_wnd_password_lib.cpp). ----
-    void FillItemList(int32_t groupId);
-    void LoadItemEditor(int index);
-    void ClearItemEditor();
-    bool SaveItem();
-    void DeleteItems();
-    void ExportItems();
-    void CopyEditorPassword();
-    void CopyRowPassword();
-    void GeneratePassword();
-    void OpenAddress();
-    void ShowFieldOverlay(DuiLib::CControlUI* label);
-    void PlaceFieldOverlay(const vault::PasswordEntry* entry, const std::string& name, int row);
-    void ShowRowMenu(DuiLib::TNotifyUI& msg);
-    void SortList(DuiLib::CControlUI* header);
-    // Shows the entries of every group that match `text` (empty: the chosen group).
-    void SearchEntries(const std::string& text);
-    // Clears a password put on the clipboard if it is still there.
-    void ClearClipboardSecret();
-    // The clipboard's clearing timer; false for another timer.
-    bool OnClipboardTimer(DuiLib::UINT_PTR id);
-    // The group whose entries the list shows.
-    int32_t shownItemGroup() const { return shownItemGroup_; }
-    // The group whose files the list shows.
-    int32_t shownFileGroup() const { return shownFileGroup_; }
 
     // The close path: stops a job, removes previews, sends the closing
     // usage report (waited for) and destroys the window.
     void ClosePath();
+    // The usage-report detail of the vault as it is.
+    int ReportDetail() const;
 
+    CreatePage& createPage() { return *createPage_; }
+    UnlockPage& unlockPage() { return *unlockPage_; }
+    PasswordLibrary& passwords() { return *passwords_; }
+    FileLibrary& files() { return *files_; }
+    GroupTrees& groups() { return *groups_; }
     // Keeps the window in line with a vault file replaced on disk.
     VaultWatch& watch() { return *watch_; }
 
@@ -169,10 +110,6 @@ class CMainWnd : public DuiLib::CWindowWnd,
     CProcessWnd* processWnd() const { return processWnd_; }
     DuiLib::CPaintManagerUI& pm() { return pm_; }
     PreviewFolders& previews() { return previews_; }
-    vault::JobThread& addJobThread() { return addJobThread_; }
-    vault::JobThread& exportJobThread() { return exportJobThread_; }
-    int currentLibrary() const { return currentLibrary_; }
-    const std::string& createUnlockFile() const { return createUnlockFile_; }
 
   protected:
     DuiLib::LRESULT HandleMessage(DuiLib::UINT msg, DuiLib::WPARAM wParam,
@@ -181,72 +118,31 @@ class CMainWnd : public DuiLib::CWindowWnd,
 
   private:
     bool OnCreate();
-    bool InitControls();
+    // Binds the frame's and every page's controls and handlers; false (with
+    // what did not match written to the error stream) when the layout does
+    // not match.
+    bool BindPages();
     void OnDropFiles(const std::vector<std::string>& paths);
+    void OnDeleteKey();
     void BringToFront();
-    // Loads the attached vault after a successful check, records its path
-    // and shows the library page; the load-failure message otherwise.
-    void LoadAndShowLibrary();
-    // The usage-report detail of the vault as it is.
-    int ReportDetail() const;
-    // Refuses (with a message) an operation that would change the vault
-    // while a job runs.
-    bool RefuseWhileJob(const char* text);
-    void SetTitleLine(const std::string& text);
-    void AddItemRow(const vault::PasswordEntry& entry);
-    bool AddGroupNode(int library, DuiLib::CTreeNodeUI* parent, int32_t id, const std::string& name);
-    void RefreshItemList(int32_t groupId);
-    // Adds up to `count` more rows of the search `generation`'s results and
-    // queues the rest.
-    void ShowSearchRows(uint64_t generation, size_t count);
-    // Empties the entry list at once; the rows themselves are destroyed on
-    // later turns of the loop (thousands of them take longer than a keystroke).
-    void RetireItemRows();
-    void DestroyRetiredRows();
 
     AppContext& app_;
     DuiLib::CPaintManagerUI pm_;
-    vault::VaultState previousState_ = vault::VaultState::None;
+    ControlBinder binder_{pm_};
+    std::unique_ptr<CreatePage> createPage_;
+    std::unique_ptr<UnlockPage> unlockPage_;
+    std::unique_ptr<PasswordLibrary> passwords_;
+    std::unique_ptr<FileLibrary> files_;
+    std::unique_ptr<GroupTrees> groups_;
+    std::unique_ptr<VaultWatch> watch_;
     CProcessWnd* processWnd_ = nullptr;
     DuiLib::CControlUI* mainBody_ = nullptr;
     DuiLib::CControlUI* createKDXBody_ = nullptr;
     DuiLib::CControlUI* loginKDXBody_ = nullptr;
-    std::string createUnlockFile_;
     DuiLib::CControlUI* btnCreateKDXFile_ = nullptr;
     DuiLib::CControlUI* btnModifyPassword_ = nullptr;
     DuiLib::CLabelUI* labelKdxFile_ = nullptr;
-    DuiLib::CTreeViewUI* treeItem_ = nullptr;
-    DuiLib::CTreeViewUI* treeFile_ = nullptr;
-    DuiLib::COptionUI* optItemLib_ = nullptr;
-    DuiLib::COptionUI* optFileLib_ = nullptr;
-    DuiLib::CTrackListUI* listItems_ = nullptr;
-    DuiLib::CTrackListUI* listFiles_ = nullptr;
-    DuiLib::CEditUI* editTitle_ = nullptr;
-    DuiLib::CEditUI* editUserName_ = nullptr;
-    DuiLib::CEditUI* editPassword_ = nullptr;
-    DuiLib::CEditUI* editAddress_ = nullptr;
-    DuiLib::CEditUI* editNote_ = nullptr;
     DuiLib::CLabelUI* labelStatusBar_ = nullptr;
-    DuiLib::COptionUI* optShowPassword_ = nullptr;
-    DuiLib::CEditUI* editMovable_ = nullptr;
-    DuiLib::CControlUI* layoutListItems_ = nullptr;
-    DuiLib::CControlUI* layoutListFiles_ = nullptr;
-    vault::GroupRecord itemRoot_;
-    vault::GroupRecord fileRoot_;
-    int currentLibrary_ = 1;
-    int32_t shownFileGroup_ = vault::kFileRootId;
-    DuiLib::CTreeNodeUI* itemTreeTail_ = nullptr;
-    DuiLib::CTreeNodeUI* fileTreeTail_ = nullptr;
-    int32_t shownItemGroup_ = vault::kPasswordRootId;
-    DuiLib::CEditUI* editSearch_ = nullptr;
-    std::unique_ptr<EntrySearch> search_;
-    std::unique_ptr<ClipboardGuard> clipboard_;
-    std::unique_ptr<VaultWatch> watch_;
-    std::vector<std::unique_ptr<DuiLib::CControlUI>> retiredRows_;
-    DuiLib::CDialogBuilder itemRowBuilder_;
-    DuiLib::CDialogBuilder fileRowBuilder_;
-    vault::JobThread addJobThread_;
-    vault::JobThread exportJobThread_;
     PreviewFolders previews_;
     int64_t lockAfterMs_ = 0;
     uint64_t lastInputTick_ = 0;

@@ -11,79 +11,39 @@ namespace ui {
 
 using namespace DuiLib;
 
-LRESULT CModifyPwdWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    LRESULT frame = 0;
-    if (HandleFrameMessage(this, pm_, msg, wParam, lParam, /*emptyIsCaption=*/false, &frame))
-        return frame;
-    switch (msg) {
-        case WM_CREATE: {
-            if (!BuildWindowLayout(this, pm_, "ModifyPwdWnd.xml", this)) return -1;
-            Native()->SetAcceptDrops(true);
-            editPassword_ = static_cast<CEditUI*>(pm_.FindControl("editPassword"));
-            editPasswordRe_ = static_cast<CEditUI*>(pm_.FindControl("editPasswordRe"));
-            editFileKey_ = static_cast<CEditUI*>(pm_.FindControl("editFileKey"));
-            btnViewPassword_ = static_cast<COptionUI*>(pm_.FindControl("btnViewPassword"));
-            if (!editPassword_ || !editPasswordRe_ || !editFileKey_ || !btnViewPassword_) return -1;
-            return 0;
-        }
-        case WM_CLOSE:
-            // While a password change runs only the progress window stops it.
-            if (!rekeyJobThread_.occupied()) Leave();
-            return 0;
-        case WM_DROPFILES: {
-            auto* drop = reinterpret_cast<DropFiles*>(wParam);
-            if (drop && !drop->paths.empty()) editFileKey_->SetText(drop->paths.front());
-            return 0;
-        }
-        case WM_DESTROY:
-            return 0;
-        default:
-            break;
-    }
-    LRESULT result = 0;
-    if (pm_.MessageHandler(msg, wParam, lParam, result)) return result;
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-}
-
-void CModifyPwdWnd::OnFinalMessage(HWND) {
-    if (app_.modifyPwdWnd == this) app_.modifyPwdWnd = nullptr;
-    PostQuitMessage(0);
-    delete this;
-}
-
-void CModifyPwdWnd::Notify(TNotifyUI& msg) {
-    if (app_.mainWnd) app_.mainWnd->NoteInput();
-    if (msg.sType != "click" || !msg.pSender) return;
-    const std::string& name = msg.pSender->GetName();
-    if (name == "btnModifyPwd") {
-        CommitPasswordChange();
-    } else if (name == "btnCancel" || name == "pwd_closebtn") {
-        Leave();
-    } else if (name == "btnViewPassword") {
-        ToggleView(btnViewPassword_->IsSelected());
-    } else if (name == "btnSelectFileKey") {
+void CModifyPwdWnd::Bind(ControlBinder& binder) {
+    Native()->SetAcceptDrops(true);
+    editPassword_ = binder.Bind<CEditUI>("editPassword");
+    editPasswordRe_ = binder.Bind<CEditUI>("editPasswordRe");
+    editFileKey_ = binder.Bind<CEditUI>("editFileKey");
+    btnViewPassword_ = binder.Bind<COptionUI>("btnViewPassword");
+    binder.OnClick("btnModifyPwd", [this] { CommitPasswordChange(); });
+    binder.OnClick("btnCancel", [this] { Leave(); });
+    binder.OnClick("pwd_closebtn", [this] { Leave(); });
+    binder.OnClick("btnViewPassword", [this] { ToggleView(btnViewPassword_->IsSelected()); });
+    binder.OnClick("btnSelectFileKey", [this] {
         std::string chosen = ChooseAnyFile(this, texts::kChooseUnlockFile);
         if (!chosen.empty()) editFileKey_->SetText(chosen);
-    }
+    });
+}
+
+void CModifyPwdWnd::OnCloseRequest() {
+    if (!app_.jobs.Busy()) Leave();
+}
+
+bool CModifyPwdWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
+    if (msg != WM_DROPFILES) return false;
+    auto* drop = reinterpret_cast<DropFiles*>(wParam);
+    if (drop && !drop->paths.empty()) editFileKey_->SetText(drop->paths.front());
+    return true;
 }
 
 void CModifyPwdWnd::ShowChangePassword() {
     editPassword_->SetText("");
     editPasswordRe_->SetText("");
     editFileKey_->SetText("");
-    RECT rc{};
-    GetWindowRect(this, &rc);
-    POINT cursor = GetCursorPos();
-    SetWindowPos(this, nullptr, cursor.x - 80, cursor.y - 80, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
-    if (app_.mainWnd) EnableWindow(app_.mainWnd, false);
-    ShowWindow(true, true);
+    Open();
     editPassword_->SetFocus();
-}
-
-void CModifyPwdWnd::Leave() {
-    if (app_.mainWnd) EnableWindow(app_.mainWnd, true);
-    DuiLib::ShowWindow(this, SW_HIDE);
 }
 
 void CModifyPwdWnd::ToggleView(bool wasSelected) {
@@ -110,7 +70,7 @@ void CModifyPwdWnd::CommitPasswordChange() {
     CProcessWnd* sink = app_.mainWnd ? app_.mainWnd->processWnd() : nullptr;
     platform::Status why;
     vault::RekeyStart started = vault::StartRekeyJob(app_.vault, app_.progress, sink, prompt,
-                                                     rekeyJobThread_, password, unlockFile, &why);
+                                                     app_.jobs.ForNewJob(), password, unlockFile, &why);
     switch (started) {
         case vault::RekeyStart::kSaved:
             Leave();
@@ -125,6 +85,5 @@ void CModifyPwdWnd::CommitPasswordChange() {
     }
 }
 
-void CModifyPwdWnd::StopJob() { rekeyJobThread_.Stop(app_.progress); }
 
 }  // namespace ui

@@ -11,49 +11,34 @@
 
 #include "kit/controls/edit.h"
 #include "kit/controls/option.h"
-#include "kit/paint_manager.h"
-#include "kit/window.h"
-#include "ui/app_context.h"
-#include "vault/job_thread.h"
+#include "ui/dialog_base.h"
 
 namespace ui {
 
-class CModifyPwdWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
+class CModifyPwdWnd : public DialogBase {
   public:
-    explicit CModifyPwdWnd(AppContext& app) : app_(app) {}
-
-    const char* GetWindowClassName() const override { return "_MarlowModifyPwdWnd_"; }
-    DuiLib::UINT GetClassStyle() const override {
-        return DuiLib::CS_DROPSHADOW | DuiLib::CS_HREDRAW | DuiLib::CS_VREDRAW;
-    }
-    void Notify(DuiLib::TNotifyUI& msg) override;
+    explicit CModifyPwdWnd(AppContext& app)
+        : DialogBase(app, "ModifyPwdWnd.xml", "_MarlowModifyPwdWnd_") {}
 
     // Empties the fields, places the dialog near the mouse cursor, disables
     // the main window and shows the dialog with the focus in "editPassword".
     void ShowChangePassword();
     void CommitPasswordChange();
-    // Stops a running re-key (cancel and wait); the old vault stays.
-    void StopJob();
-
-    vault::JobThread& rekeyJobThread() { return rekeyJobThread_; }
-    DuiLib::CPaintManagerUI& pm() { return pm_; }
 
   protected:
-    DuiLib::LRESULT HandleMessage(DuiLib::UINT msg, DuiLib::WPARAM wParam,
-                                  DuiLib::LPARAM lParam) override;
-    void OnFinalMessage(DuiLib::HWND hWnd) override;
+    void Bind(ControlBinder& binder) override;
+    // While a password change runs only the progress window stops it.
+    void OnCloseRequest() override;
+    // A dropped file names the unlock file.
+    bool OnMessage(DuiLib::UINT msg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam) override;
 
   private:
-    void Leave();
     void ToggleView(bool wasSelected);
 
-    AppContext& app_;
-    DuiLib::CPaintManagerUI pm_;
     DuiLib::CEditUI* editPassword_ = nullptr;
     DuiLib::CEditUI* editPasswordRe_ = nullptr;
     DuiLib::CEditUI* editFileKey_ = nullptr;
     DuiLib::COptionUI* btnViewPassword_ = nullptr;
-    vault::JobThread rekeyJobThread_;
 };
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 
 #include "kit/markup.h"
 #include "platform/clock.h"
+#include "ui/file_library.h"
 #include "ui/main_wnd.h"
 #include "ui/modify_pwd_wnd.h"
 #include "ui/window_support.h"
@@ -50,7 +51,7 @@ LRESULT CProcessWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return CWindowWnd::HandleMessage(msg, wParam, lParam);
 }
 
-void CProcessWnd::OnFinalMessage(HWND) { PostQuitMessage(0); }
+void CProcessWnd::OnFinalMessage(HWND) {}
 
 void CProcessWnd::Notify(TNotifyUI& msg) {
     if (msg.sType != "click" || !msg.pSender) return;
@@ -78,23 +79,11 @@ void CProcessWnd::Post(vault::JobEvent event, int64_t lparam) {
 
 void CProcessWnd::CloseProgress() {
     CMainWnd* main = app_.mainWnd;
-    switch (jobKind_) {
-        case vault::JOB_ADD:
-            if (main) main->addJobThread().Stop(app_.progress);
-            break;
-        case vault::JOB_EXPORT:
-            if (main) main->exportJobThread().Stop(app_.progress);
-            break;
-        case vault::JOB_REKEY:
-            if (app_.modifyPwdWnd) {
-                app_.modifyPwdWnd->rekeyJobThread().Stop(app_.progress);
-                EnableWindow(app_.modifyPwdWnd, true);
-            }
-            if (main) EnableWindow(main, true);
-            if (app_.modifyPwdWnd) DuiLib::ShowWindow(app_.modifyPwdWnd, SW_HIDE);
-            break;
-        default:
-            break;
+    app_.jobs.Cancel();
+    if (jobKind_ == vault::JOB_REKEY) {
+        if (app_.modifyPwdWnd) EnableWindow(app_.modifyPwdWnd, true);
+        if (main) EnableWindow(main, true);
+        if (app_.modifyPwdWnd) DuiLib::ShowWindow(app_.modifyPwdWnd, SW_HIDE);
     }
     if (main && IsIconic(main)) DuiLib::ShowWindow(main, SW_SHOWNORMAL);
     DuiLib::ShowWindow(this, SW_HIDE);
@@ -171,7 +160,7 @@ void CProcessWnd::ReportEnd(LPARAM result) {
     }
     std::string text;
     if (jobKind_ == vault::JOB_ADD) {
-        if (main) main->FillFileList(p.groupId);
+        if (main) main->files().Fill(p.groupId);
         text = "已将 " + std::to_string(done) + " 个文件安全存入保险箱";
     } else {
         text = "已成功导出 " + std::to_string(done) + " 个文件到\r\n " + p.exportFolder +

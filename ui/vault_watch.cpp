@@ -1,9 +1,11 @@
 #include "ui/vault_watch.h"
 
 #include "ui/app_context.h"
-#include "ui/group_edit_wnd.h"
+#include "ui/dialog_base.h"
+#include "ui/file_library.h"
+#include "ui/group_trees.h"
 #include "ui/main_wnd.h"
-#include "ui/modify_pwd_wnd.h"
+#include "ui/password_library.h"
 #include "ui/texts.h"
 #include "ui/window_support.h"
 
@@ -38,19 +40,16 @@ bool VaultWatch::OnTimer(UINT_PTR id) {
 }
 
 void VaultWatch::Rebuild() {
-    main_.FillGroupTrees();
-    if (main_.currentLibrary() == 1)
-        main_.ShowItemLibrary();
+    main_.groups().Fill();
+    if (main_.groups().shown() == Library::kPasswords)
+        main_.passwords().Show();
     else
-        main_.ShowFileLibrary();
+        main_.files().Show();
     main_.UpdateStatusBar();
 }
 
 bool VaultWatch::Idle() const {
-    if (main_.JobRunning() || DialogOpen() || main_.HasUnsavedEntryText()) return false;
-    if (app_.modifyPwdWnd && IsWindowVisible(app_.modifyPwdWnd)) return false;
-    if (app_.groupEditWnd && IsWindowVisible(app_.groupEditWnd)) return false;
-    return true;
+    return !main_.JobRunning() && !AnyDialogOpen() && !main_.passwords().HasUnsavedText();
 }
 
 void VaultWatch::Poll() {

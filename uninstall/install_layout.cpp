@@ -4,6 +4,16 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
+// The packaging files scripts/install copies, compiled in (see CMakeLists.txt).
+extern const unsigned char installer_corvex_entry[];
+extern const unsigned long installer_corvex_entry_size;
+extern const unsigned char installer_uninstall_entry[];
+extern const unsigned long installer_uninstall_entry_size;
+extern const unsigned char installer_icon[];
+extern const unsigned long installer_icon_size;
+extern const unsigned char installer_mime[];
+extern const unsigned long installer_mime_size;
+
 namespace uninstall {
 
 DesktopLocations DesktopLocations::FromEnvironment() {
@@ -38,6 +48,8 @@ bool ReadInstallManifest(const std::string& path, InstallManifest* manifest) {
             m.install_dir = line.substr(4);
         } else if (line.compare(0, 5, "file ") == 0 && line.size() > 6 && line[5] == '/') {
             m.files.push_back(line.substr(5));
+        } else if (line.compare(0, 5, "made ") == 0 && line.size() > 6 && line[5] == '/') {
+            m.made.push_back(line.substr(5));
         }
     }
     if (m.install_dir.empty()) return false;
@@ -60,6 +72,82 @@ bool IsAcceptableInstallDirectory(const std::string& dir) {
 bool SamePath(const std::string& a, const std::string& b) {
     std::string ra, rb;
     return platform::RealPath(a, &ra).ok() && platform::RealPath(b, &rb).ok() && ra == rb;
+}
+
+namespace {
+
+std::string Bytes(const unsigned char* data, unsigned long size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// A desktop entry template with its "@EXEC@" filled in, as the installer's
+// sed does (the only occurrence on its line).
+std::string FillEntry(const std::string& tmpl, const std::string& program) {
+    std::string exec = DesktopExecArgument(program);
+    std::string out;
+    size_t start = 0;
+    while (start < tmpl.size()) {
+        size_t end = tmpl.find('\n', start);
+        end = end == std::string::npos ? tmpl.size() : end + 1;
+        std::string line = tmpl.substr(start, end - start);
+        size_t at = line.find("@EXEC@");
+        if (at != std::string::npos) line.replace(at, 6, exec);
+        out += line;
+        start = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string DesktopExecArgument(const std::string& path) {
+    std::string escaped = "\"";
+    for (char c : path) {
+        if (c == '\\' || c == '"' || c == '`' || c == '$') escaped += '\\';
+        if (c == '%') escaped += '%';
+        escaped += c;
+    }
+    escaped += '"';
+    std::string value;
+    for (char c : escaped) {
+        if (c == '\\') value += '\\';
+        value += c;
+    }
+    return value;
+}
+
+std::vector<InstallerFile> InstallerFiles(const DesktopLocations& l, const std::string& install_dir) {
+    const std::string corvex = Bytes(installer_corvex_entry, installer_corvex_entry_size);
+    const std::string uninstall = Bytes(installer_uninstall_entry, installer_uninstall_entry_size);
+    std::vector<InstallerFile> files;
+    if (!l.menu_dir.empty()) {
+        files.push_back({l.menu_dir + "/Corvex.desktop", FillEntry(corvex, install_dir + "/Corvex")});
+        files.push_back(
+            {l.menu_dir + "/卸载Corvex.desktop", FillEntry(uninstall, install_dir + "/Uninstall")});
+    }
+    if (!l.desktop_dir.empty()) {
+        files.push_back(
+            {l.desktop_dir + "/Corvex.desktop", FillEntry(corvex, install_dir + "/Corvex")});
+    }
+    if (!l.data_home.empty()) {
+        files.push_back({l.data_home + "/icons/hicolor/scalable/apps/corvex.svg",
+                         Bytes(installer_icon, installer_icon_size)});
+        files.push_back({l.data_home + "/mime/packages/corvex-kdx.xml",
+                         Bytes(installer_mime, installer_mime_size)});
+    }
+    return files;
+}
+
+std::vector<std::string> InstallerFolders(const DesktopLocations& l) {
+    std::vector<std::string> folders;
+    if (!l.menu_dir.empty()) folders.push_back(l.menu_dir);
+    if (!l.data_home.empty()) {
+        for (const char* f : {"/icons/hicolor/scalable/apps", "/icons/hicolor/scalable",
+                              "/icons/hicolor", "/icons", "/mime/packages"}) {
+            folders.push_back(l.data_home + f);
+        }
+    }
+    return folders;
 }
 
 }  // namespace uninstall

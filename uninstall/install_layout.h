@@ -41,11 +41,14 @@ struct DesktopLocations {
 };
 
 // The install manifest: a text file whose lines are "dir PATH" (the
-// installation directory, once) and "file PATH" (each file the installer
-// wrote); blank lines and lines starting with '#' are ignored.
+// installation directory, once), "file PATH" (each file the installer
+// wrote) and "made PATH" (each folder it created for them); other lines are
+// ignored. It only narrows what the uninstaller removes: a path it names is
+// removed only when it is one of InstallerFiles or InstallerFolders.
 struct InstallManifest {
     std::string install_dir;
     std::vector<std::string> files;
+    std::vector<std::string> made;
 };
 
 // Reads a manifest; false when it is missing or names no directory.
@@ -58,5 +61,26 @@ bool IsAcceptableInstallDirectory(const std::string& dir);
 
 // Whether two paths name the same existing directory or file.
 bool SamePath(const std::string& a, const std::string& b);
+
+// A file scripts/install writes outside the installation directory, at its
+// fixed place, with the bytes it writes there for the installation in
+// `install_dir` (the menu and desktop entries name its programs).
+struct InstallerFile {
+    std::string path;
+    std::string content;
+};
+// The menu entries, the desktop entry, the icon and the MIME type, in that
+// order; places whose base folder is unknown are left out.
+std::vector<InstallerFile> InstallerFiles(const DesktopLocations& l, const std::string& install_dir);
+
+// The folders scripts/install may create for InstallerFiles, each before its
+// parent: they go when they are empty and the manifest says the installer
+// made them (the menu folder, named after the program, whenever it is empty).
+std::vector<std::string> InstallerFolders(const DesktopLocations& l);
+
+// `path` as the one argument of an Exec line of a desktop entry: quoted and
+// escaped as the entry format asks, then with each backslash doubled for the
+// value itself. The installer writes exactly this.
+std::string DesktopExecArgument(const std::string& path);
 
 }  // namespace uninstall

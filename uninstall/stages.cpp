@@ -98,9 +98,11 @@ bool StartSelfDeleteScript(const std::string& program, const std::string& temp_d
     return true;
 }
 
-int RunSecondStage(const std::string& install_dir, const std::string& program,
-                   const std::string& temp_dir, std::shared_ptr<DuiLib::CSkin> skin,
-                   const Spawner& spawn, const std::function<void(CMainFrame&)>& shown) {
+namespace {
+
+// The second stage up to the end of its window; answers the exit code.
+int ShowUninstaller(const std::string& install_dir, std::shared_ptr<DuiLib::CSkin> skin,
+                    const std::function<void(CMainFrame&)>& shown) {
     if (!IsAcceptableInstallDirectory(install_dir)) {
         DuiLib::MessageBox(nullptr, "“Corvex”卸载程序所在目录结构不对！\n程序将退出", kErrorTitle,
                            kErrorFlags);
@@ -112,18 +114,26 @@ int RunSecondStage(const std::string& install_dir, const std::string& program,
         return -1;
     }
     DuiLib::CPaintManagerUI::SetSkin(skin);
-    {
-        CMainFrame frame(install_dir);
-        if (frame.CreateAndShow()) {
-            if (shown) shown(frame);
-            DuiLib::CPaintManagerUI::MessageLoop();
-        } else {
-            DuiLib::MessageBox(nullptr, "创建Corvex卸载主窗口失败！\n程序将退出，请稍后重试.",
-                               kErrorTitle, kErrorFlags);
-        }
+    CMainFrame frame(install_dir);
+    if (frame.CreateAndShow()) {
+        if (shown) shown(frame);
+        DuiLib::CPaintManagerUI::MessageLoop();
+    } else {
+        DuiLib::MessageBox(nullptr, "创建Corvex卸载主窗口失败！\n程序将退出，请稍后重试.",
+                           kErrorTitle, kErrorFlags);
     }
-    StartSelfDeleteScript(program, temp_dir, spawn);
     return 0;
+}
+
+}  // namespace
+
+int RunSecondStage(const std::string& install_dir, const std::string& program,
+                   const std::string& temp_dir, std::shared_ptr<DuiLib::CSkin> skin,
+                   const Spawner& spawn, const std::function<void(CMainFrame&)>& shown) {
+    int code = ShowUninstaller(install_dir, std::move(skin), shown);
+    // The copy deletes itself however the stage ended, refusals included.
+    StartSelfDeleteScript(program, temp_dir, spawn);
+    return code;
 }
 
 }  // namespace uninstall

@@ -40,7 +40,8 @@ int RunFirstStage(const std::string& program, const std::string& temp_dir, const
 
 class CMainFrame;
 
-// The second stage: the window until it closes, then the self-deleting
+// The second stage: the window until it closes, then, on every path (a
+// refused directory or a missing skin too), the self-deleting
 // script for `program` (the temporary copy). `shown`, when given, is called
 // once the window is shown, before the message loop runs (tests drive the
 // window from there). Answers the exit code.

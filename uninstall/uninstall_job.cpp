@@ -72,9 +72,36 @@ bool ReadOwnManifest(UninstallJob* job, InstallManifest* manifest) {
             SamePath(manifest->install_dir, job->install_dir));
 }
 
-bool IsInside(const std::string& dir, const std::string& path) {
-    return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-           path[dir.size()] == '/';
+// Whether `list` names `path` (as written, or the same existing file).
+bool Lists(const std::vector<std::string>& list, const std::string& path) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const std::string& p) { return p == path || SamePath(p, path); });
+}
+
+// Whether `path` itself is a regular file that holds exactly `content`.
+bool Holds(UninstallJob* job, const std::string& path, const std::string& content) {
+    std::string bytes;
+    return platform::IsRealFile(path) &&
+           platform::ReadWholeFile(job->fs, path, &bytes, content.size() + 1).ok() &&
+           bytes == content;
+}
+
+// Whether the desktop entry at `path` starts this installation's Corvex.
+bool StartsOurCorvex(UninstallJob* job, const std::string& path) {
+    std::string text;
+    if (!platform::IsRealFile(path) || !platform::ReadWholeFile(job->fs, path, &text, 1 << 16).ok())
+        return false;
+    const std::string exec = "Exec=" + DesktopExecArgument(job->install_dir + "/Corvex");
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.compare(0, exec.size(), exec) == 0 &&
+            (line.size() == exec.size() || line[exec.size()] == ' '))
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 // Removes a file or link the desktop entries consist of; folders are never
@@ -84,23 +111,20 @@ bool RemoveEntryFile(UninstallJob* job, const std::string& path) {
     return job->fs->Remove(path).ok();
 }
 
-// The stand-ins for shortcuts: the menu entries, the desktop entry and the
-// files the install manifest lists outside the installation directory (icon,
-// MIME type). The menu folder goes whole, as the programs-menu folder did.
+// The stand-ins for shortcuts: the files the installer wrote outside the
+// installation directory (menu and desktop entries, icon, MIME type). Each
+// goes only from its fixed place and only while it holds what the installer
+// wrote for this installation: a file the user edited, or one that belongs
+// to another installation, stays. The own manifest can only narrow the set.
+// The folders the installer made for them go when they are left empty;
+// whatever else the user keeps there (a vault in the menu folder) stays.
 void RemoveDesktopEntries(UninstallJob* job) {
     const DesktopLocations& l = job->locations;
     InstallManifest manifest;
     job->manifest_is_own = ReadOwnManifest(job, &manifest);
-    if (!l.menu_dir.empty()) {
-        RemoveEntryFile(job, l.menu_dir + "/Corvex.desktop");
-        RemoveEntryFile(job, l.menu_dir + "/卸载Corvex.desktop");
-        platform::RemoveTree(l.menu_dir);
-    }
-    if (!l.desktop_dir.empty()) RemoveEntryFile(job, l.desktop_dir + "/Corvex.desktop");
-    if (job->manifest_is_own) {
-        for (const std::string& file : manifest.files) {
-            if (!IsInside(manifest.install_dir, file)) RemoveEntryFile(job, file);
-        }
+    for (const InstallerFile& file : InstallerFiles(l, job->install_dir)) {
+        if (job->manifest_is_own && !Lists(manifest.files, file.path)) continue;
+        if (Holds(job, file.path, file.content)) RemoveEntryFile(job, file.path);
     }
     // The desktop's caches, so the menu and the file type forget Corvex now.
     if (!l.data_home.empty()) {
@@ -111,15 +135,27 @@ void RemoveDesktopEntries(UninstallJob* job) {
             platform::RunProgram({"update-desktop-database", l.data_home + "/applications"});
         }
     }
+    // Only after the refresh: the MIME database is rebuilt only from a
+    // packages folder that is still there.
+    for (const std::string& folder : InstallerFolders(l)) {
+        bool made = folder == l.menu_dir || (job->manifest_is_own && Lists(manifest.made, folder));
+        if (made && platform::IsRealDirectory(folder)) RemoveInstallDirectory(job->fs, folder);
+    }
 }
 
-// The stand-ins for registry entries: the maker's per-user folder, the
-// autostart entry, and the install manifest when it describes this
+// The stand-ins for registry entries: the maker's per-user folder (nothing
+// of the program's is kept there, so it goes only when empty, and its
+// maker's folder likewise), the autostart entry when it starts this
+// installation's Corvex, and the install manifest when it describes this
 // installation (another installation's manifest is left alone).
 void RemoveUserEntries(UninstallJob* job) {
     const DesktopLocations& l = job->locations;
-    if (!l.maker_dir.empty()) platform::RemoveTree(l.maker_dir);
-    if (!l.autostart_entry.empty()) RemoveEntryFile(job, l.autostart_entry);
+    if (!l.maker_dir.empty() && platform::IsRealDirectory(l.maker_dir) &&
+        RemoveInstallDirectory(job->fs, l.maker_dir)) {
+        platform::RemoveEmptyDirectory(platform::DirName(l.maker_dir));
+    }
+    if (!l.autostart_entry.empty() && StartsOurCorvex(job, l.autostart_entry))
+        RemoveEntryFile(job, l.autostart_entry);
     if (job->manifest_is_own) {
         RemoveEntryFile(job, l.manifest);
         platform::RemoveEmptyDirectory(platform::DirName(l.manifest));
@@ -134,12 +170,18 @@ int Report(UninstallJob* job, int detail) {
 
 int StopRunningCopies(UninstallJob* job) {
     std::vector<std::pair<int, std::string>> asked;
+    // Running copies are found by the installation's own program files: a
+    // program file that is a link (to the system's `sleep`, say) is not
+    // looked for, since resolving it would name some other program, and no
+    // process whose program lies outside the installation is ever signalled.
+    std::string real_dir;
+    if (!platform::RealPath(job->install_dir, &real_dir).ok()) return 0;
     for (int i = 1; i <= kProgramFileCount; ++i) {
         if (!kProgramFiles[i - 1].stopped_if_running) continue;
-        std::string real;
-        if (!platform::RealPath(ProgramPath(*job, i), &real).ok()) continue;
-        for (int pid : platform::FindProcessesRunning(real)) {
-            if (platform::AskProcessToEnd(pid).ok()) asked.emplace_back(pid, real);
+        std::string own = real_dir + kProgramFiles[i - 1].name;
+        if (!platform::IsRealFile(own)) continue;
+        for (int pid : platform::FindProcessesRunning(own)) {
+            if (platform::AskProcessToEnd(pid).ok()) asked.emplace_back(pid, own);
         }
     }
     if (asked.empty()) return 0;

@@ -26,7 +26,12 @@
 #include "kit/qt/input_driver.h"
 #include "kit/qt/qt_backend.h"
 #include "kit/skin.h"
+#include "ui/create_page.h"
+#include "ui/file_library.h"
+#include "ui/group_trees.h"
 #include "ui/main_wnd.h"
+#include "ui/password_library.h"
+#include "ui/unlock_page.h"
 #include "vault/add_job.h"
 
 extern const unsigned char corvex_skin[];
@@ -98,7 +103,7 @@ int Unlock(const std::string& dir) {
         DuiLib::input::Flush();
         p.app.mainWnd->pm().FindControl("editPasswordLogin")->SetText(kPassword);
         auto t0 = Clock::now();
-        p.app.mainWnd->UnlockWithPassword();
+        p.app.mainWnd->unlockPage().UnlockWithPassword();
         DuiLib::input::Flush();  // layout and paint of the library page
         auto t1 = Clock::now();
         if (p.app.vault.state() != vault::VaultState::Open) Die("did not unlock");
@@ -145,7 +150,7 @@ int Add(const std::string& file, const std::string& dir) {
     auto* dialogs = static_cast<DuiLib::ScriptedDialogs*>(DuiLib::Dialogs());
     dialogs->answers = {DuiLib::IDNO};
     auto t0 = Clock::now();
-    p.app.mainWnd->StartAddFiles({file});
+    p.app.mainWnd->files().StartAddFiles({file});
     // The UI thread waits for events as the program's loop does; the job's
     // end hides the progress window.
     while (p.app.mainWnd->JobRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -21,7 +21,12 @@
 #include "kit/qt/qt_backend.h"
 #include "kit/skin.h"
 #include "ui/group_edit_wnd.h"
+#include "ui/create_page.h"
+#include "ui/file_library.h"
+#include "ui/group_trees.h"
 #include "ui/main_wnd.h"
+#include "ui/password_library.h"
+#include "ui/unlock_page.h"
 #include "vault/add_job.h"
 #include "vault/cipher.h"
 #include "vault/stored_text.h"
@@ -134,11 +139,11 @@ int main() {
     main->ShowLibraryPage(true);
     input::Flush();
 
-    Report("group_tree_1000", 7, [&] { main->FillGroupTrees(); });
-    main->ShowItemLibrary();
+    Report("group_tree_1000", 7, [&] { main->groups().Fill(); });
+    main->passwords().Show();
     // Rows taken out of the list are destroyed on later turns of the loop,
     // between the runs here as between a user's actions.
-    Report("entry_list_fill_10000", 7, [&] { main->FillItemList(group); }, [] { input::Flush(); });
+    Report("entry_list_fill_10000", 7, [&] { main->passwords().Fill(group); }, [] { input::Flush(); });
 
     // The floor: the same number of rows from the template, with no vault texts.
     auto* list = static_cast<CTrackListUI*>(main->pm().FindControl("listItems"));
@@ -151,10 +156,10 @@ int main() {
         }
     }, [&] { list->RemoveAll(); input::Flush(); });
 
-    main->FillItemList(group);
+    main->passwords().Fill(group);
     for (const char* header : {"header_item_title", "header_item_username", "header_item_address"}) {
         CControlUI* h = main->pm().FindControl(header);
-        Report((std::string("sort_") + (header + 12) + "_10000").c_str(), 7, [&] { main->SortList(h); });
+        Report((std::string("sort_") + (header + 12) + "_10000").c_str(), 7, [&] { main->passwords().SortList(h); });
     }
 
     // A search typed key by key into the field: entering the field prepares
@@ -164,14 +169,14 @@ int main() {
     CControlUI* field = main->pm().FindControl("editSearch");
     std::vector<double> keys;
     for (int run = 0; run < 5; ++run) {
-        main->SearchEntries("");
+        main->passwords().Search("");
         main->pm().SetFocus(nullptr);
         input::Flush();
         field->SetFocus();
         for (size_t n = 1; n <= query.size(); ++n) {
             input::Flush();
             auto t0 = Clock::now();
-            main->SearchEntries(query.substr(0, n));
+            main->passwords().Search(query.substr(0, n));
             keys.push_back(Ms(Clock::now() - t0));
         }
     }
@@ -187,10 +192,10 @@ int main() {
     std::printf("search_first_key_10000 %.2f %.2f\n", median(first), *std::max_element(first.begin(), first.end()));
     std::printf("search_next_keys_10000 %.2f %.2f\n", median(later), *std::max_element(later.begin(), later.end()));
 
-    main->ShowFileLibrary();
-    Report("file_list_fill_2000", 7, [&] { main->FillFileList(vault::kFileRootId); });
+    main->files().Show();
+    Report("file_list_fill_2000", 7, [&] { main->files().Fill(vault::kFileRootId); });
     CControlUI* size = main->pm().FindControl("header_file_size");
-    Report("sort_file_size_2000", 7, [&] { main->SortList(size); });
+    Report("sort_file_size_2000", 7, [&] { main->files().SortList(size); });
 
     // Deleting 1,000 selected files of 2,000 really stored ones, from the
     // question's answer to the refilled list.
@@ -208,7 +213,7 @@ int main() {
         auto* files = static_cast<CTrackListUI*>(main->pm().FindControl("listFiles"));
         for (int i = 0; i < kFiles; i += 2) files->SelectMultiItem(i);
         dialogs.answers = {IDOK};
-        Report("delete_files_1000", 1, [&] { main->DeleteFiles(); });
+        Report("delete_files_1000", 1, [&] { main->files().DeleteFiles(); });
     }
 
     DestroyWindow(main);

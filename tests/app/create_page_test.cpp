@@ -50,7 +50,7 @@ TEST_F(CreatePageTest, ProposesTheFirstFreeNameInDocuments) {
     EXPECT_EQ(Find("editKDXFileCreate")->GetText(), P("home/Documents/MyCoffer.kdx"));
     WriteFile(P("home/Documents/MyCoffer.kdx"), 10);
     WriteFile(P("home/Documents/MyCoffer1.kdx"), 10);
-    EXPECT_EQ(ui::CMainWnd::DefaultVaultPath(), P("home/Documents/MyCoffer2.kdx"));
+    EXPECT_EQ(ui::CreatePage::DefaultVaultPath(), P("home/Documents/MyCoffer2.kdx"));
     EXPECT_FALSE(Find("btnCreateKDXFile")->IsEnabled());
     EXPECT_FALSE(Find("btnModifyPassword")->IsVisible());
     EXPECT_EQ(Find("labelKdxFile")->GetText(), "- 为您的文件和密码保驾护航");
@@ -123,7 +123,7 @@ TEST_F(CreatePageTest, ChosenUnlockFileOpensTheNewVault) {
     dialogs_->opened = {{P("photo.jpg")}};
     Click("btnSelectFileKeyCreate");
     EXPECT_EQ(LastMessage()->text, "您已成功设置解锁文件。\r\n\r\n以后可以拖拽到窗口打开保险箱");
-    EXPECT_EQ(main().createUnlockFile(), P("photo.jpg"));
+    EXPECT_EQ(main().createPage().unlockFile(), P("photo.jpg"));
     Fill(P("u.kdx"), "secret1", "secret1");
     Click("btnCommitCreate");
     EXPECT_EQ(Page(), "library");
@@ -138,7 +138,7 @@ TEST_F(CreatePageTest, DroppedUnlockFileOpensTheNewVaultButNotAFolderOrSeveral) 
     EXPECT_EQ(LastMessage()->text, "请只拖入一个文件作为解锁文件");
     Drop({P("album")});
     EXPECT_EQ(LastMessage()->text, "文件夹不能作为解锁文件，请拖入一个文件");
-    EXPECT_EQ(main().createUnlockFile(), "");
+    EXPECT_EQ(main().createPage().unlockFile(), "");
     Drop({P("song.mp3")});
     EXPECT_EQ(LastMessage()->text, "您已成功设置解锁文件。\r\n\r\n以后可以拖拽到窗口打开保险箱");
     Fill(P("d.kdx"), "secret1", "secret1");

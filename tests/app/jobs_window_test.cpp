@@ -49,7 +49,7 @@ class JobsWindowTest : public WindowTest {
     // Adds files through the main window (answering No to deleting sources).
     void Add(std::vector<std::string> paths) {
         dialogs_->answers = {IDNO};
-        main().StartAddFiles(std::move(paths));
+        main().files().StartAddFiles(std::move(paths));
         WaitForJob();
     }
     // The vault on disk, opened with `password`.
@@ -116,7 +116,7 @@ TEST_F(JobsWindowTest, CancelDuringAnAddLeavesAConsistentVault) {
     std::filesystem::resize_file(P("big.bin"), 0);
     std::filesystem::resize_file(P("big.bin"), 1u << 30);  // sparse: a long job, no disk used
     dialogs_->answers = {IDNO};
-    main().StartAddFiles({P("big.bin")});
+    main().files().StartAddFiles({P("big.bin")});
     ASSERT_TRUE(IsWindowVisible(&progress()));
     ClearMessages();
     Flush();  // lays the window out
@@ -131,11 +131,11 @@ TEST_F(JobsWindowTest, ClosingDuringAJobStopsItFirst) {
     WriteFile(P("big.bin"), 1);
     std::filesystem::resize_file(P("big.bin"), 1u << 30);
     dialogs_->answers = {IDNO};
-    main().StartAddFiles({P("big.bin")});
+    main().files().StartAddFiles({P("big.bin")});
     ui::CMainWnd* main = app_->mainWnd;
     main->SendMessage(WM_CLOSE);
     EXPECT_EQ(app_->mainWnd, nullptr);
-    EXPECT_FALSE(main->addJobThread().occupied());
+    EXPECT_FALSE(app_->jobs.Busy());
     delete main;
     EXPECT_TRUE(OpensWith("secret1"));
 }
@@ -201,7 +201,7 @@ TEST_F(JobsWindowTest, PreviewCopiesGoWhenTheVaultLocks) {
     ASSERT_EQ(list->GetCount(), 1);
     list->SelectItem(0);
     ClearMessages();
-    ASSERT_TRUE(main().PreviewFile());
+    ASSERT_TRUE(main().files().PreviewFile());
     WaitForJob();
     EXPECT_TRUE(Messages().empty());
     ASSERT_EQ(opened_.size(), 1u);

@@ -10,6 +10,7 @@
 
 #include "kit/controls/list.h"
 #include "kit/qt/input_driver.h"
+#include "ui/password_library.h"
 #include "ui/texts.h"
 #include "ui/track_list.h"
 #include "ui/vault_watch.h"
@@ -34,7 +35,7 @@ class VaultWatchTest : public WindowTest {
         TypeInto("editPasswordLogin", kPassword);
         Click("btnUnlockLogin");
         ASSERT_EQ(Page(), "library");
-        main().ShowItemLibrary();
+        main().passwords().Show();
         Flush();
     }
 
@@ -153,7 +154,7 @@ TEST_F(VaultWatchTest, WatchShowsWhatTheDiskHoldsAndLocksForAnotherPassword) {
     TypeInto("editPasswordLogin", "another-pw");
     Click("btnUnlockLogin");
     EXPECT_EQ(Page(), "library");
-    main().ShowItemLibrary();
+    main().passwords().Show();
     Flush();
     EXPECT_TRUE(Has(ListTitles(), "changed password"));
     std::ifstream in(P("v.kdx"), std::ios::binary);

@@ -14,7 +14,12 @@
 #include "app/corvex_startup.h"
 #include "kit/dialogs.h"
 #include "ui/app_context.h"
+#include "ui/create_page.h"
+#include "ui/file_library.h"
+#include "ui/group_trees.h"
 #include "ui/main_wnd.h"
+#include "ui/password_library.h"
+#include "ui/unlock_page.h"
 #include "ui/modify_pwd_wnd.h"
 #include "ui/process_wnd.h"
 

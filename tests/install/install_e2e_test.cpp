@@ -1,13 +1,15 @@
 // Installing and uninstalling on a desktop, end to end, in a temporary home:
 // scripts/install writes the programs, menu entries, desktop shortcut, icon
 // and MIME type; the installed Corvex runs; Uninstall's two stages remove
-// exactly what the install manifest names, stop Corvex, report to a
+// what the installer wrote (and nothing else), stop Corvex, report to a
 // corvex-service on loopback and leave no temporary copy or script behind.
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTimer>
 #include <cstdio>
@@ -310,6 +312,153 @@ TEST(UninstallProgramTest, FirstStageRelaunchesACopyFromTheTemporaryFolder) {
         (std::vector<std::string>{copy, std::string("-") + uninstall::kRelaunchMarker, "/" + dir}));
     kill(second, SIGKILL);
     EXPECT_TRUE(fs::exists(dir + "/Uninstall")) << "the first stage removes nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// An installation made by scripts/install and removed by the uninstall
+// sequence, both run as an unprivileged user (uid 65534 when the test runs
+// as root, else the test's own user) in a temporary home, after the user's
+// files were put in harm's way: a program file linked to a program outside
+// the installation that the user runs too, and lines added to the manifest
+// that name the user's files and folders.
+class UnprivilegedUninstallTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char templ[] = "/tmp/corvex-unpriv-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        root_ = templ;
+        ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+        home_ = root_ + "/home";
+        // What the user runs must be readable by them wherever the build is.
+        std::string out;
+        ASSERT_EQ(Shell("mkdir -p " + Quote(root_ + "/src/scripts") + " " + Quote(root_ + "/bin") +
+                            " " + Quote(root_ + "/build/uninstall") + " " + Quote(home_) +
+                            " && cp " + Quote(CORVEX_SOURCE_DIR "/scripts/install") + " " +
+                            Quote(root_ + "/src/scripts/") + " && cp -r " +
+                            Quote(CORVEX_SOURCE_DIR "/packaging") + " " + Quote(root_ + "/src/") +
+                            " && cp " + Quote(CORVEX_BUILD_DIR "/uninstall/Uninstall") + " " +
+                            Quote(root_ + "/build/uninstall/") + " && cp " +
+                            Quote(CORVEX_STAND_IN) + " " + Quote(root_ + "/bin/fake_corvex") +
+                            " && cp " + Quote(CORVEX_UNINSTALL_AS_USER) + " " +
+                            Quote(root_ + "/bin/") + " && chmod -R a+rX " + Quote(root_),
+                        &out),
+                  0)
+            << out;
+        if (geteuid() == 0) {
+            if (Shell("setpriv --reuid=65534 --regid=65534 --clear-groups -- true", &out) != 0) {
+                GTEST_SKIP() << "cannot run as uid 65534 here: " << out;
+            }
+            as_user_ = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
+        }
+    }
+    void TearDown() override {
+        // Only what still runs a program of this test: a number may be reused.
+        for (const std::string& pid : started_) {
+            if (ProcExe(atoi(pid.c_str())).rfind(root_ + "/", 0) == 0) Shell("kill -9 " + pid);
+        }
+        if (!root_.empty()) Shell("rm -rf " + Quote(root_));
+    }
+
+    // Makes the home's files the user's (after the test wrote them as root).
+    void GiveHome() {
+        if (!as_user_.empty()) {
+            ASSERT_EQ(Shell("chown -R 65534:65534 " + Quote(home_)), 0);
+        }
+    }
+    // A command line run as the user with a clean environment in the home.
+    std::string AsUser(const std::string& command) const {
+        return as_user_ + "env -i HOME=" + Quote(home_) +
+               " XDG_DATA_HOME=" + Quote(home_ + "/.local/share") +
+               " XDG_CONFIG_HOME=" + Quote(home_ + "/.config") + " TMPDIR=" + Quote(home_ + "/tmp") +
+               " PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 " + command;
+    }
+    // Starts `program` with `arg` as the user, in the background.
+    void Start(const std::string& program, const std::string& arg) {
+        std::string pid;
+        ASSERT_EQ(Shell(AsUser(Quote(program) + " " + Quote(arg)) + " >/dev/null 2>&1 & echo $!",
+                        &pid),
+                  0);
+        started_.push_back(Trim(pid));
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(arg + ".ready"); })) << program;
+    }
+    bool Alive(size_t i) const { return Shell("kill -0 " + started_[i]) == 0; }
+
+    std::string root_, home_, as_user_;
+    std::vector<std::string> started_;
+};
+
+TEST_F(UnprivilegedUninstallTest, RemovesOnlyTheInstallationsOwnFilesAndProcesses) {
+    for (const char* d : {"Desktop", "Documents", "tmp", "Empty"})
+        fs::create_directories(home_ + "/" + d);
+    const std::string vault = home_ + "/Documents/MyCoffer.kdx";
+    const std::string bashrc = home_ + "/.bashrc";
+    service_test::WriteFile(vault, "vault bytes");
+    service_test::WriteFile(bashrc, "export PATH");
+    // The system's program that Renewer will point at, in a folder of the
+    // test's own, so that a failure here stops nothing else on the machine.
+    fs::create_directories(root_ + "/system");
+    fs::copy_file(root_ + "/bin/fake_corvex", root_ + "/system/sleep");
+    GiveHome();
+
+    // A folder name that needs every kind of quoting in a desktop entry.
+    const std::string dir = home_ + "/.local/share/Corvex $HOME \"q\" 100%";
+    std::string out;
+    ASSERT_EQ(Shell(AsUser("CORVEX_NO_BUILD=1 CORVEX_BUILD_DIR=" + Quote(root_ + "/build") +
+                           " CORVEX_APP=" + Quote(root_ + "/bin/fake_corvex") + " " +
+                           Quote(root_ + "/src/scripts/install") + " " + Quote(dir)),
+                    &out),
+              0)
+        << out;
+    const std::string manifest = home_ + "/.config/Corvex/install.manifest";
+    const std::vector<std::string> installed = {
+        home_ + "/.local/share/applications/Corvex/Corvex.desktop",
+        home_ + "/.local/share/applications/Corvex/卸载Corvex.desktop",
+        home_ + "/.local/share/icons/hicolor/scalable/apps/corvex.svg",
+        home_ + "/.local/share/mime/packages/corvex-kdx.xml",
+    };
+    for (const std::string& f : installed) ASSERT_TRUE(fs::exists(f)) << f;
+    const std::string desktop_entry = home_ + "/Desktop/Corvex.desktop";
+    ASSERT_TRUE(fs::exists(desktop_entry));
+
+    // Renewer becomes a link to the system's program; the user runs that
+    // program, and the installation's Corvex, which is to be stopped.
+    service_test::WriteFile(dir + "/Corvex.ini", "[config]\nreports=0\n");
+    fs::remove(dir + "/Renewer");
+    fs::create_symlink(root_ + "/system/sleep", dir + "/Renewer");
+    // Lines added to the manifest name the user's files and folders; the
+    // user edited the desktop entry.
+    std::ofstream(manifest, std::ios::app) << "file " << vault << "\nfile " << bashrc << "\nmade "
+                                           << home_ << "/Empty\nfile " << home_ << "/Documents\n";
+    std::ofstream(desktop_entry, std::ios::app) << "NoDisplay=true\n";
+    GiveHome();
+    Start(root_ + "/system/sleep", home_ + "/unrelated");
+    Start(dir + "/Renewer", home_ + "/renewer-link");
+    Start(dir + "/Corvex", home_ + "/corvex");
+
+    ASSERT_EQ(Shell(AsUser(Quote(root_ + "/bin/uninstall_as_user") + " " + Quote(dir)), &out), 0)
+        << out;
+    EXPECT_EQ(Trim(out), "4 0");
+
+    EXPECT_TRUE(Alive(0)) << "the user's own program was stopped";
+    EXPECT_TRUE(Alive(1)) << "a program outside the installation was stopped";
+    EXPECT_FALSE(fs::exists(home_ + "/unrelated"));
+    EXPECT_TRUE(WaitFor([&] { return !Alive(2); }));
+    EXPECT_EQ(service_test::ReadFile(home_ + "/corvex"), "stopped");
+
+    EXPECT_EQ(service_test::ReadFile(vault), "vault bytes");
+    EXPECT_EQ(service_test::ReadFile(bashrc), "export PATH");
+    EXPECT_TRUE(fs::is_directory(home_ + "/Empty"));
+    EXPECT_TRUE(fs::exists(desktop_entry)) << "edited by the user";
+    for (const std::string& f : installed) EXPECT_FALSE(fs::exists(f)) << f;
+    // The folders the installer made are gone once empty; so is the installation.
+    for (const char* d : {"applications/Corvex", "icons", "mime/packages"})
+        EXPECT_FALSE(fs::exists(home_ + "/.local/share/" + d)) << d;
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_FALSE(fs::exists(manifest));
+    EXPECT_TRUE(fs::exists(root_ + "/system/sleep"));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include "online/base64.h"
 #include "online/crc16.h"
+#include "online/startup.h"
+#include "platform/settings.h"
+#include "service_process.h"
 
 namespace {
 
@@ -129,6 +132,44 @@ TEST(MachineIdTest, ReadsThisComputerWithoutFailing) {
     for (const std::string& a : adapters) EXPECT_EQ(a.size(), 17u);
     online::ReadSystemUuids(&uuids);
     for (const std::string& u : uuids) EXPECT_EQ(u.size(), 32u);
+}
+
+// Where no identity text can be read, the first identifier made is kept;
+// where one can, an identifier must still match it.
+TEST(MachineIdTest, KeptWhileNoHardwareSourceIsReadable) {
+    const std::string filler_id = MakeMachineIdFrom({}, {}, {1, 2, 3}, 7);
+    struct Row {
+        std::string id;
+        std::vector<std::string> adapters, uuids;
+        bool kept;
+    } rows[] = {
+        {filler_id, {}, {}, true},
+        {kExampleId, {}, {}, true},
+        {kExampleId, kAdapters, {}, true},
+        {filler_id, kAdapters, {}, false},   // hardware appeared: a new one is made
+        {kExampleId, {"00-11-22-33-44-56"}, {}, false},
+        {"e3clxzQSwKjJYPVt", {}, {}, false},  // bad check word
+        {"", {}, {}, false},
+        {"e3clxzQSwKjJYPV", {}, {}, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(online::IsMachineIdKept(row.id, row.adapters, row.uuids), row.kept)
+            << row.id << " " << row.adapters.size() << " " << row.uuids.size();
+    }
+}
+
+// On this computer, whatever it has: the second start reuses the first
+// start's identifier and leaves "Corvex.ini" as it was.
+TEST(MachineIdTest, StartUpKeepsTheStoredIdentifier) {
+    service_test::TempDir dir;
+    platform::SettingsFile settings(dir.File("Corvex.ini"));
+    std::string first = online::EnsureMachineId(&settings);
+    ASSERT_EQ(first.size(), 16u);
+    std::string written = service_test::ReadFile(dir.File("Corvex.ini"));
+    ASSERT_NE(written.find("uuid=" + first), std::string::npos);
+    platform::SettingsFile again(dir.File("Corvex.ini"));
+    EXPECT_EQ(online::EnsureMachineId(&again), first);
+    EXPECT_EQ(service_test::ReadFile(dir.File("Corvex.ini")), written);
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ class FileLibraryTest : public LibraryTest {
     void StoreTwoFiles() {
         const std::string a = WriteFile("a.txt", "alpha"), b = WriteFile("b.txt", "beta");
         dialogs->answers = {IDNO, IDOK};
-        main->StartAddFiles({a, b});
+        main->files().StartAddFiles({a, b});
         Settle();
-        main->ShowFileLibrary();
+        main->files().Show();
         TakeMessages();
     }
 };
@@ -49,14 +49,14 @@ TEST_F(FileLibraryTest, AddingByDialogAndByDropStoresFilesAndDeletesSourcesOnlyW
     EXPECT_EQ(::access(a.c_str(), F_OK), 0);
     // Drop, delete the sources; dropped while the password library shows, it
     // still goes to the file library's chosen group (the root).
-    main->ShowItemLibrary();
+    main->passwords().Show();
     dialogs->answers = {IDYES, IDOK};
     in::Drop(main, {b}, POINT{600, 300});
     Settle();
     EXPECT_NE(::access(b.c_str(), F_OK), 0);
     EXPECT_EQ(StoredNames(), (std::vector<std::string>{"a.txt", "b.bin"}));
     EXPECT_EQ(Status(), "共 0 条目, 2 个文件 (1.01 KB)");
-    main->ShowFileLibrary();
+    main->files().Show();
     EXPECT_EQ(Column(Files(), "file_size"), (std::vector<std::string>{"5 Byte", "1.00 KB"}));
 }
 
@@ -66,7 +66,7 @@ TEST_F(FileLibraryTest, DroppedFoldersAreNamedAndLeftOutAndDropsWaitForARunningJ
     const std::string file = WriteFile("c.txt", "c");
     TakeMessages();
     dialogs->answers = {IDOK, IDNO, IDOK};
-    main->AddDroppedFiles({folder, file});
+    main->files().AddDroppedFiles({folder, file});
     Settle();
     auto messages = TakeMessages();
     ASSERT_GE(messages.size(), 1u);
@@ -79,7 +79,7 @@ TEST_F(FileLibraryTest, WhileAJobRunsFileOperationsWait) {
     AddGroup(2, "Docs");
     Reload();
     Tree(2)->SelectItem(NodeIndex(2, "Docs"), false, true);  // for the group menu
-    main->FillFileList(vault::kFileRootId);                 // rows to export, preview, delete
+    main->files().Fill(vault::kFileRootId);                 // rows to export, preview, delete
     Files()->SelectItem(0, false, true);
     // The progress window is the one test of a running job.
     ShowWindow(main->processWnd(), SW_SHOW);
@@ -87,11 +87,11 @@ TEST_F(FileLibraryTest, WhileAJobRunsFileOperationsWait) {
         std::function<void()> act;
         const char* message;
     } cases[] = {
-        {[&] { main->AddDroppedFiles({dir + "/a.txt"}); }, ui::texts::kWaitBeforeAdd},
-        {[&] { main->AddFilesByDialog(); }, ui::texts::kWaitBeforeAdd},
-        {[&] { main->ExportFiles(); }, ui::texts::kWaitBeforeExport},
-        {[&] { main->PreviewFile(); }, ui::texts::kWaitBeforePreview},
-        {[&] { main->DeleteFiles(); }, ui::texts::kWaitBeforeDelete},
+        {[&] { main->files().AddDroppedFiles({dir + "/a.txt"}); }, ui::texts::kWaitBeforeAdd},
+        {[&] { main->files().AddFilesByDialog(); }, ui::texts::kWaitBeforeAdd},
+        {[&] { main->files().ExportFiles(); }, ui::texts::kWaitBeforeExport},
+        {[&] { main->files().PreviewFile(); }, ui::texts::kWaitBeforePreview},
+        {[&] { main->files().DeleteFiles(); }, ui::texts::kWaitBeforeDelete},
         {[&] { main->OnMenuCommand("menuGroupDelete"); }, nullptr},
     };
     for (const Case& c : cases) {
@@ -130,7 +130,7 @@ TEST_F(FileLibraryTest, ExportWritesTheSelectedFilesAndPreviewHandsACopyToTheOpe
     Files()->UnSelectAllItems();
     Files()->SelectItem(-1);
     opened.clear();
-    EXPECT_TRUE(main->PreviewFile());
+    EXPECT_TRUE(main->files().PreviewFile());
     Settle();
     EXPECT_TRUE(opened.empty());
 }
@@ -153,13 +153,13 @@ TEST_F(FileLibraryTest, FileHeadersSortByNameFullTimeAndSize) {
     const std::string a = WriteFile("b-small.txt", "1"), b = WriteFile("A-big.txt", "12345"),
                       c = WriteFile("c-mid.txt", "123");
     dialogs->answers = {IDNO, IDOK};
-    main->StartAddFiles({a, b, c});
+    main->files().StartAddFiles({a, b, c});
     Settle();
     // Times that differ only in the seconds: the column shows the same minute.
     int second = 0;
     for (vault::FileEntry& f : app->vault.mutable_files())
         f.modified = vault::MakeTimeStamp("2024-05-01 09:30:" + std::to_string(37 - 10 * second++));
-    main->ShowFileLibrary();
+    main->files().Show();
     EXPECT_EQ(Column(Files(), "file_modifytime"),
               (std::vector<std::string>{"2024-05-01 09:30", "2024-05-01 09:30", "2024-05-01 09:30"}));
     struct Case {
@@ -172,7 +172,7 @@ TEST_F(FileLibraryTest, FileHeadersSortByNameFullTimeAndSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
-        main->FillFileList(vault::kFileRootId);
+        main->files().Fill(vault::kFileRootId);
         ClickOn(c.header);
         EXPECT_EQ(Column(Files(), "file_name"), c.ascending);
         ClickOn(c.header);

@@ -52,7 +52,7 @@ TEST_F(GroupTreeTest, TreesFollowTheGroupListWithTailNodesAndCollapsedTopGroups)
     AddGroup(1, "Home");
     AddGroup(2, "Docs");
     Reload();
-    main->ShowItemLibrary();  // the tree shown again keeps its collapsed groups
+    main->passwords().Show();  // the tree shown again keeps its collapsed groups
     // Work, Mail, Old, Home, tail.
     ASSERT_EQ(Tree(1)->GetCount(), 5);
     EXPECT_FALSE(Tree(1)->GetItemAt(4)->IsVisible());
@@ -88,7 +88,7 @@ TEST_F(GroupTreeTest, NamesAreTrimmedCheckedAgainstSiblingsAndStored) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.chosen) + " / [" + c.typed + "]");
-        main->ShowItemLibrary();
+        main->passwords().Show();
         if (*c.chosen) Choose(1, c.chosen);
         std::vector<std::string> messages = Command("menuGroupAdd", c.typed);
         if (c.message) {
@@ -108,7 +108,7 @@ TEST_F(GroupTreeTest, NamesAreTrimmedCheckedAgainstSiblingsAndStored) {
     // 128 Chinese characters are 256 stored bytes: refused, never cut.
     std::string chinese;
     for (int i = 0; i < 128; ++i) chinese += "组";
-    main->ShowItemLibrary();
+    main->passwords().Show();
     auto messages = Command("menuGroupAdd", chinese);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], ui::texts::kGroupNameLong);
@@ -119,7 +119,7 @@ TEST_F(GroupTreeTest, RenameChecksSiblingsAndKeepsItsOwnName) {
     AddGroup(1, "Alpha");
     AddGroup(1, "Beta");
     Reload();
-    main->ShowItemLibrary();
+    main->passwords().Show();
     Choose(1, "Beta");
     auto messages = Command("menuGroupModify", "ALPHA");
     ASSERT_EQ(messages.size(), 1u);
@@ -138,13 +138,13 @@ TEST_F(GroupTreeTest, RenameChecksSiblingsAndKeepsItsOwnName) {
     }
     Editor()->Leave();
     // "编辑" with nothing selected opens nothing.
-    main->ShowItemLibrary();
+    main->passwords().Show();
     main->OnMenuCommand("menuGroupModify");
     EXPECT_FALSE(IsWindowVisible(Editor()));
 }
 
 TEST_F(GroupTreeTest, AddingTheFirstTopGroupAddsATailAndSubGroupsGoUnderTheSelection) {
-    main->ShowFileLibrary();
+    main->files().Show();
     EXPECT_TRUE(Command("menuGroupAdd", "Photos").empty());
     ASSERT_EQ(Tree(2)->GetCount(), 2);
     EXPECT_FALSE(Tree(2)->GetItemAt(1)->IsVisible());
@@ -163,7 +163,7 @@ TEST_F(GroupTreeTest, DeletingASubtreeRemovesItsGroupsEntriesAndFilesAndMovesThe
     ASSERT_TRUE(app->vault.AddEntry(first->id, "in first", "u", "p", "", ""));
     ASSERT_TRUE(app->vault.AddEntry(1, "at root", "u", "p", "", ""));
     Reload();
-    main->ShowItemLibrary();
+    main->passwords().Show();
     // Deleting the second child: its previous sibling becomes the selection.
     Choose(1, "Second");
     dialogs->answers = {IDOK};
@@ -198,7 +198,7 @@ TEST_F(GroupTreeTest, DeletingAFileGroupRemovesItsStoredFiles) {
     in::Flush();
     std::string a = WriteFile("a.txt", "alpha"), b = WriteFile("b.txt", "beta");
     dialogs->answers = {IDNO, IDOK};
-    main->AddDroppedFiles({a, b});
+    main->files().AddDroppedFiles({a, b});
     Settle();
     EXPECT_EQ(Column(Files(), "file_name"), (std::vector<std::string>{"a.txt", "b.txt"}));
     Tree(2)->SelectItem(NodeIndex(2, "Docs"), false, true);
@@ -220,7 +220,7 @@ TEST_F(GroupTreeTest, RightClickSelectsTheNodeUnderThePointerAndOnEmptySpaceKeep
     AddGroup(1, "Two");
     ASSERT_TRUE(app->vault.AddEntry(app->vault.groups().back().id, "in two", "", "", "", "note"));
     Reload();
-    main->ShowItemLibrary();
+    main->passwords().Show();
     in::Flush();
     CControlUI* two = Tree(1)->GetItemAt(NodeIndex(1, "Two"));
     in::RightClick(main, in::Center(two->GetPos()));

@@ -56,9 +56,7 @@ void LibraryTest::SetUp() {
     main = new ui::CMainWnd(*app);
     app->mainWnd = main;
     ASSERT_TRUE(main->Create(nullptr, app->caption, UI_WNDSTYLE_FRAME, WS_EX_ACCEPTFILES));
-    auto* editor = new ui::CGroupEditWnd(*app);
-    app->groupEditWnd = editor;
-    ASSERT_TRUE(editor->Create(main, app->caption, WS_POPUP, WS_EX_TOOLWINDOW));
+    ASSERT_TRUE(ui::MakeDialog(*app, app->groupEditWnd));
     main->ShowLibraryPage(true);
     Settle();
 }

@@ -15,7 +15,10 @@
 #include "kit/qt/input_driver.h"
 #include "ui/app_context.h"
 #include "ui/group_edit_wnd.h"
+#include "ui/file_library.h"
+#include "ui/group_trees.h"
 #include "ui/main_wnd.h"
+#include "ui/password_library.h"
 
 namespace librarytest {
 
@@ -39,7 +42,10 @@ class LibraryTest : public ::testing::Test {
     }
     DuiLib::CTrackListUI* Items() { return Find<DuiLib::CTrackListUI>("listItems"); }
     DuiLib::CTrackListUI* Files() { return Find<DuiLib::CTrackListUI>("listFiles"); }
-    DuiLib::CTreeViewUI* Tree(int library) { return main->TreeOf(library); }
+    // `library` 1: passwords, 2: files.
+    DuiLib::CTreeViewUI* Tree(int library) {
+        return main->groups().TreeOf(library == 1 ? ui::Library::kPasswords : ui::Library::kFiles);
+    }
     // The tree row showing the group named `name` (-1: none).
     int NodeIndex(int library, const std::string& name);
     // The texts of a list column, in row order.

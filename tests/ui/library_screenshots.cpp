@@ -18,7 +18,10 @@
 #include "kit/qt/qt_backend.h"
 #include "kit/skin.h"
 #include "ui/group_edit_wnd.h"
+#include "ui/file_library.h"
+#include "ui/group_trees.h"
 #include "ui/main_wnd.h"
+#include "ui/password_library.h"
 
 using namespace DuiLib;
 
@@ -34,7 +37,7 @@ void Settle(ui::CMainWnd* main) {
 }
 
 int TreeRow(ui::CMainWnd* main, int library, const std::string& name) {
-    CTreeViewUI* tree = main->TreeOf(library);
+    CTreeViewUI* tree = main->groups().TreeOf(library == 1 ? ui::Library::kPasswords : ui::Library::kFiles);
     for (int i = 0; i < tree->GetCount(); ++i) {
         auto* node = static_cast<CTreeNodeUI*>(tree->GetItemAt(i));
         if (node->GetTag() && node->GetItemText() == name) return i;
@@ -118,19 +121,19 @@ int main(int argc, char** argv) {
         paths.push_back(path);
     }
     dialogs.answers = {IDNO, IDOK};
-    main->StartAddFiles({paths.begin(), paths.begin() + 4});
+    main->files().StartAddFiles({paths.begin(), paths.begin() + 4});
     Settle(main);
-    main->TreeOf(2)->SelectItem(TreeRow(main, 2, "文档"), false, true);
+    main->groups().TreeOf(ui::Library::kFiles)->SelectItem(TreeRow(main, 2, "文档"), false, true);
     dialogs.answers = {IDNO, IDOK};
-    main->StartAddFiles({paths.begin() + 4, paths.end()});
+    main->files().StartAddFiles({paths.begin() + 4, paths.end()});
     Settle(main);
 
     bool ok = true;
     // Password library: "网站" open, a row chosen.
-    main->ShowItemLibrary();
-    auto* top = static_cast<CTreeNodeUI*>(main->TreeOf(1)->GetItemAt(TreeRow(main, 1, "网站")));
+    main->passwords().Show();
+    auto* top = static_cast<CTreeNodeUI*>(main->groups().TreeOf(ui::Library::kPasswords)->GetItemAt(TreeRow(main, 1, "网站")));
     top->GetFolderButton()->SetCheck(false);
-    main->TreeOf(1)->SelectItem(TreeRow(main, 1, "网站"), false, true);
+    main->groups().TreeOf(ui::Library::kPasswords)->SelectItem(TreeRow(main, 1, "网站"), false, true);
     auto* items = static_cast<CTrackListUI*>(main->pm().FindControl("listItems"));
     items->SelectItem(0, false, true);
     input::Flush();
@@ -138,10 +141,10 @@ int main(int argc, char** argv) {
 
     auto* search = static_cast<CEditUI*>(main->pm().FindControl("editSearch"));
     search->SetText("mail");
-    main->SearchEntries("mail");
+    main->passwords().Search("mail");
     ok &= Shot(main, out + "/screenshot-search.png");
     search->SetText("");
-    main->SearchEntries("");
+    main->passwords().Search("");
 
     // Row menu of an entry.
     CMenuWnd* menu = CMenuWnd::Show(main, "menu_item.xml", POINT{0, 0});
@@ -158,7 +161,7 @@ int main(int argc, char** argv) {
     editor->Leave();
 
     // File library at its root, two rows chosen.
-    main->ShowFileLibrary();
+    main->files().Show();
     auto* files = static_cast<CTrackListUI*>(main->pm().FindControl("listFiles"));
     files->SelectMultiItem(1);
     files->SelectMultiItem(2);

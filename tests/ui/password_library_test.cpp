@@ -23,7 +23,7 @@ namespace in = DuiLib::input;
 class PasswordLibraryTest : public LibraryTest {
   protected:
     void ShowRoot() {
-        main->ShowItemLibrary();
+        main->passwords().Show();
         in::Flush();
     }
     void Fill(const std::string& title, const std::string& user, const std::string& password,
@@ -96,7 +96,7 @@ TEST_F(PasswordLibraryTest, SecretsOverTheirByteLimitAreRefusedNeverCut) {
         {chinese127, std::string(255, 'p'), nullptr},
     };
     for (const Case& c : cases) {
-        main->ClearItemEditor();
+        main->passwords().ClearEditor();
         Find<CEditUI>("editTitle")->SetText("t");
         Find<CEditUI>("editUserName")->SetText(c.user);
         Find<CEditUI>("editPassword")->SetText(c.password);
@@ -135,7 +135,7 @@ TEST_F(PasswordLibraryTest, SavingAChangedEntryShowsItsOwnGroup) {
     main->pm().FindControl("editTitle")->SetText("renamed");
     Tree(1)->UnSelectAllItems();
     ClickOn("btnSaveItem");
-    EXPECT_EQ(main->shownItemGroup(), aId);
+    EXPECT_EQ(main->passwords().shownGroup(), aId);
     EXPECT_EQ(Column(Items(), "item_title"), std::vector<std::string>{"renamed"});
 }
 
@@ -152,7 +152,7 @@ TEST_F(PasswordLibraryTest, DeletingSelectedRowsAsksAndRemovesThemInOneWrite) {
     EXPECT_EQ(OnDisk()->entries().size(), 4u);
     SelectRows({1, 3});
     dialogs->answers = {IDOK};
-    main->DeleteItems();
+    main->passwords().DeleteSelected();
     in::Flush();
     EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"a", "c"}));
     auto disk = OnDisk();
@@ -186,12 +186,12 @@ TEST_F(PasswordLibraryTest, ExportWritesOneLinePerSelectedEntryPrivatelyAndRepla
     EXPECT_EQ(request.file.title, "导出密码条目");
     // A folder that does not exist: the file cannot be created, and that is said.
     dialogs->saved = {dir + "/missing/MyPassword.txt"};
-    main->ExportItems();
+    main->passwords().ExportSelected();
     auto messages = TakeMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind(ui::texts::kExportCannotCreate, 0), 0u);
     // Cancelling the dialog does nothing.
-    main->ExportItems();
+    main->passwords().ExportSelected();
     EXPECT_TRUE(TakeMessages().empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(PasswordLibraryTest, HeadersSortTheirColumnBothWaysAndOthersDoNot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
-        main->FillItemList(1);
+        main->passwords().Fill(1);
         ClickOn(c.header);
         std::vector<std::string> up = Column(Items(), c.column);
         ClickOn(c.header);
@@ -228,7 +228,7 @@ TEST_F(PasswordLibraryTest, HeadersSortTheirColumnBothWaysAndOthersDoNot) {
             EXPECT_EQ(down, expectedDown);
         }
     }
-    main->FillItemList(1);
+    main->passwords().Fill(1);
     ClickOn("header_item_password");
     EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"beta", "Alpha", "gamma"}));
 }
@@ -249,14 +249,14 @@ TEST_F(PasswordLibraryTest, CopiedPasswordsAreMarkedAndClearedOnlyWhileStillOnTh
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data);
     EXPECT_EQ(data->data("x-kde-passwordManagerHint"), QByteArray("secret"));
-    main->ClearClipboardSecret();
+    main->passwords().ClearClipboardSecret();
     EXPECT_EQ(GetClipboardText(), "");
     // From the editor, then the clipboard changes: the clearing leaves it alone.
     TypeInto("editPassword", "typed-secret");
     ClickOn("btnCopyPwd");
     EXPECT_EQ(GetClipboardText(), "typed-secret");
     SetClipboardText("copied later");
-    main->ClearClipboardSecret();
+    main->passwords().ClearClipboardSecret();
     EXPECT_EQ(GetClipboardText(), "copied later");
     // The timer of [config] clipclear clears it.
     app->clipClearSeconds = 1;
@@ -360,7 +360,7 @@ TEST_F(PasswordLibraryTest, SearchFindsEntriesOfEveryGroupButNeverByPassword) {
     };
     for (const Case& c : cases) {
         TypeInto("editSearch", c.query);
-        if (!*c.query) main->SearchEntries("");
+        if (!*c.query) main->passwords().Search("");
         EXPECT_EQ(Column(Items(), "item_title"), c.titles) << c.query;
     }
     // Typing on narrows; choosing a group ends the search.

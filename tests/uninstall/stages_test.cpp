@@ -120,16 +120,32 @@ TEST_F(StagesTest, PackagedInstallationIsLeftToThePackageManager) {
     ExpectProgramFilesIntact();
 }
 
-TEST_F(StagesTest, SecondStageRefusesRootAndHome) {
+// A refused second stage still deletes its temporary copy.
+TEST_F(StagesTest, SecondStageThatCannotGoOnSaysSoAndDeletesItsCopy) {
     std::string home = getenv("HOME") ? getenv("HOME") : "";
     setenv("HOME", Inst().c_str(), 1);
-    for (const std::string& dir : {std::string("/"), Inst()}) {
+    struct Row {
+        std::string dir;
+        int code;
+        const char* text;
+    } rows[] = {
+        {"/", 1, "“Corvex”卸载程序所在目录结构不对！\n程序将退出"},
+        {Inst(), 1, "“Corvex”卸载程序所在目录结构不对！\n程序将退出"},
+        {Root("data"), -1, "“Corvex”卸载程序加载资源失败！\n程序将退出"},  // no skin
+    };
+    for (const Row& row : rows) {
         dialogs_->records.clear();
-        EXPECT_EQ(uninstall::RunSecondStage(dir, Root("tmp/Uni1"), Root("tmp"), nullptr,
-                                            [](const auto&) { return platform::Status::Ok(); }),
-                  1);
+        const std::string copy = Root("tmp/Uni1");
+        service_test::WriteFile(copy, "copy");
+        EXPECT_EQ(uninstall::RunSecondStage(row.dir, copy, Root("tmp"), nullptr,
+                                            platform::SpawnDetached),
+                  row.code);
         ASSERT_EQ(dialogs_->records.size(), 1u);
-        EXPECT_EQ(dialogs_->records[0].text, "“Corvex”卸载程序所在目录结构不对！\n程序将退出");
+        EXPECT_EQ(dialogs_->records[0].text, row.text);
+        for (int i = 0; i < 500 && !TempFiles().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(TempFiles().empty()) << row.dir;
     }
     setenv("HOME", home.c_str(), 1);
     ExpectProgramFilesIntact();

@@ -97,24 +97,27 @@ void InstallationTest::SetUp() {
     locations_.maker_dir = Root("config/Brimvale/Corvex");
     locations_.autostart_entry = Root("config/autostart/Corvex.desktop");
     locations_.manifest = Root("config/Corvex/install.manifest");
-    Write(locations_.menu_dir + "/Corvex.desktop", "[Desktop Entry]\n");
-    Write(locations_.menu_dir + "/卸载Corvex.desktop", "[Desktop Entry]\n");
+    // What scripts/install writes, with the user's own files beside it.
+    std::string listed;
+    for (const uninstall::InstallerFile& f : uninstall::InstallerFiles(locations_, Inst())) {
+        Write(f.path, f.content);
+        listed += "file " + f.path + "\n";
+    }
+    for (const std::string& folder : uninstall::InstallerFolders(locations_)) {
+        if (folder != locations_.menu_dir) listed += "made " + folder + "\n";
+    }
     Write(locations_.menu_dir + "/left-by-hand.txt", "x");
-    Write(Root("Desktop/Corvex.desktop"), "[Desktop Entry]\n");
     Write(Root("Desktop/notes.txt"), "mine");
-    Write(Root("data/icons/hicolor/256x256/apps/corvex.png"), "png");
-    Write(Root("data/mime/packages/corvex-kdx.xml"), "<mime-info/>");
     Write(Root("data/applications/other.desktop"), "[Desktop Entry]\n");
     Write(locations_.maker_dir + "/state", "x");
-    Write(locations_.autostart_entry, "[Desktop Entry]\n");
-    // A link in the menu folder to a folder of the user's: the link goes, the folder stays.
+    Write(locations_.autostart_entry, "[Desktop Entry]\nType=Application\nExec=" +
+                                          uninstall::DesktopExecArgument(Inst("Corvex")) + "\n");
+    // A link in the menu folder to a folder of the user's: neither is touched.
     Write(Root("elsewhere/keep.txt"), "keep");
     fs::create_directory_symlink(Root("elsewhere"), locations_.menu_dir + "/link");
-    Write(locations_.manifest,
-          "# test manifest\ndir " + Inst() + "\nfile " + Inst("Corvex") + "\nfile " +
-              Inst("Uninstall") + "\nfile " + locations_.menu_dir + "/Corvex.desktop\nfile " +
-              Root("data/icons/hicolor/256x256/apps/corvex.png") + "\nfile " +
-              Root("data/mime/packages/corvex-kdx.xml") + "\nfile " + Root("elsewhere") + "\n");
+    Write(locations_.manifest, "# test manifest\ndir " + Inst() + "\nfile " + Inst("Corvex") +
+                                   "\nfile " + Inst("Uninstall") + "\n" + listed + "file " +
+                                   Root("elsewhere") + "\n");
 }
 
 std::string InstallationTest::Inst(const std::string& name) const {
@@ -144,11 +147,8 @@ void InstallationTest::ExpectProgramFilesIntact() const {
 }
 
 void InstallationTest::ExpectDesktopEntriesGone(bool gone) const {
-    for (const std::string& p :
-         {locations_.menu_dir + "/Corvex.desktop", Root("Desktop/Corvex.desktop"),
-          Root("data/icons/hicolor/256x256/apps/corvex.png"),
-          Root("data/mime/packages/corvex-kdx.xml")}) {
-        EXPECT_EQ(Exists(p), !gone) << p;
+    for (const uninstall::InstallerFile& f : uninstall::InstallerFiles(locations_, Inst())) {
+        EXPECT_EQ(Exists(f.path), !gone) << f.path;
     }
     // Never anything the installation did not write.
     EXPECT_EQ(ReadAll(Root("Desktop/notes.txt")), "mine");

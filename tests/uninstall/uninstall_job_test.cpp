@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -61,15 +62,100 @@ TEST_F(InstallationTest, CompleteRunRemovesTheInstallationAndReports165) {
     };
     EXPECT_EQ(display_.lines, expected);
     EXPECT_FALSE(Exists(Inst())) << "the emptied installation directory is removed";
-    EXPECT_FALSE(Exists(locations_.menu_dir));
     ExpectDesktopEntriesGone(true);
-    EXPECT_FALSE(Exists(locations_.maker_dir));
+    // The menu and maker folders keep what the user put there; the folders
+    // the installer made and left empty go.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(locations_.menu_dir)) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"left-by-hand.txt", "link"}));
+    EXPECT_EQ(ReadAll(locations_.maker_dir + "/state"), "x");
+    EXPECT_FALSE(Exists(Root("data/icons")));
+    EXPECT_FALSE(Exists(Root("data/mime/packages")));
     EXPECT_FALSE(Exists(locations_.autostart_entry));
     EXPECT_FALSE(Exists(locations_.manifest));
     EXPECT_TRUE(Exists(Root("elsewhere")));  // listed in the manifest, but a folder
     std::vector<int> details = ReportDetails();
     ASSERT_EQ(details.size(), reports + 1);
     EXPECT_EQ(details.back(), 165);
+}
+
+// Outside the installation directory only the installer's own files go, each
+// from its fixed place and only while it holds what the installer wrote; the
+// manifest narrows that set and never widens it.
+TEST_F(InstallationTest, OnlyTheInstallersOwnUnchangedFilesGo) {
+    const std::string vault = Root("Documents/MyCoffer.kdx");
+    const std::string bashrc = Root(".bashrc");
+    fs::create_directories(Root("Documents"));
+    service_test::WriteFile(Root("Documents/x"), "");
+    service_test::WriteFile(vault, "vault bytes");
+    service_test::WriteFile(bashrc, "export PATH");
+    const std::string icon = Root("data/icons/hicolor/scalable/apps/corvex.svg");
+    const std::string mime = Root("data/mime/packages/corvex-kdx.xml");
+    const std::string desktop = Root("Desktop/Corvex.desktop");
+    const std::string menu = locations_.menu_dir + "/Corvex.desktop";
+    const std::string menu_uninstall = locations_.menu_dir + "/卸载Corvex.desktop";
+    // The user edited the desktop entry; the icon is another installation's.
+    service_test::WriteFile(desktop, ReadAll(desktop) + "NoDisplay=true\n");
+    service_test::WriteFile(icon, ReadAll(icon) + " ");
+    // Lines added to the manifest name the user's files and a folder of theirs;
+    // the MIME file's line is taken out.
+    std::string manifest = ReadAll(locations_.manifest);
+    manifest.replace(manifest.find("file " + mime + "\n"), mime.size() + 6, "");
+    service_test::WriteFile(locations_.manifest, manifest + "file " + vault + "\nfile " + bashrc +
+                                                     "\nmade " + Root("Documents") + "\n");
+    UninstallJob job;
+    PrepareJob(&job);
+    uninstall::RunUninstall(&job);
+    EXPECT_EQ(job.result, uninstall::kFinished);
+    EXPECT_EQ(ReadAll(vault), "vault bytes");
+    EXPECT_EQ(ReadAll(bashrc), "export PATH");
+    EXPECT_TRUE(Exists(Root("Documents/x")));
+    EXPECT_TRUE(Exists(desktop)) << "edited by the user";
+    EXPECT_TRUE(Exists(icon)) << "not what this installer wrote";
+    EXPECT_TRUE(Exists(mime)) << "not in the manifest";
+    EXPECT_FALSE(Exists(menu));
+    EXPECT_FALSE(Exists(menu_uninstall));
+}
+
+TEST_F(InstallationTest, WithoutAManifestTheFixedSetStillGoesByContent) {
+    fs::remove(locations_.manifest);
+    const std::string other = Root("Desktop/Corvex.desktop");
+    // Another installation's entry at the same place stays.
+    uninstall::DesktopLocations l = locations_;
+    std::string foreign = uninstall::InstallerFiles(l, Root("other"))[2].content;
+    service_test::WriteFile(other, foreign);
+    // So does an autostart entry that starts some other program.
+    service_test::WriteFile(locations_.autostart_entry,
+                            "[Desktop Entry]\nExec=" + uninstall::DesktopExecArgument(Inst("Corvex")) +
+                                "x\n");
+    UninstallJob job;
+    PrepareJob(&job);
+    uninstall::RunUninstall(&job);
+    EXPECT_EQ(job.result, uninstall::kFinished);
+    EXPECT_EQ(ReadAll(other), foreign);
+    EXPECT_TRUE(Exists(locations_.autostart_entry));
+    EXPECT_FALSE(Exists(locations_.menu_dir + "/Corvex.desktop"));
+    EXPECT_FALSE(Exists(Root("data/mime/packages/corvex-kdx.xml")));
+    EXPECT_TRUE(Exists(Root("data/mime/packages"))) << "no manifest says the installer made it";
+}
+
+// A program folder inside the uninstaller's own folders: a vault kept there survives.
+TEST_F(InstallationTest, AVaultInTheMenuOrMakerFolderSurvives) {
+    for (const std::string& folder : {locations_.menu_dir, locations_.maker_dir}) {
+        SCOPED_TRACE(folder);
+        for (const char* name : {"Corvex", "Uninstall"}) {
+            service_test::WriteFile(folder + "/" + name, "program");
+        }
+        service_test::WriteFile(folder + "/MyCoffer.kdx", "vault bytes");
+        UninstallJob job;
+        PrepareJob(&job);
+        job.install_dir = folder;
+        uninstall::RunUninstall(&job);
+        EXPECT_EQ(job.result, uninstall::kFinished);
+        EXPECT_EQ(ReadAll(folder + "/MyCoffer.kdx"), "vault bytes");
+        EXPECT_FALSE(Exists(folder + "/Corvex"));
+    }
 }
 
 // Failed and cancelled runs: nothing of the program is lost, the backup is
@@ -291,6 +377,29 @@ TEST_F(InstallationTest, RunningCopiesAreAskedToEndThenKilled) {
     EXPECT_FALSE(Exists(Root("other-stopped")));
 
     EXPECT_EQ(uninstall::StopRunningCopies(&job), 0) << "nothing left to stop";
+}
+
+TEST_F(InstallationTest, AProgramFileThatIsALinkStopsNothing) {
+    // Renewer is a link to a program outside the installation (the system's
+    // sleep, say; a private copy here, so that a failure stops nothing else).
+    fs::create_directories(Root("system"));
+    fs::copy_file(CORVEX_STAND_IN, Root("system/sleep"));
+    fs::remove(Inst("Renewer"));
+    fs::create_symlink(Root("system/sleep"), Inst("Renewer"));
+    Child unrelated(Root("system/sleep"), {Root("unrelated-stopped")});
+    Child via_link(Inst("Renewer"), {Root("via-link-stopped")});
+    ASSERT_TRUE(WaitFor([&] {
+        return Exists(Root("unrelated-stopped.ready")) && Exists(Root("via-link-stopped.ready"));
+    }));
+    UninstallJob job;
+    PrepareJob(&job);
+    uninstall::RunUninstall(&job);
+    EXPECT_EQ(job.result, uninstall::kFinished);
+    EXPECT_EQ(kill(unrelated.pid, 0), 0);
+    EXPECT_EQ(kill(via_link.pid, 0), 0) << "its program lies outside the installation";
+    EXPECT_FALSE(Exists(Root("unrelated-stopped")));
+    EXPECT_FALSE(Exists(Root("via-link-stopped")));
+    EXPECT_TRUE(Exists(Root("system/sleep")));
 }
 
 }  // namespace

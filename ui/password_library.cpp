@@ -1,6 +1,4 @@
-// The password library of the library page: the entry list of one group
-// (or of a search over every group), the editor of one entry, export, the
-// password tools, opening the address, the cell overlay and the row menu.
+#include "ui/password_library.h"
 
 #include <algorithm>
 
@@ -13,6 +11,7 @@
 #include "ui/library_texts.h"
 #include "ui/list_selection.h"
 #include "ui/list_sort.h"
+#include "ui/group_trees.h"
 #include "ui/main_wnd.h"
 #include "ui/vault_watch.h"
 #include "ui/window_support.h"
@@ -62,29 +61,94 @@ void SetCell(CControlUI* row, int index, const std::string& text,
 
 }  // namespace
 
-// ---- Showing entries ----
+PasswordLibrary::PasswordLibrary(CMainWnd& frame, AppContext& app) : frame_(frame), app_(app) {}
 
-void CMainWnd::ShowItemLibrary() {
-    ShowLibraryPanes(1);
-    FillItemList(vault::kPasswordRootId);
-    ClearItemEditor();
-    treeItem_->SelectItem(-1);
+PasswordLibrary::~PasswordLibrary() = default;
+
+void PasswordLibrary::Bind(ControlBinder& binder) {
+    list_ = binder.Bind<CTrackListUI>("listItems");
+    layout_ = binder.Bind<CControlUI>("layoutListItems");
+    editTitle_ = binder.Bind<CEditUI>("editTitle");
+    editUserName_ = binder.Bind<CEditUI>("editUserName");
+    editPassword_ = binder.Bind<CEditUI>("editPassword");
+    editAddress_ = binder.Bind<CEditUI>("editAddress");
+    editNote_ = binder.Bind<CEditUI>("editNote");
+    optShowPassword_ = binder.Bind<COptionUI>("optShowPassword");
+    editMovable_ = binder.Bind<CEditUI>("editMovable");
+    editSearch_ = binder.Bind<CEditUI>("editSearch");
+    if (editMovable_) editMovable_->SetVisible(false);
+
+    // The click comes before the option flips: plain text exactly while the
+    // option ends up selected.
+    binder.OnClick("optShowPassword", [this] { editPassword_->SetPasswordMode(optShowPassword_->IsSelected()); });
+    binder.OnClick("btnCopyPwd", [this] { CopyEditorPassword(); });
+    binder.OnClick("btnGeneratePwd", [this] { GeneratePassword(); });
+    binder.OnClick("btnAddNewItem", [this] { ClearEditor(); });
+    binder.OnClick("btnDeleteItem", [this] { DeleteSelected(); });
+    binder.OnClick("btnExportItem", [this] { ExportSelected(); });
+    binder.OnClick("btnSaveItem", [this] { Save(); });
+    binder.OnClick("btnUrlGo", [this] { OpenAddress(); });
+    binder.OnClick("btnClearSearch", [this] {
+        editSearch_->SetText(std::string());
+        Search(std::string());
+    });
+    // Enter moves through the editor's fields; on the note it saves.
+    binder.OnReturn("editTitle", [this] { editUserName_->SetFocus(); });
+    binder.OnReturn("editUserName", [this] { editPassword_->SetFocus(); });
+    binder.OnReturn("editPassword", [this] { editAddress_->SetFocus(); });
+    binder.OnReturn("editAddress", [this] { editNote_->SetFocus(); });
+    binder.OnReturn("editNote", [this] { Save(); });
+    binder.On("itemselect", "listItems", [this](TNotifyUI& msg) { LoadEditor(static_cast<int>(msg.wParam)); });
+    binder.On("menu", "listItems", [this](TNotifyUI& msg) { ShowRowMenu(msg); });
+    binder.On("textchanged", "editSearch", [this](TNotifyUI&) { Search(editSearch_->GetText()); });
+    binder.On("setfocus", "editSearch", [this](TNotifyUI&) {
+        // The texts to search are made ready before the first key.
+        if (!search_) search_ = std::make_unique<EntrySearch>();
+        search_->Prepare(app_.vault);
+    });
+    for (const char* header : {"header_item_title", "header_item_username", "header_item_password",
+                               "header_item_address", "header_item_note", "header_item_oper"})
+        binder.On("headerclick", header, [this](TNotifyUI& msg) { SortList(msg.pSender); });
+    // A pressed cell shows its text over it; the row's "…" opens its menu.
+    for (const char* cell : {"item_title", "item_username", "item_password", "item_address"})
+        binder.OnRowCell("setfocus", cell, [this](TNotifyUI& msg) { ShowFieldOverlay(msg.pSender); });
+    binder.OnRowCell("click", "item_btnMore", [this](TNotifyUI& msg) { ShowRowMenu(msg); });
+
+    binder.OnMenu("menuCopyPwd", [this] { CopyRowPassword(); });
+    binder.OnMenu(Library::kPasswords, "menuAdd", [this] { ClearEditor(); });
+    binder.OnMenu(Library::kPasswords, "menuDelete", [this] { DeleteSelected(); });
+    binder.OnMenu(Library::kPasswords, "menuExport", [this] { ExportSelected(); });
 }
 
-void CMainWnd::FillItemList(int32_t groupId) {
-    shownItemGroup_ = groupId;
+// ---- Showing entries ----
+
+void PasswordLibrary::Show() {
+    frame_.groups().ShowPanes(Library::kPasswords);
+    Fill(vault::kPasswordRootId);
+    ClearEditor();
+    frame_.groups().TreeOf(Library::kPasswords)->SelectItem(-1);
+}
+
+void PasswordLibrary::SetVisible(bool visible) { layout_->SetVisible(visible); }
+
+void PasswordLibrary::EndSearch() {
+    if (!editSearch_->GetText().empty()) editSearch_->SetText(std::string());
+}
+
+void PasswordLibrary::Fill(int32_t groupId) {
+    shownGroup_ = groupId;
     // The search's folded texts live only while one search is typed: any
     // fill (after every change of the entries) starts them afresh.
     if (search_) search_->Invalidate();
-    RetireItemRows();
+    RetireRows();
     editMovable_->SetVisible(false);
     for (const vault::PasswordEntry& e : app_.vault.entries()) {
-        if (e.groupId == groupId) AddItemRow(e);
+        if (e.groupId == groupId) AddRow(e);
     }
 }
 
-void CMainWnd::AddItemRow(const vault::PasswordEntry& entry) {
-    CControlUI* row = itemRowBuilder_.Create("listitem.xml", this, &pm_);
+void PasswordLibrary::AddRow(const vault::PasswordEntry& entry) {
+    CControlUI* row = rowBuilder_.Create("listitem.xml", &frame_, &frame_.pm());
     if (!row) return;
     row->SetTag(reinterpret_cast<UINT_PTR>(&entry));
     std::string user;
@@ -96,78 +160,77 @@ void CMainWnd::AddItemRow(const vault::PasswordEntry& entry) {
     SetCell(row, 4, Decoded(entry.note), true);
     if (CControlUI* more = Cell(row, 5)) more->SetTag(reinterpret_cast<UINT_PTR>(row));
     row->SetFixedHeight(32);
-    listItems_->Add(row);
+    list_->Add(row);
     std::fill(user.begin(), user.end(), '\0');
 }
 
-void CMainWnd::SearchEntries(const std::string& text) {
+void PasswordLibrary::Search(const std::string& text) {
     if (!search_) search_ = std::make_unique<EntrySearch>();
     if (text.find_first_not_of(" \t") == std::string::npos) {
         // Cleared: the chosen group again.
-        FillItemList(shownItemGroup_);
+        Fill(shownGroup_);
         return;
     }
     EntrySearch::Pending& pending = search_->pending;
     pending.rows = search_->Find(app_.vault, text);
     pending.next = 0;
     const uint64_t generation = ++pending.generation;
-    RetireItemRows();
+    RetireRows();
     editMovable_->SetVisible(false);
     ShowSearchRows(generation, kFirstResultRows);
 }
 
-void CMainWnd::ShowSearchRows(uint64_t generation, size_t count) {
+void PasswordLibrary::ShowSearchRows(uint64_t generation, size_t count) {
     if (!search_ || search_->pending.generation != generation) return;
     EntrySearch::Pending& pending = search_->pending;
     const size_t end = std::min(pending.rows.size(), pending.next + count);
-    for (; pending.next < end; ++pending.next) AddItemRow(*pending.rows[pending.next]);
+    for (; pending.next < end; ++pending.next) AddRow(*pending.rows[pending.next]);
     if (pending.next < pending.rows.size() && Backend())
-        Backend()->RunOnUiThread(this, [this, generation] { ShowSearchRows(generation, kResultRowsPerStep); });
+        Backend()->RunOnUiThread(&frame_, [this, generation] { ShowSearchRows(generation, kResultRowsPerStep); });
 }
 
-void CMainWnd::RetireItemRows() {
-    auto* body = static_cast<CListBodyUI*>(listItems_->GetList());
+void PasswordLibrary::RetireRows() {
+    auto* body = static_cast<CListBodyUI*>(list_->GetList());
     std::vector<CControlUI*> rows;
     rows.swap(body->Items());
-    listItems_->RemoveAll();  // selection and drag state; the body is empty now
+    list_->RemoveAll();  // selection and drag state; the body is empty now
     if (rows.empty()) return;
     // The window forgets every part of the old rows (focus, hover, presses).
     for (CControlUI* row : rows) {
-        pm_.ReapObjects(row);
+        frame_.pm().ReapObjects(row);
         if (auto* cells = static_cast<CContainerUI*>(row->GetInterface("Container"))) {
-            for (int i = 0; i < cells->GetCount(); ++i) pm_.ReapObjects(cells->GetItemAt(i));
+            for (int i = 0; i < cells->GetCount(); ++i) frame_.pm().ReapObjects(cells->GetItemAt(i));
         }
         retiredRows_.emplace_back(row);
     }
     if (retiredRows_.size() == rows.size() && Backend())
-        Backend()->RunOnUiThread(this, [this] { DestroyRetiredRows(); });
+        Backend()->RunOnUiThread(&frame_, [this] { DestroyRetiredRows(); });
 }
 
-void CMainWnd::DestroyRetiredRows() {
+void PasswordLibrary::DestroyRetiredRows() {
     constexpr size_t kRowsPerTurn = 2000;
     size_t n = std::min(kRowsPerTurn, retiredRows_.size());
     retiredRows_.erase(retiredRows_.end() - static_cast<std::ptrdiff_t>(n), retiredRows_.end());
     if (!retiredRows_.empty() && Backend())
-        Backend()->RunOnUiThread(this, [this] { DestroyRetiredRows(); });
+        Backend()->RunOnUiThread(&frame_, [this] { DestroyRetiredRows(); });
 }
 
-// Shows `groupId`'s entries, or the results again while a search is typed.
-void CMainWnd::RefreshItemList(int32_t groupId) {
+void PasswordLibrary::Refresh(int32_t groupId) {
     if (search_) search_->Invalidate();  // the entries changed
-    if (editSearch_ && editSearch_->GetText().find_first_not_of(" \t") != std::string::npos) {
-        shownItemGroup_ = groupId;
-        SearchEntries(editSearch_->GetText());
+    if (editSearch_->GetText().find_first_not_of(" \t") != std::string::npos) {
+        shownGroup_ = groupId;
+        Search(editSearch_->GetText());
     } else {
-        FillItemList(groupId);
+        Fill(groupId);
     }
 }
 
 // ---- The editor ----
 
-void CMainWnd::LoadItemEditor(int index) {
-    const vault::PasswordEntry* entry = EntryOf(listItems_->GetItemAt(index));
+void PasswordLibrary::LoadEditor(int index) {
+    const vault::PasswordEntry* entry = EntryOf(list_->GetItemAt(index));
     if (!entry) return;
-    editTitle_->SetTag(reinterpret_cast<UINT_PTR>(entry));
+    edited_ = entry;
     editTitle_->SetText(Decoded(entry->title));
     editAddress_->SetText(Decoded(entry->address));
     editNote_->SetText(Decoded(entry->note));
@@ -179,15 +242,15 @@ void CMainWnd::LoadItemEditor(int index) {
     std::fill(text.begin(), text.end(), '\0');
 }
 
-void CMainWnd::ClearItemEditor() {
-    editTitle_->SetTag(0);
+void PasswordLibrary::ClearEditor() {
+    edited_ = nullptr;
     for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_})
         edit->SetText(std::string());
     editTitle_->SetFocus();
 }
 
-bool CMainWnd::HasUnsavedEntryText() const {
-    const auto* entry = reinterpret_cast<const vault::PasswordEntry*>(editTitle_->GetTag());
+bool PasswordLibrary::HasUnsavedText() const {
+    const vault::PasswordEntry* entry = edited_;
     if (!entry) {
         for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_})
             if (!edit->GetText().empty()) return true;
@@ -204,14 +267,14 @@ bool CMainWnd::HasUnsavedEntryText() const {
     return changed;
 }
 
-bool CMainWnd::SaveItem() {
+bool PasswordLibrary::Save() {
     const std::string title = editTitle_->GetText();
     const std::string user = editUserName_->GetText();
     const std::string password = editPassword_->GetText();
     const std::string address = editAddress_->GetText();
     const std::string note = editNote_->GetText();
     auto refuse = [this](const std::string& text, CControlUI* focus) {
-        ShowMessage(this, text, MB_OK | MB_ICONINFORMATION);
+        ShowMessage(&frame_, text, MB_OK | MB_ICONINFORMATION);
         if (focus) focus->SetFocus();
         return false;
     };
@@ -224,67 +287,67 @@ bool CMainWnd::SaveItem() {
 
     int32_t group;
     bool saved;
-    if (const vault::PasswordEntry* entry = EntryOf(editTitle_)) {
+    if (const vault::PasswordEntry* entry = edited_) {
         group = entry->groupId;
         saved = app_.vault.EditEntry(entry, title, user, password, address, note);
     } else {
-        group = SelectedGroupId(1);
+        group = frame_.groups().SelectedGroupId(Library::kPasswords);
         saved = app_.vault.AddEntry(group, title, user, password, address, note) != nullptr;
     }
-    if (watch_->AfterChange()) {
-        if (saved) ClearItemEditor();
+    if (frame_.watch().AfterChange()) {
+        if (saved) ClearEditor();
         return saved;
     }
     if (!saved) {
         // The typed text stays in the editor; the vault keeps what the disk holds.
         return refuse(texts::kSaveFailed + app_.vault.last_error().message(), nullptr);
     }
-    RefreshItemList(group);
-    UpdateStatusBar();
-    ClearItemEditor();
+    Refresh(group);
+    frame_.UpdateStatusBar();
+    ClearEditor();
     return true;
 }
 
 // ---- Deleting and exporting ----
 
-void CMainWnd::DeleteItems() {
-    std::vector<const vault::PasswordEntry*> entries = SelectedRecords<vault::PasswordEntry>(listItems_);
+void PasswordLibrary::DeleteSelected() {
+    std::vector<const vault::PasswordEntry*> entries = SelectedRecords<vault::PasswordEntry>(list_);
     if (entries.empty()) {
-        ShowMessage(this, texts::kSelectEntriesToDelete, MB_OK | MB_ICONINFORMATION);
+        ShowMessage(&frame_, texts::kSelectEntriesToDelete, MB_OK | MB_ICONINFORMATION);
         return;
     }
     std::string question = FormatText(texts::kConfirmDeleteEntries, static_cast<int>(entries.size()));
-    if (ShowMessage(this, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+    if (ShowMessage(&frame_, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     const int32_t group = entries.back()->groupId;
     // One index write for all of them: a thousand rows go at once, and a
     // failed write leaves every entry in place.
     const bool deleted = app_.vault.DeleteEntries(entries);
-    if (watch_->AfterChange()) return;
+    if (frame_.watch().AfterChange()) return;
     if (!deleted) {
-        ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
+        ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         return;
     }
-    RefreshItemList(group);
-    ClearItemEditor();
-    UpdateStatusBar();
+    Refresh(group);
+    ClearEditor();
+    frame_.UpdateStatusBar();
 }
 
-void CMainWnd::ExportItems() {
-    std::vector<const vault::PasswordEntry*> entries = SelectedRecords<vault::PasswordEntry>(listItems_);
+void PasswordLibrary::ExportSelected() {
+    std::vector<const vault::PasswordEntry*> entries = SelectedRecords<vault::PasswordEntry>(list_);
     if (entries.empty()) {
-        ShowMessage(this, texts::kSelectEntriesToExport, MB_OK | MB_ICONINFORMATION);
+        ShowMessage(&frame_, texts::kSelectEntriesToExport, MB_OK | MB_ICONINFORMATION);
         return;
     }
     FileDialogRequest request;
-    request.owner = this;
+    request.owner = &frame_;
     request.title = "导出密码条目";
     request.proposedName = "MyPassword.txt";
     request.filters = {{"文本文件", "*.txt"}};
     const std::string path = SaveFileDialog(request);
     if (path.empty()) return;
     if (app_.vault.IsVaultFile(path)) {
-        ShowMessage(this, texts::kExportCannotCreate + path, MB_OK | MB_ICONINFORMATION);
+        ShowMessage(&frame_, texts::kExportCannotCreate + path, MB_OK | MB_ICONINFORMATION);
         return;
     }
     std::vector<ExportedEntry> lines;
@@ -302,48 +365,51 @@ void CMainWnd::ExportItems() {
         WriteEntryExport(app_.vault.file_system(), path, lines, &failure);
     for (ExportedEntry& line : lines) std::fill(line.password.begin(), line.password.end(), '\0');
     if (failure == ExportFailure::kCreate) {
-        ShowMessage(this, texts::kExportCannotCreate + path + "\r\n\r\n" + s.message(),
+        ShowMessage(&frame_, texts::kExportCannotCreate + path + "\r\n\r\n" + s.message(),
                     MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (failure == ExportFailure::kWrite) {
         // Nothing was exported (a file that was there is kept as it was).
-        ShowMessage(this, std::string(texts::kExportWriteFailed) + "\r\n\r\n" + s.message(),
+        ShowMessage(&frame_, std::string(texts::kExportWriteFailed) + "\r\n\r\n" + s.message(),
                     MB_OK | MB_ICONINFORMATION);
         return;
     }
-    ShowMessage(this, FormatText(texts::kExportDone, static_cast<int>(lines.size()), path.c_str()),
+    ShowMessage(&frame_, FormatText(texts::kExportDone, static_cast<int>(lines.size()), path.c_str()),
                 MB_OK | MB_ICONINFORMATION);
 }
 
 // ---- Password tools ----
 
-void CMainWnd::CopyEditorPassword() {
-    if (!clipboard_) clipboard_ = std::make_unique<ClipboardGuard>(this, kClipboardTimerId);
-    clipboard_->Put(editPassword_->GetText(), app_.clipClearSeconds);
+ClipboardGuard& PasswordLibrary::Clipboard() {
+    if (!clipboard_) clipboard_ = std::make_unique<ClipboardGuard>(&frame_, kClipboardTimerId);
+    return *clipboard_;
 }
 
-void CMainWnd::CopyRowPassword() {
-    const vault::PasswordEntry* entry = EntryOf(listItems_->GetItemAt(listItems_->GetCurSel()));
+void PasswordLibrary::CopyEditorPassword() {
+    Clipboard().Put(editPassword_->GetText(), app_.clipClearSeconds);
+}
+
+void PasswordLibrary::CopyRowPassword() {
+    const vault::PasswordEntry* entry = EntryOf(list_->GetItemAt(list_->GetCurSel()));
     if (!entry || entry->password.empty()) return;
     std::string password;
     if (!app_.vault.DecryptField(entry->password, &password)) return;
-    if (!clipboard_) clipboard_ = std::make_unique<ClipboardGuard>(this, kClipboardTimerId);
-    clipboard_->Put(password, app_.clipClearSeconds);
+    Clipboard().Put(password, app_.clipClearSeconds);
     std::fill(password.begin(), password.end(), '\0');
 }
 
-void CMainWnd::ClearClipboardSecret() {
+void PasswordLibrary::ClearClipboardSecret() {
     if (clipboard_) clipboard_->Clear();
 }
 
-bool CMainWnd::OnClipboardTimer(UINT_PTR id) {
+bool PasswordLibrary::OnClipboardTimer(UINT_PTR id) {
     if (!clipboard_ || id != clipboard_->timerId()) return false;
     clipboard_->Expire();
     return true;
 }
 
-void CMainWnd::GeneratePassword() {
+void PasswordLibrary::GeneratePassword() {
     constexpr int kPlaces = sizeof(kPasswordAlphabet) - 1;  // 86
     // Bytes at or above the largest multiple of 86 are drawn again, so every
     // place is equally likely.
@@ -361,7 +427,7 @@ void CMainWnd::GeneratePassword() {
     std::fill(password.begin(), password.end(), '\0');
 }
 
-void CMainWnd::OpenAddress() {
+void PasswordLibrary::OpenAddress() {
     const std::string address = editAddress_->GetText();
     bool web = (address.size() > 10 && address.compare(0, 7, "http://") == 0) ||
                address.compare(0, 8, "https://") == 0;
@@ -369,12 +435,12 @@ void CMainWnd::OpenAddress() {
     // One argument to the desktop's opener, never a command line.
     platform::Status s = app_.openWithDefaultApp ? app_.openWithDefaultApp(address)
                                                  : platform::Status::NotFound("no opener");
-    if (!s.ok()) ShowMessage(this, "无法打开地址: " + s.message(), MB_OK | MB_ICONINFORMATION);
+    if (!s.ok()) ShowMessage(&frame_, "无法打开地址: " + s.message(), MB_OK | MB_ICONINFORMATION);
 }
 
 // ---- Overlay, row menu and notifications ----
 
-void CMainWnd::ShowFieldOverlay(CControlUI* label) {
+void PasswordLibrary::ShowFieldOverlay(CControlUI* label) {
     const vault::PasswordEntry* entry = EntryOf(label);
     if (!entry || !Backend()) return;
     // Placed once the press that focused the cell has been handled: the list
@@ -383,20 +449,20 @@ void CMainWnd::ShowFieldOverlay(CControlUI* label) {
     const std::string name = label->GetName();
     int row = 0;
     for (CControlUI* p = label; p && p->GetParent(); p = p->GetParent()) {
-        if ((row = listItems_->GetItemIndex(p)) >= 0) break;
+        if ((row = list_->GetItemIndex(p)) >= 0) break;
     }
-    Backend()->RunOnUiThread(this, [this, entry, name, row] { PlaceFieldOverlay(entry, name, row); });
+    Backend()->RunOnUiThread(&frame_, [this, entry, name, row] { PlaceFieldOverlay(entry, name, row); });
 }
 
-void CMainWnd::PlaceFieldOverlay(const vault::PasswordEntry* entry, const std::string& name, int row) {
-    CControlUI* rowControl = listItems_->GetItemAt(row);
-    CControlUI* label = rowControl ? pm_.FindSubControlByName(rowControl, name.c_str()) : nullptr;
+void PasswordLibrary::PlaceFieldOverlay(const vault::PasswordEntry* entry, const std::string& name, int row) {
+    CControlUI* rowControl = list_->GetItemAt(row);
+    CControlUI* label = rowControl ? frame_.pm().FindSubControlByName(rowControl, name.c_str()) : nullptr;
     // The list changed meanwhile: nothing to show.
     if (!label || EntryOf(label) != entry) return;
     editMovable_->SetText(std::string());
     editMovable_->SetVisible(true);
     const RECT& cell = label->GetPos();
-    const RECT& parent = layoutListItems_->GetPos();
+    const RECT& parent = layout_->GetPos();
     editMovable_->SetFloatPos(RECT{cell.left - parent.left, cell.top - parent.top,
                                    cell.right - parent.left, cell.bottom - parent.top});
     std::string text;
@@ -413,130 +479,33 @@ void CMainWnd::PlaceFieldOverlay(const vault::PasswordEntry* entry, const std::s
     std::fill(text.begin(), text.end(), '\0');
 }
 
-void CMainWnd::ShowRowMenu(TNotifyUI& msg) {
-    const std::string name = msg.pSender ? msg.pSender->GetName() : std::string();
-    const bool button = name == "item_btnMore" || name == "file_btnMore";
-    CTrackListUI* list = button ? (currentLibrary_ == 1 ? listItems_ : listFiles_)
-                                : static_cast<CTrackListUI*>(msg.pSender);
-    if (button) {
-        int index = list->GetItemIndex(reinterpret_cast<CControlUI*>(msg.pSender->GetTag()));
-        if (index < 0) return;
-        list->UnSelectAllItems();
-        list->SelectItem(index, false, true);
-    } else if (list->GetSelectItemCount() < 1) {
-        return;
-    }
-    POINT at = msg.ptMouse;
-    ClientToScreen(this, &at);
-    const bool items = button ? name == "item_btnMore" : list == listItems_;
-    CMenuWnd::Show(this, items ? "menu_item.xml" : "menu_file.xml", at);
+void PasswordLibrary::ShowRowMenu(TNotifyUI& msg) {
+    if (SelectMenuRow(list_, msg, "item_btnMore")) ShowListMenu(frame_, msg, "menu_item.xml");
 }
 
-void CMainWnd::SortList(CControlUI* header) {
-    const std::string& name = header->GetName();
-    CTrackListUI* list = name.rfind("header_file_", 0) == 0 ? listFiles_ : listItems_;
-    SortByHeader(header, list);
-}
+void PasswordLibrary::SortList(CControlUI* header) { SortByHeader(header, list_); }
 
-void CMainWnd::OnPasswordLibraryClick(const std::string& name, TNotifyUI& msg) {
-    if (name == "optItemLib") {
-        ShowItemLibrary();
-    } else if (name == "optShowPassword") {
-        // The click comes before the option flips: plain text exactly while
-        // the option ends up selected.
-        editPassword_->SetPasswordMode(optShowPassword_->IsSelected());
-    } else if (name == "btnCopyPwd") {
-        CopyEditorPassword();
-    } else if (name == "btnGeneratePwd") {
-        GeneratePassword();
-    } else if (name == "btnAddNewItem") {
-        ClearItemEditor();
-    } else if (name == "btnDeleteItem") {
-        DeleteItems();
-    } else if (name == "btnExportItem") {
-        ExportItems();
-    } else if (name == "btnSaveItem" || name == "editNote") {
-        SaveItem();
-    } else if (name == "item_btnMore") {
-        ShowRowMenu(msg);
-    } else if (name == "btnUrlGo") {
-        OpenAddress();
-    } else if (name == "btnClearSearch") {
-        if (editSearch_) editSearch_->SetText(std::string());
-        SearchEntries(std::string());
-    } else if (name == "editTitle") {
-        editUserName_->SetFocus();
-    } else if (name == "editUserName") {
-        editPassword_->SetFocus();
-    } else if (name == "editPassword") {
-        editAddress_->SetFocus();
-    } else if (name == "editAddress") {
-        editNote_->SetFocus();
-    }
-}
-
-void CMainWnd::OnListNotify(TNotifyUI& msg) {
-    const std::string name = msg.pSender ? msg.pSender->GetName() : std::string();
-    if (msg.sType == "itemselect") {
-        if (name == "listItems") LoadItemEditor(static_cast<int>(msg.wParam));
-    } else if (msg.sType == "setfocus") {
-        if (name == "editSearch") {
-            // The texts to search are made ready before the first key.
-            if (!search_) search_ = std::make_unique<EntrySearch>();
-            search_->Prepare(app_.vault);
-        } else {
-            ShowFieldOverlay(msg.pSender);
-        }
-    } else if (msg.sType == "headerclick") {
-        SortList(msg.pSender);
-    } else if (msg.sType == "menu") {
-        ShowRowMenu(msg);
-    } else if (msg.sType == "textchanged" && name == "editSearch") {
-        SearchEntries(editSearch_->GetText());
-    }
-}
-
-void CMainWnd::OnDeleteKey() {
-    CControlUI* focus = pm_.GetFocus();
-    if (!focus) return;
-    const std::string& name = focus->GetName();
-    if (name.rfind("item_", 0) == 0) {
-        DeleteItems();
-    } else if (name.rfind("file_", 0) == 0) {
-        DeleteFiles();
-    } else if (RectWidth(focus->GetPos()) == 840 && RectHeight(focus->GetPos()) == 328) {
-        if (currentLibrary_ == 1) {
-            DeleteItems();
-        } else {
-            DeleteFiles();
+void PasswordLibrary::OnAreaPress(int x, int y) {
+    if (!list_->IsVisible()) return;
+    if (InsideRect(RowBand(list_), x, y)) {
+        editMovable_->SetVisible(true);
+    } else {
+        editMovable_->SetVisible(false);
+        if (InsideRect(list_->GetPos(), x, y)) {
+            list_->UnSelectAllItems();
+            ClearEditor();
         }
     }
 }
 
-void CMainWnd::OnListAreaPress(int x, int y) {
-    // The row band of a list: from its top to the end of its last row.
-    auto rowBand = [](CTrackListUI* list) {
-        RECT rc = list->GetPos();
-        long bottom = rc.top + 30 + 32L * list->GetCount();
-        if (bottom < rc.bottom) rc.bottom = bottom;
-        return rc;
-    };
-    auto inside = [x, y](const RECT& rc) {
-        return x >= rc.left && x <= rc.right && y >= rc.top && y <= rc.bottom;
-    };
-    if (listFiles_->IsVisible() && !inside(rowBand(listFiles_)) && inside(listFiles_->GetPos()))
-        listFiles_->UnSelectAllItems();
-    if (listItems_->IsVisible()) {
-        if (inside(rowBand(listItems_))) {
-            editMovable_->SetVisible(true);
-        } else {
-            editMovable_->SetVisible(false);
-            if (inside(listItems_->GetPos())) {
-                listItems_->UnSelectAllItems();
-                ClearItemEditor();
-            }
-        }
-    }
+void PasswordLibrary::Release() {
+    ClearClipboardSecret();
+    if (search_) search_->Invalidate();
+    editSearch_->SetText(std::string());
+    edited_ = nullptr;
+    for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_, editMovable_})
+        edit->SetText(std::string());
+    list_->RemoveAll();
 }
 
 }  // namespace ui

@@ -1,4 +1,4 @@
-// The create page: a new vault with its password and optional unlock file.
+#include "ui/create_page.h"
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -17,11 +17,9 @@ constexpr char kFolderMissing[] = "保险箱文件目录不存在，请重新输
 constexpr char kAskOverwrite[] = "保险箱文件已存在，是否要覆盖";
 constexpr char kUnlockFileUnusable[] = "辅助解锁文件不能使用(文件夹、空文件或无法读取)，请重新选择";
 constexpr char kCreateFailed[] = "创建保险箱失败, 请检查磁盘空间";
-
-
 }  // namespace
 
-std::string CMainWnd::DefaultVaultPath() {
+std::string CreatePage::DefaultVaultPath() {
     std::string folder = platform::DocumentsDirectory();
     if (folder.empty()) return std::string();
     if (folder.back() != '/') folder += '/';
@@ -31,25 +29,34 @@ std::string CMainWnd::DefaultVaultPath() {
     return path;
 }
 
-void CMainWnd::ShowCreatePage() {
-    previousState_ = app_.vault.state();
-    app_.vault.set_state(vault::VaultState::None);
-    createUnlockFile_.clear();
-    pm_.FindControl("editKDXFileCreate")->SetText(DefaultVaultPath());
-    pm_.FindControl("editPasswordCreate")->SetText("");
-    pm_.FindControl("editPasswordReCreate")->SetText("");
-    btnCreateKDXFile_->SetEnabled(false);
-    btnModifyPassword_->SetVisible(false);
-    SetTitleLine("- 为您的文件和密码保驾护航");
-    mainBody_->SetVisible(false);
-    loginKDXBody_->SetVisible(false);
-    createKDXBody_->SetVisible(true);
-    pm_.FindControl("editPasswordCreate")->SetFocus();
+void CreatePage::Bind(ControlBinder& binder) {
+    editPath_ = binder.Bind<CEditUI>("editKDXFileCreate");
+    editPassword_ = binder.Bind<CEditUI>("editPasswordCreate");
+    editRepeat_ = binder.Bind<CEditUI>("editPasswordReCreate");
+    binder.OnClick("btnViewPasswordCreate", [this] { TogglePasswordView(); });
+    binder.OnClick("btnSelectFileKeyCreate", [this] { ChooseUnlockFile(); });
+    binder.OnClick("btnModifyKDXFileCreate", [this] { BrowseVaultPath(); });
+    binder.OnClick("btnCommitCreate", [this] { Commit(); });
+    binder.OnClick("btnCancelCreate", [this] { Cancel(); });
+    binder.OnReturn("editPasswordCreate", [this] { editRepeat_->SetFocus(); });
+    binder.OnReturn("editPasswordReCreate", [this] { Commit(); });
 }
 
-void CMainWnd::ToggleCreatePasswordView() {
-    auto* edit = static_cast<CEditUI*>(pm_.FindControl("editPasswordCreate"));
-    auto* repeat = static_cast<CEditUI*>(pm_.FindControl("editPasswordReCreate"));
+void CreatePage::Show() {
+    previousState_ = app_.vault.state();
+    app_.vault.set_state(vault::VaultState::None);
+    unlockFile_.clear();
+    editPath_->SetText(DefaultVaultPath());
+    editPassword_->SetText("");
+    editRepeat_->SetText("");
+    frame_.SetTitleLine("- 为您的文件和密码保驾护航");
+    frame_.SwitchTo(Page::kCreate);
+    editPassword_->SetFocus();
+}
+
+void CreatePage::TogglePasswordView() {
+    CEditUI* edit = editPassword_;
+    CEditUI* repeat = editRepeat_;
     edit->SetPasswordMode(!edit->IsPasswordMode());
     bool masked = edit->IsPasswordMode();
     repeat->SetEnabled(masked);
@@ -57,30 +64,33 @@ void CMainWnd::ToggleCreatePasswordView() {
     repeat->SetText(masked ? edit->GetText() : std::string());
 }
 
-void CMainWnd::BrowseVaultPath() {
+void CreatePage::BrowseVaultPath() {
     FileDialogRequest request;
-    request.owner = this;
+    request.owner = &frame_;
     request.title = "创建保险箱文件";
     request.proposedName = "MyCoffer.kdx";
     request.initialDir = platform::DocumentsDirectory();
     request.filters = {{"保险箱文件(*.kdx)", "*.kdx"}};
     std::string chosen = SaveFileDialog(request);
-    if (!chosen.empty()) pm_.FindControl("editKDXFileCreate")->SetText(chosen);
+    if (!chosen.empty()) editPath_->SetText(chosen);
 }
 
-void CMainWnd::ChooseCreateUnlockFile() {
-    std::string chosen = ChooseAnyFile(this, texts::kChooseUnlockFile);
-    if (chosen.empty()) return;
-    createUnlockFile_ = chosen;
-    ShowMessage(this, texts::kUnlockFileSet, MB_OK | MB_ICONINFORMATION);
+void CreatePage::ChooseUnlockFile() {
+    std::string chosen = ChooseAnyFile(&frame_, texts::kChooseUnlockFile);
+    if (!chosen.empty()) SetUnlockFile(chosen);
 }
 
-void CMainWnd::CommitCreate() {
-    CControlUI* editPath = pm_.FindControl("editKDXFileCreate");
-    CControlUI* editPassword = pm_.FindControl("editPasswordCreate");
-    auto* editRepeat = static_cast<CEditUI*>(pm_.FindControl("editPasswordReCreate"));
+void CreatePage::SetUnlockFile(const std::string& path) {
+    unlockFile_ = path;
+    ShowMessage(&frame_, texts::kUnlockFileSet, MB_OK | MB_ICONINFORMATION);
+}
+
+void CreatePage::Commit() {
+    CEditUI* editPath = editPath_;
+    CEditUI* editPassword = editPassword_;
+    CEditUI* editRepeat = editRepeat_;
     auto refuse = [this](const char* text, CControlUI* focus) {
-        ShowMessage(this, text, MB_OK | MB_ICONINFORMATION);
+        ShowMessage(&frame_, text, MB_OK | MB_ICONINFORMATION);
         if (focus) focus->SetFocus();
     };
     platform::FileSystem* fs = platform::FileSystem::Default();
@@ -101,20 +111,20 @@ void CMainWnd::CommitCreate() {
             NewPasswordProblem(password, editRepeat->IsEnabled(), editRepeat->GetText()))
         return refuse(problem, editPassword);
 
-    if (fs->Exists(path) && ShowMessage(this, kAskOverwrite, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (fs->Exists(path) && ShowMessage(&frame_, kAskOverwrite, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (!createUnlockFile_.empty()) {
-        if (!fs->Exists(createUnlockFile_)) return refuse(texts::kUnlockFileMissing, nullptr);
-        if (!fs->Stat(createUnlockFile_, &info).ok() || !info.is_regular || info.size == 0)
+    if (!unlockFile_.empty()) {
+        if (!fs->Exists(unlockFile_)) return refuse(texts::kUnlockFileMissing, nullptr);
+        if (!fs->Stat(unlockFile_, &info).ok() || !info.is_regular || info.size == 0)
             return refuse(kUnlockFileUnusable, nullptr);
     }
 
     const std::string oldPath = app_.vault.path();
-    const bool created = app_.vault.Create(path, password, createUnlockFile_);
+    const bool created = app_.vault.Create(path, password, unlockFile_);
     // Once the vault held so far is let go, its rows point nowhere and there
     // is nothing to go back to.
     if (created || app_.vault.path() != oldPath || app_.vault.groups().empty()) {
-        ReleaseLibraryViews();
+        frame_.ReleaseLibraryViews();
         previousState_ = vault::VaultState::None;
     }
     if (!created) {
@@ -125,19 +135,19 @@ void CMainWnd::CommitCreate() {
         return refuse(kCreateFailed, nullptr);
     }
     if (!app_.vault.Load()) {
-        ShowMessage(this, texts::kLoadFailed, MB_OK | MB_ICONERROR);
+        ShowMessage(&frame_, texts::kLoadFailed, MB_OK | MB_ICONERROR);
         return;
     }
     if (app_.settings) app_.settings->WriteString("config", "kdxfile", app_.vault.path());
-    ShowLibraryPage(true);
+    frame_.ShowLibraryPage(true);
 }
 
-void CMainWnd::CancelCreate() {
+void CreatePage::Cancel() {
     if (previousState_ == vault::VaultState::Open) {
         app_.vault.set_state(vault::VaultState::Open);
-        ShowLibraryPage(false);
+        frame_.ShowLibraryPage(false);
     } else {
-        PostMessage(WM_CLOSE);
+        frame_.PostMessage(WM_CLOSE);
     }
 }
 

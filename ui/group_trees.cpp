@@ -1,10 +1,6 @@
-// The group trees of the library page, the group menu, and the popup-menu
-// commands of both libraries.
-//
-// Each library's tree holds one node per group of that library (the node's
-// tag is the GroupRecord); the roots have no node, the library switches
-// stand for them. While a tree holds a top-level group its last top-level
-// row is a hidden tail node, before which new top-level groups go.
+// A node's tag is its GroupRecord.
+
+#include "ui/group_trees.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -12,8 +8,10 @@
 #include "kit/controls/menu.h"
 #include "ui/group_edit_wnd.h"
 #include "ui/library_texts.h"
+#include "ui/file_library.h"
 #include "ui/main_wnd.h"
 #include "ui/vault_watch.h"
+#include "ui/password_library.h"
 #include "ui/window_support.h"
 #include "vault/stored_text.h"
 
@@ -97,7 +95,25 @@ void AddChildGroupNodes(CTreeNodeUI* node, const ChildMap& children) {
 
 }  // namespace
 
-void CMainWnd::FillGroupTrees() {
+void GroupTrees::Bind(ControlBinder& binder) {
+    treeItem_ = binder.Bind<CTreeViewUI>("treeItem");
+    treeFile_ = binder.Bind<CTreeViewUI>("treeFile");
+    optItemLib_ = binder.Bind<COptionUI>("optItemLib");
+    optFileLib_ = binder.Bind<COptionUI>("optFileLib");
+    binder.OnClick("optItemLib", [this] { frame_.passwords().Show(); });
+    binder.OnClick("optFileLib", [this] { frame_.files().Show(); });
+    binder.OnClick("btnGroupMore", [this] { ShowGroupMenu(); });
+    binder.On("itemselect", "treeItem", [this](TNotifyUI&) { OnSelect(Library::kPasswords); });
+    binder.On("itemselect", "treeFile", [this](TNotifyUI&) { OnSelect(Library::kFiles); });
+    binder.On("menu", "treeItem", [this](TNotifyUI& msg) { OnTreeMenu(Library::kPasswords, msg); });
+    binder.On("menu", "treeFile", [this](TNotifyUI& msg) { OnTreeMenu(Library::kFiles, msg); });
+    binder.OnMenu("menuGroupAdd", [this] { AddGroup(); });
+    binder.OnMenu("menuGroupModify", [this] { RenameGroup(); });
+    binder.OnMenu("menuGroupDelete", [this] { DeleteGroup(); });
+    if (treeFile_) treeFile_->SetVisible(false);
+}
+
+void GroupTrees::Fill() {
     treeItem_->RemoveAll();
     treeFile_->RemoveAll();
     itemTreeTail_ = fileTreeTail_ = nullptr;
@@ -105,10 +121,10 @@ void CMainWnd::FillGroupTrees() {
     for (const vault::GroupRecord& g : app_.vault.groups()) children[g.parentId].push_back(&g);
     // Each top-level subtree is built before it joins its tree, so rows are
     // appended once instead of inserted one by one.
-    for (int32_t root : {vault::kPasswordRootId, vault::kFileRootId}) {
-        auto it = children.find(root);
+    for (Library library : {Library::kPasswords, Library::kFiles}) {
+        auto it = children.find(RootGroupId(library));
         if (it == children.end()) continue;
-        CTreeViewUI* tree = TreeOf(root);
+        CTreeViewUI* tree = TreeOf(library);
         for (const vault::GroupRecord* g : it->second) {
             bool hasChildren = children.count(g->id) > 0;
             CTreeNodeUI* node =
@@ -120,126 +136,103 @@ void CMainWnd::FillGroupTrees() {
         }
         CTreeNodeUI* tail = MakeTailNode();
         tree->Add(tail);
-        (root == vault::kPasswordRootId ? itemTreeTail_ : fileTreeTail_) = tail;
+        TailOf(library) = tail;
     }
 }
 
-void CMainWnd::OnGroupNotify(TNotifyUI& msg) {
-    const std::string name = msg.pSender ? msg.pSender->GetName() : std::string();
-    if (msg.sType == "click") {
-        if (name == "btnGroupMore") ShowGroupMenu();
-        return;
-    }
-    const int library = name == "treeFile" ? 2 : 1;
+void GroupTrees::OnSelect(Library library) {
     CTreeViewUI* tree = TreeOf(library);
-    if (msg.sType == "itemselect") {
-        int cur = tree->GetCurSel();
-        const vault::GroupRecord* group = GroupOf(cur >= 0 ? tree->GetItemAt(cur) : nullptr);
-        int32_t id = group ? group->id : library;
-        ShowLibraryPanes(library);
-        if (library == 1) {
-            FillItemList(id);
-            ClearItemEditor();
-        } else {
-            FillFileList(id);
-        }
-    } else if (msg.sType == "menu") {
-        // The first visible node under the pointer becomes the selection.
-        for (int i = 0; i < tree->GetCount(); ++i) {
-            CControlUI* node = tree->GetItemAt(i);
-            const RECT& rc = node->GetPos();
-            if (node->IsVisible() && msg.ptMouse.x >= rc.left && msg.ptMouse.x <= rc.right &&
-                msg.ptMouse.y >= rc.top && msg.ptMouse.y <= rc.bottom) {
-                tree->SelectItem(i, false, true);
-                break;
-            }
-        }
-        ShowGroupMenu();
+    int cur = tree->GetCurSel();
+    const vault::GroupRecord* group = GroupOf(cur >= 0 ? tree->GetItemAt(cur) : nullptr);
+    int32_t id = group ? group->id : RootGroupId(library);
+    ShowPanes(library);
+    if (library == Library::kPasswords) {
+        frame_.passwords().Fill(id);
+        frame_.passwords().ClearEditor();
+    } else {
+        frame_.files().Fill(id);
     }
 }
 
-void CMainWnd::ShowLibraryPanes(int library) {
-    const bool items = library == 1;
-    currentLibrary_ = library;
-    layoutListItems_->SetVisible(items);
-    layoutListFiles_->SetVisible(!items);
+void GroupTrees::OnTreeMenu(Library library, const TNotifyUI& msg) {
+    CTreeViewUI* tree = TreeOf(library);
+    // The first visible node under the pointer becomes the selection.
+    for (int i = 0; i < tree->GetCount(); ++i) {
+        CControlUI* node = tree->GetItemAt(i);
+        const RECT& rc = node->GetPos();
+        if (node->IsVisible() && msg.ptMouse.x >= rc.left && msg.ptMouse.x <= rc.right &&
+            msg.ptMouse.y >= rc.top && msg.ptMouse.y <= rc.bottom) {
+            tree->SelectItem(i, false, true);
+            break;
+        }
+    }
+    ShowGroupMenu();
+}
+
+void GroupTrees::ShowPanes(Library library) {
+    const bool items = library == Library::kPasswords;
+    shown_ = library;
+    frame_.passwords().SetVisible(items);
+    frame_.files().SetVisible(!items);
     optItemLib_->Selected(items);
     optFileLib_->Selected(!items);
     treeItem_->SetVisible(items);
     treeFile_->SetVisible(!items);
     // Showing a tree shows all its rows; collapsed groups hide theirs again.
     for (CTreeNodeUI* node : TreeOf(library)->GetRootNodes()) node->UpdateChildVisibility();
-    TreeOf(items ? 2 : 1)->SelectItem(-1);
+    TreeOf(items ? Library::kFiles : Library::kPasswords)->SelectItem(-1);
     // A group or library chosen ends a search.
-    if (editSearch_ && !editSearch_->GetText().empty()) editSearch_->SetText(std::string());
+    frame_.passwords().EndSearch();
 }
 
-void CMainWnd::ShowGroupMenu() {
+void GroupTrees::ShowGroupMenu() {
     POINT at = GetCursorPos();
-    CMenuWnd::Show(this, "menuGroup.xml", POINT{at.x - 40, at.y + 9});
+    CMenuWnd::Show(&frame_, "menuGroup.xml", POINT{at.x - 40, at.y + 9});
 }
 
-void CMainWnd::OnMenuCommand(const std::string& name) {
-    if (app_.vault.state() != vault::VaultState::Open) return;
-    CTreeViewUI* tree = TreeOf(currentLibrary_);
+CTreeNodeUI* GroupTrees::ChosenNode() const {
+    CTreeViewUI* tree = TreeOf(shown_);
     int cur = tree->GetCurSel();
-    auto* node = cur >= 0 ? static_cast<CTreeNodeUI*>(tree->GetItemAt(cur)) : nullptr;
+    return cur >= 0 ? static_cast<CTreeNodeUI*>(tree->GetItemAt(cur)) : nullptr;
+}
+
+void GroupTrees::AddGroup() {
+    CTreeNodeUI* node = ChosenNode();
     const vault::GroupRecord* group = GroupOf(node);
-    if (name == "menuGroupAdd") {
-        const vault::GroupRecord* parent = group ? group : (currentLibrary_ == 1 ? &itemRoot_ : &fileRoot_);
-        if (app_.groupEditWnd)
-            app_.groupEditWnd->ShowGroupEditor(5, currentLibrary_, group ? node : nullptr,
-                                               parent->id, nullptr);
-    } else if (name == "menuGroupModify") {
-        if (group && app_.groupEditWnd)
-            app_.groupEditWnd->ShowGroupEditor(5, currentLibrary_, node, group->id, group);
-    } else if (name == "menuGroupDelete") {
-        if (!group) return;
-        const char* pattern = currentLibrary_ == 1 ? texts::kDeleteItemGroup : texts::kDeleteFileGroup;
-        std::string question = FormatText(pattern, GroupName(*group).c_str());
-        if (ShowMessage(this, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
-        if (currentLibrary_ == 1) {
-            DeleteItemGroupNode(node);
-        } else {
-            DeleteFileGroupNode(node);
-        }
-    } else if (name == "menuCopyPwd") {
-        CopyRowPassword();
-    } else if (currentLibrary_ == 1) {
-        if (name == "menuAdd") {
-            ClearItemEditor();
-        } else if (name == "menuDelete") {
-            DeleteItems();
-        } else if (name == "menuExport") {
-            ExportItems();
-        }
+    const int32_t parentId = group ? group->id : RootGroupId(shown_);
+    if (app_.groupEditWnd)
+        app_.groupEditWnd->ShowGroupEditor(5, shown_, group ? node : nullptr, parentId, nullptr);
+}
+
+void GroupTrees::RenameGroup() {
+    CTreeNodeUI* node = ChosenNode();
+    const vault::GroupRecord* group = GroupOf(node);
+    if (group && app_.groupEditWnd)
+        app_.groupEditWnd->ShowGroupEditor(5, shown_, node, group->id, group);
+}
+
+void GroupTrees::DeleteGroup() {
+    CTreeNodeUI* node = ChosenNode();
+    const vault::GroupRecord* group = GroupOf(node);
+    if (!group) return;
+    const bool items = shown_ == Library::kPasswords;
+    const char* pattern = items ? texts::kDeleteItemGroup : texts::kDeleteFileGroup;
+    std::string question = FormatText(pattern, GroupName(*group).c_str());
+    if (ShowMessage(&frame_, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+    if (items) {
+        DeleteItemGroupNode(node);
     } else {
-        if (name == "menuPreviewFile") {
-            PreviewFile();
-        } else if (name == "menuAdd") {
-            AddFilesByDialog();
-        } else if (name == "menuDelete") {
-            DeleteFiles();
-        } else if (name == "menuExport") {
-            ExportFiles();
-        }
+        DeleteFileGroupNode(node);
     }
 }
 
-bool CMainWnd::AddItemGroupNode(CTreeNodeUI* parent, int32_t id, const std::string& name) {
-    return AddGroupNode(1, parent, id, name);
-}
-
-bool CMainWnd::AddFileGroupNode(CTreeNodeUI* parent, int32_t id, const std::string& name) {
-    return AddGroupNode(2, parent, id, name);
-}
-
-bool CMainWnd::AddGroupNode(int library, CTreeNodeUI* parent, int32_t id, const std::string& name) {
+bool GroupTrees::AddGroupNode(Library library, CTreeNodeUI* parent, int32_t id,
+                              const std::string& name) {
     const vault::GroupRecord* p = GroupOf(parent);
-    const vault::GroupRecord* group = app_.vault.AddGroup(id, p ? p->id : library, name);
-    if (watch_->AfterChange()) return group != nullptr;
+    const vault::GroupRecord* group = app_.vault.AddGroup(id, p ? p->id : RootGroupId(library), name);
+    if (frame_.watch().AfterChange()) return group != nullptr;
     if (!group) {
-        ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
+        ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         return false;
     }
@@ -250,7 +243,7 @@ bool CMainWnd::AddGroupNode(int library, CTreeNodeUI* parent, int32_t id, const 
         return true;
     }
     CTreeViewUI* tree = TreeOf(library);
-    CTreeNodeUI*& tail = library == 1 ? itemTreeTail_ : fileTreeTail_;
+    CTreeNodeUI*& tail = TailOf(library);
     if (tail) tree->Remove(tail);
     tree->Add(node);
     tail = MakeTailNode();
@@ -258,14 +251,14 @@ bool CMainWnd::AddGroupNode(int library, CTreeNodeUI* parent, int32_t id, const 
     return true;
 }
 
-int32_t CMainWnd::SelectedGroupId(int library) const {
+int32_t GroupTrees::SelectedGroupId(Library library) const {
     CTreeViewUI* tree = TreeOf(library);
     int cur = tree->GetCurSel();
     const vault::GroupRecord* group = GroupOf(cur >= 0 ? tree->GetItemAt(cur) : nullptr);
-    return group ? group->id : library;
+    return group ? group->id : RootGroupId(library);
 }
 
-int CMainWnd::SelectionAfterDelete(int library, CTreeNodeUI* node) const {
+int GroupTrees::SelectionAfterDelete(Library library, CTreeNodeUI* node) const {
     CTreeViewUI* tree = TreeOf(library);
     if (CTreeNodeUI* parent = node->GetParentNode()) {
         const auto& siblings = parent->GetChildNodes();
@@ -302,51 +295,57 @@ void RemoveGroupNode(CTreeViewUI* tree, CTreeNodeUI*& tail, CTreeNodeUI* node) {
 
 }  // namespace
 
-void CMainWnd::DeleteItemGroupNode(CTreeNodeUI* node) {
+void GroupTrees::DeleteItemGroupNode(CTreeNodeUI* node) {
     const vault::GroupRecord* group = GroupOf(node);
     if (!group) return;
-    int target = SelectionAfterDelete(1, node);
+    int target = SelectionAfterDelete(Library::kPasswords, node);
     // The vault first: a change it cannot write leaves group and node alone.
     const bool deleted = app_.vault.DeleteGroup(group);
-    if (watch_->AfterChange()) return;
+    if (frame_.watch().AfterChange()) return;
     if (!deleted) {
-        ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
+        ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         return;
     }
     RemoveGroupNode(treeItem_, itemTreeTail_, node);
-    UpdateStatusBar();
+    frame_.UpdateStatusBar();
     if (target >= 0) {
         treeItem_->SelectItem(target, false, true);
     } else {
-        ShowItemLibrary();
+        frame_.passwords().Show();
     }
 }
 
-void CMainWnd::DeleteFileGroupNode(CTreeNodeUI* node) {
+void GroupTrees::DeleteFileGroupNode(CTreeNodeUI* node) {
     const vault::GroupRecord* group = GroupOf(node);
     if (!group) return;
     // A job works on the file list; its groups stay until it ends.
-    if (RefuseWhileJob(texts::kWaitBeforeDelete)) return;
-    int target = SelectionAfterDelete(2, node);
+    if (frame_.RefuseWhileJob(texts::kWaitBeforeDelete)) return;
+    int target = SelectionAfterDelete(Library::kFiles, node);
     const bool deleted = app_.vault.DeleteGroup(group) && app_.vault.SaveFileSection();
-    if (watch_->AfterChange()) return;
+    if (frame_.watch().AfterChange()) return;
     if (!deleted) {
-        ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
+        ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         // What the disk holds: rebuild from the lists as they are now.
-        FillGroupTrees();
-        ShowFileLibrary();
-        UpdateStatusBar();
+        Fill();
+        frame_.files().Show();
+        frame_.UpdateStatusBar();
         return;
     }
     RemoveGroupNode(treeFile_, fileTreeTail_, node);
-    UpdateStatusBar();
+    frame_.UpdateStatusBar();
     if (target >= 0) {
         treeFile_->SelectItem(target, false, true);
     } else {
-        ShowFileLibrary();
+        frame_.files().Show();
     }
+}
+
+void GroupTrees::Release() {
+    treeItem_->RemoveAll();
+    treeFile_->RemoveAll();
+    itemTreeTail_ = fileTreeTail_ = nullptr;
 }
 
 }  // namespace ui

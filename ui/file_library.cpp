@@ -1,0 +1,209 @@
+#include "ui/file_library.h"
+
+#include <cstring>
+
+#include "ui/group_trees.h"
+#include "ui/library_texts.h"
+#include "ui/list_selection.h"
+#include "ui/main_wnd.h"
+#include "ui/vault_watch.h"
+#include "ui/process_wnd.h"
+#include "ui/list_sort.h"
+#include "ui/window_support.h"
+#include "vault/add_job.h"
+#include "vault/export_job.h"
+#include "vault/format_size.h"
+#include "vault/stored_text.h"
+
+namespace ui {
+
+using namespace DuiLib;
+
+namespace {
+
+std::string Decoded(const std::string& stored) {
+    std::string text;
+    vault::DecodeText(stored, &text);
+    return text;
+}
+
+const vault::FileEntry* FileOf(CControlUI* control) {
+    return control ? reinterpret_cast<const vault::FileEntry*>(control->GetTag()) : nullptr;
+}
+
+}  // namespace
+
+void FileLibrary::Bind(ControlBinder& binder) {
+    list_ = binder.Bind<CTrackListUI>("listFiles");
+    layout_ = binder.Bind<CControlUI>("layoutListFiles");
+    // The layout has two add buttons of this name (toolbar and drop area).
+    binder.OnClick("btnAddFile", [this] { AddFilesByDialog(); });
+    binder.OnClick("btnExportFile", [this] { ExportFiles(); });
+    binder.OnClick("btnDeleteFile", [this] { DeleteFiles(); });
+    binder.On("menu", "listFiles", [this](TNotifyUI& msg) { ShowRowMenu(msg); });
+    for (const char* header : {"header_file_name", "header_file_modifytime", "header_file_size",
+                               "header_file_oper"})
+        binder.On("headerclick", header, [this](TNotifyUI& msg) { SortList(msg.pSender); });
+    binder.OnRowCell("click", "file_btnMore", [this](TNotifyUI& msg) { ShowRowMenu(msg); });
+
+    binder.OnMenu(Library::kFiles, "menuPreviewFile", [this] { PreviewFile(); });
+    binder.OnMenu(Library::kFiles, "menuAdd", [this] { AddFilesByDialog(); });
+    binder.OnMenu(Library::kFiles, "menuDelete", [this] { DeleteFiles(); });
+    binder.OnMenu(Library::kFiles, "menuExport", [this] { ExportFiles(); });
+    if (layout_) layout_->SetVisible(false);
+}
+
+void FileLibrary::Show() {
+    frame_.groups().ShowPanes(Library::kFiles);
+    Fill(vault::kFileRootId);
+    frame_.groups().TreeOf(Library::kFiles)->SelectItem(-1);
+}
+
+void FileLibrary::SetVisible(bool visible) { layout_->SetVisible(visible); }
+
+void FileLibrary::Fill(int32_t groupId) {
+    shownGroup_ = groupId;
+    list_->RemoveAll();
+    for (const vault::FileEntry& file : app_.vault.files()) {
+        if (file.status != vault::kFileStored || file.groupId != groupId) continue;
+        CControlUI* row = rowBuilder_.Create("listfile.xml", &frame_, &frame_.pm());
+        if (!row) return;
+        UINT_PTR tag = reinterpret_cast<UINT_PTR>(&file);
+        row->SetTag(tag);
+        std::string name = Decoded(file.name);
+        if (CControlUI* c = RowCell(row, 0, "file_name")) {
+            c->SetText(name);
+            c->SetToolTip(name);
+            c->SetTag(tag);
+        }
+        if (CControlUI* c = RowCell(row, 1, "file_modifytime")) {
+            // Date, hour and minute; sorting still uses the seconds.
+            c->SetText(std::string(file.modified.data(), strnlen(file.modified.data(), 16)));
+            c->SetTag(tag);
+        }
+        if (CControlUI* c = RowCell(row, 2, "file_size")) {
+            c->SetText(vault::FormatSize(file.size));
+            c->SetTag(tag);
+        }
+        if (CControlUI* c = RowCell(row, 3, "file_btnMore"))
+            c->SetTag(reinterpret_cast<UINT_PTR>(row));
+        row->SetFixedHeight(32);
+        list_->Add(row);
+    }
+}
+
+void FileLibrary::AddDroppedFiles(const std::vector<std::string>& paths) {
+    if (frame_.RefuseWhileJob(texts::kWaitBeforeAdd)) return;
+    // Folders are not stored: they are named and left out, and the files
+    // dropped with them go on.
+    std::vector<std::string> files;
+    std::string folders;
+    for (const std::string& path : paths) {
+        platform::FileInfo info;
+        if (platform::FileSystem::Default()->Stat(path, &info).ok() && info.is_directory) {
+            folders += "\r\n" + path;
+        } else {
+            files.push_back(path);
+        }
+    }
+    if (!folders.empty())
+        ShowMessage(&frame_, texts::kFoldersNotAdded + folders, MB_OK | MB_ICONINFORMATION);
+    if (!files.empty()) StartAddFiles(std::move(files));
+}
+
+void FileLibrary::AddFilesByDialog() {
+    if (frame_.RefuseWhileJob(texts::kWaitBeforeAdd)) return;
+    FileDialogRequest request;
+    request.owner = &frame_;
+    request.title = "选择需要加密的文件";
+    request.filters = {{"所有文件(*.*)", "*.*"}};
+    request.multiple = true;
+    std::vector<std::string> paths = OpenFilesDialog(request);
+    if (!paths.empty()) StartAddFiles(std::move(paths));
+}
+
+void FileLibrary::StartAddFiles(std::vector<std::string> paths) {
+    // The group chosen in the file tree, whichever library is shown.
+    const int32_t group = frame_.groups().SelectedGroupId(Library::kFiles);
+    WindowPrompt prompt(&frame_);
+    vault::StartAddFilesJob(app_.vault, app_.progress, frame_.processWnd(), prompt, app_.jobs.ForNewJob(), group,
+                            std::move(paths));
+    app_.deleteSources = app_.progress.deleteSources;
+}
+
+void FileLibrary::ExportFiles() {
+    if (frame_.RefuseWhileJob(texts::kWaitBeforeExport)) return;
+    std::vector<vault::FileEntry> entries;
+    for (const vault::FileEntry* f : SelectedRecords<vault::FileEntry>(list_)) entries.push_back(*f);
+    if (entries.empty()) {
+        ShowMessage(&frame_, texts::kSelectFilesToExport, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    FileDialogRequest request;
+    request.owner = &frame_;
+    request.title = "请选择导出文件夹";
+    std::string folder = FolderDialog(request);
+    if (folder.empty()) return;
+    StartExport(folder, std::move(entries), false);
+}
+
+void FileLibrary::StartExport(const std::string& folder, std::vector<vault::FileEntry> entries,
+                           bool preview) {
+    if (preview) {
+        if (entries.empty()) return;
+        if (!vault::StartPreviewJob(app_.vault, app_.progress, frame_.processWnd(), app_.jobs.ForNewJob(),
+                                    entries.front(), app_.previewPrefix)
+                 .ok())
+            return;
+        frame_.previews().Add(app_.progress.exportFolder);
+        return;
+    }
+    vault::StartExportJob(app_.vault, app_.progress, frame_.processWnd(), app_.jobs.ForNewJob(), folder,
+                          std::move(entries), false);
+}
+
+bool FileLibrary::PreviewFile() {
+    if (frame_.RefuseWhileJob(texts::kWaitBeforePreview)) return false;
+    const vault::FileEntry* file = FileOf(list_->GetItemAt(list_->GetCurSel()));
+    if (!file) return true;
+    StartExport(std::string(), {*file}, true);
+    return true;
+}
+
+void FileLibrary::DeleteFiles() {
+    std::vector<const vault::FileEntry*> files = SelectedRecords<vault::FileEntry>(list_);
+    if (files.empty()) {
+        ShowMessage(&frame_, texts::kSelectFilesToDelete, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // A job works on the same file list and section.
+    if (frame_.RefuseWhileJob(texts::kWaitBeforeDelete)) return;
+    std::string question = FormatText(texts::kConfirmDeleteFiles, static_cast<int>(files.size()));
+    if (ShowMessage(&frame_, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+    const int32_t group = files.back()->groupId;
+    // All of them with one save of the file section, or none.
+    const bool removed = app_.vault.RemoveFiles(files);
+    if (frame_.watch().AfterChange()) return;
+    if (!removed) {
+        ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
+                    MB_OK | MB_ICONINFORMATION);
+    }
+    // What the vault now holds.
+    Fill(group);
+    frame_.UpdateStatusBar();
+}
+
+void FileLibrary::ShowRowMenu(TNotifyUI& msg) {
+    if (SelectMenuRow(list_, msg, "file_btnMore")) ShowListMenu(frame_, msg, "menu_file.xml");
+}
+
+void FileLibrary::OnAreaPress(int x, int y) {
+    if (list_->IsVisible() && !InsideRect(RowBand(list_), x, y) && InsideRect(list_->GetPos(), x, y))
+        list_->UnSelectAllItems();
+}
+
+void FileLibrary::SortList(CControlUI* header) { SortByHeader(header, list_); }
+
+void FileLibrary::Release() { list_->RemoveAll(); }
+
+}  // namespace ui

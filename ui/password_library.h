@@ -1,0 +1,111 @@
+#pragma once
+
+// PasswordLibrary: the password half of the library page. The entry list of
+// one group (or of a search over every group), the editor of one entry,
+// export, the password tools, opening the address, the plain-text overlay
+// of a pressed cell, the row menu and the clipboard's clearing.
+//
+// Every row shows one vault::PasswordEntry; Fill() is the one place rows are
+// made. UI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/controls/edit.h"
+#include "kit/controls/option.h"
+#include "kit/markup.h"
+#include "ui/app_context.h"
+#include "ui/control_binder.h"
+#include "ui/track_list.h"
+
+namespace ui {
+
+class CMainWnd;
+class EntrySearch;
+class ClipboardGuard;
+
+class PasswordLibrary {
+  public:
+    PasswordLibrary(CMainWnd& frame, AppContext& app);
+    ~PasswordLibrary();
+
+    // Binds the library's controls and registers its handlers and menu commands.
+    void Bind(ControlBinder& binder);
+
+    // Shows the library with the root group's entries and an empty editor.
+    void Show();
+    // Shows or hides the library's half of the page.
+    void SetVisible(bool visible);
+    // Shows the entries of `groupId`.
+    void Fill(int32_t groupId);
+    // Shows `groupId`'s entries, or the results again while a search is typed.
+    void Refresh(int32_t groupId);
+    // Shows the entries of every group that match `text` (empty: the chosen group).
+    void Search(const std::string& text);
+    // Empties the search field (which shows the chosen group again).
+    void EndSearch();
+
+    void LoadEditor(int index);
+    void ClearEditor();
+    // Whether the editor holds text that is not saved (never lost to a lock).
+    bool HasUnsavedText() const;
+    bool Save();
+    void DeleteSelected();
+    void ExportSelected();
+    void SortList(DuiLib::CControlUI* header);
+
+    // Clears a password put on the clipboard if it is still there.
+    void ClearClipboardSecret();
+    // The clipboard's clearing timer; false for another timer.
+    bool OnClipboardTimer(DuiLib::UINT_PTR id);
+    // A press at (x, y) of the window: outside the rows it ends the selection.
+    void OnAreaPress(int x, int y);
+    // Empties the views that point at the vault's records.
+    void Release();
+
+    // The group whose entries the list shows.
+    int32_t shownGroup() const { return shownGroup_; }
+    DuiLib::CTrackListUI* list() const { return list_; }
+
+  private:
+    void AddRow(const vault::PasswordEntry& entry);
+    // Adds up to `count` more rows of the search `generation`'s results and
+    // queues the rest.
+    void ShowSearchRows(uint64_t generation, size_t count);
+    // Empties the entry list at once; the rows themselves are destroyed on
+    // later turns of the loop (thousands of them take longer than a keystroke).
+    void RetireRows();
+    void DestroyRetiredRows();
+    void CopyEditorPassword();
+    void CopyRowPassword();
+    void GeneratePassword();
+    void OpenAddress();
+    void ShowFieldOverlay(DuiLib::CControlUI* label);
+    void PlaceFieldOverlay(const vault::PasswordEntry* entry, const std::string& name, int row);
+    void ShowRowMenu(DuiLib::TNotifyUI& msg);
+    ClipboardGuard& Clipboard();
+
+    CMainWnd& frame_;
+    AppContext& app_;
+    DuiLib::CTrackListUI* list_ = nullptr;
+    DuiLib::CControlUI* layout_ = nullptr;
+    DuiLib::CEditUI* editTitle_ = nullptr;
+    DuiLib::CEditUI* editUserName_ = nullptr;
+    DuiLib::CEditUI* editPassword_ = nullptr;
+    DuiLib::CEditUI* editAddress_ = nullptr;
+    DuiLib::CEditUI* editNote_ = nullptr;
+    DuiLib::COptionUI* optShowPassword_ = nullptr;
+    DuiLib::CEditUI* editMovable_ = nullptr;
+    DuiLib::CEditUI* editSearch_ = nullptr;
+    // The entry the editor shows (nullptr: a new one).
+    const vault::PasswordEntry* edited_ = nullptr;
+    int32_t shownGroup_ = vault::kPasswordRootId;
+    std::unique_ptr<EntrySearch> search_;
+    std::unique_ptr<ClipboardGuard> clipboard_;
+    std::vector<std::unique_ptr<DuiLib::CControlUI>> retiredRows_;
+    DuiLib::CDialogBuilder rowBuilder_;
+};
+
+}  // namespace ui
