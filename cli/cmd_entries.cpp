@@ -98,10 +98,9 @@ int CmdAddEntry(const std::vector<std::string>& words) {
     }
     EntryText t;
     if (!ApplyFieldOptions(args, secrets, &t)) return kExitRefused;
-    if (!v.AddEntry(group, t.title, t.user, t.password, t.address, t.note)) {
-        Complain(Reason(v.last_error()));
-        return kExitRefused;
-    }
+    if (int rc = Saved(v, v.AddEntry(group, t.title, t.user, t.password, t.address, t.note));
+        rc != kExitOk)
+        return rc;
     std::cout << v.entries().size() - 1 << "\n";
     return kExitOk;
 }
@@ -125,11 +124,7 @@ int CmdEditEntry(const std::vector<std::string>& words) {
         return kExitRefused;
     }
     if (!ApplyFieldOptions(args, secrets, &t)) return kExitRefused;
-    if (!v.EditEntry(e, t.title, t.user, t.password, t.address, t.note)) {
-        Complain(Reason(v.last_error()));
-        return kExitRefused;
-    }
-    return kExitOk;
+    return Saved(v, v.EditEntry(e, t.title, t.user, t.password, t.address, t.note));
 }
 
 int CmdRmEntry(const std::vector<std::string>& words) {
@@ -141,11 +136,7 @@ int CmdRmEntry(const std::vector<std::string>& words) {
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
     const vault::PasswordEntry* e = EntryArg(v, args.positional()[1]);
     if (!e) return kExitRefused;
-    if (!v.DeleteEntry(e)) {
-        Complain(Reason(v.last_error()));
-        return kExitRefused;
-    }
-    return kExitOk;
+    return Saved(v, v.DeleteEntry(e));
 }
 
 }  // namespace cli

@@ -227,10 +227,7 @@ int CmdRmFile(const std::vector<std::string>& words) {
         else
             rc = kExitRefused;
     }
-    if (!found.empty() && !v.RemoveFiles(found)) {
-        Complain(Reason(v.last_error()));
-        rc = kExitRefused;
-    }
+    if (!found.empty() && Saved(v, v.RemoveFiles(found)) != kExitOk) rc = kExitRefused;
     return rc;
 }
 

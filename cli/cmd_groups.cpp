@@ -107,12 +107,10 @@ int CmdAddGroup(const std::vector<std::string>& words) {
         Complain(why);
         return kExitRefused;
     }
-    int32_t id = v.NextGroupId();
-    if (!v.AddGroup(id, parent, name)) {
-        Complain(Reason(v.last_error()));
-        return kExitRefused;
-    }
-    std::cout << id << "\n";
+    // A replaced vault may give the group another number than asked for.
+    const vault::GroupRecord* added = v.AddGroup(v.NextGroupId(), parent, name);
+    if (int rc = Saved(v, added != nullptr); rc != kExitOk) return rc;
+    std::cout << added->id << "\n";
     return kExitOk;
 }
 
@@ -131,11 +129,7 @@ int CmdRenameGroup(const std::vector<std::string>& words) {
         Complain(why);
         return kExitRefused;
     }
-    if (!v.RenameGroup(g, name)) {
-        Complain(Reason(v.last_error()));
-        return kExitRefused;
-    }
-    return kExitOk;
+    return Saved(v, v.RenameGroup(g, name));
 }
 
 int CmdRmGroup(const std::vector<std::string>& words) {
@@ -147,11 +141,7 @@ int CmdRmGroup(const std::vector<std::string>& words) {
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
     const vault::GroupRecord* g = GroupArg(v, args.positional()[1]);
     if (!g) return kExitRefused;
-    if (!v.DeleteGroup(g)) {
-        Complain(Reason(v.last_error()));
-        return kExitRefused;
-    }
-    return kExitOk;
+    return Saved(v, v.DeleteGroup(g));
 }
 
 }  // namespace cli

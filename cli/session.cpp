@@ -86,4 +86,17 @@ int OpenVault(vault::Vault& v, const std::string& path, const Args& args, Secret
     return kExitOk;
 }
 
+int Saved(const vault::Vault& v, bool ok) {
+    if (!ok) {
+        Complain(Reason(v.last_error()));
+        return kExitRefused;
+    }
+    if (v.reloads() > 0) {
+        Complain(_("the vault file was replaced on disk while this command ran (by a sync tool or "
+                   "another computer); it was read again and the change was made in the new file"));
+        if (!v.reload_note().empty()) Complain(v.reload_note());
+    }
+    return kExitOk;
+}
+
 }  // namespace cli

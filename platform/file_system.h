@@ -30,6 +30,8 @@ struct FileInfo {
     uint64_t inode = 0;
     // Permission bits (0755 …).
     unsigned mode = 0;
+    // Names the file has; 0 for an open file whose last name was removed.
+    uint64_t links = 0;
 };
 
 // An open file. Reads and writes are retried until complete: a Read that
@@ -50,6 +52,12 @@ public:
     // Moves the current position to exactly `offset` (may lie past the end).
     virtual Status Seek(int64_t offset) = 0;
     virtual Status Size(int64_t* size) = 0;
+    // What fstat(2) says of the open file: which file it is (device, inode),
+    // its size and times. A file that cannot tell answers InvalidArgument.
+    virtual Status Info(FileInfo* info) {
+        (void)info;
+        return Status::InvalidArgument("this file cannot describe itself");
+    }
     // Sets the end of the file (cuts or extends with zeros; extending reserves nothing).
     virtual Status Truncate(int64_t length) = 0;
     // Reserves real disk space for [offset, offset+length); fails with NoSpace
@@ -184,6 +192,7 @@ public:
     }
     Status Seek(int64_t offset) override { return target_->Seek(offset); }
     Status Size(int64_t* size) override { return target_->Size(size); }
+    Status Info(FileInfo* info) override { return target_->Info(info); }
     Status Truncate(int64_t length) override { return target_->Truncate(length); }
     Status Allocate(int64_t offset, int64_t length) override {
         return target_->Allocate(offset, length);

@@ -16,6 +16,18 @@
 namespace platform {
 namespace {
 
+void FillInfo(const struct stat& st, FileInfo* info) {
+    info->size = st.st_size;
+    info->is_directory = S_ISDIR(st.st_mode);
+    info->is_regular = S_ISREG(st.st_mode);
+    info->access_time = st.st_atim;
+    info->modify_time = st.st_mtim;
+    info->device = static_cast<uint64_t>(st.st_dev);
+    info->inode = static_cast<uint64_t>(st.st_ino);
+    info->mode = static_cast<unsigned>(st.st_mode & 07777);
+    info->links = static_cast<uint64_t>(st.st_nlink);
+}
+
 class PosixFile final : public File {
 public:
     PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -92,6 +104,13 @@ public:
         struct stat st;
         if (::fstat(fd_, &st) != 0) return Status::FromErrno("stat " + path_, errno);
         *size = st.st_size;
+        return Status::Ok();
+    }
+
+    Status Info(FileInfo* info) override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return Status::FromErrno("stat " + path_, errno);
+        FillInfo(st, info);
         return Status::Ok();
     }
 
@@ -212,14 +231,7 @@ public:
     Status Stat(const std::string& path, FileInfo* info) override {
         struct stat st;
         if (::stat(path.c_str(), &st) != 0) return Status::FromErrno("stat " + path, errno);
-        info->size = st.st_size;
-        info->is_directory = S_ISDIR(st.st_mode);
-        info->is_regular = S_ISREG(st.st_mode);
-        info->access_time = st.st_atim;
-        info->modify_time = st.st_mtim;
-        info->device = static_cast<uint64_t>(st.st_dev);
-        info->inode = static_cast<uint64_t>(st.st_ino);
-        info->mode = static_cast<unsigned>(st.st_mode & 07777);
+        FillInfo(st, info);
         return Status::Ok();
     }
 

@@ -4,6 +4,7 @@
 #include "ui/library_texts.h"
 #include "ui/list_selection.h"
 #include "ui/main_wnd.h"
+#include "ui/vault_watch.h"
 #include "ui/process_wnd.h"
 #include "ui/list_sort.h"
 #include "ui/window_support.h"
@@ -142,7 +143,9 @@ void FileLibrary::DeleteFiles() {
     if (ShowMessage(&frame_, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     const int32_t group = files.back()->groupId;
     // All of them with one save of the file section, or none.
-    if (!app_.vault.RemoveFiles(files)) {
+    const bool removed = app_.vault.RemoveFiles(files);
+    if (frame_.watch().AfterChange()) return;
+    if (!removed) {
         ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
     }

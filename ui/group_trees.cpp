@@ -10,6 +10,7 @@
 #include "ui/library_texts.h"
 #include "ui/file_library.h"
 #include "ui/main_wnd.h"
+#include "ui/vault_watch.h"
 #include "ui/password_library.h"
 #include "ui/window_support.h"
 #include "vault/stored_text.h"
@@ -229,6 +230,7 @@ bool GroupTrees::AddGroupNode(Library library, CTreeNodeUI* parent, int32_t id,
                               const std::string& name) {
     const vault::GroupRecord* p = GroupOf(parent);
     const vault::GroupRecord* group = app_.vault.AddGroup(id, p ? p->id : RootGroupId(library), name);
+    if (frame_.watch().AfterChange()) return group != nullptr;
     if (!group) {
         ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
@@ -298,7 +300,9 @@ void GroupTrees::DeleteItemGroupNode(CTreeNodeUI* node) {
     if (!group) return;
     int target = SelectionAfterDelete(Library::kPasswords, node);
     // The vault first: a change it cannot write leaves group and node alone.
-    if (!app_.vault.DeleteGroup(group)) {
+    const bool deleted = app_.vault.DeleteGroup(group);
+    if (frame_.watch().AfterChange()) return;
+    if (!deleted) {
         ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         return;
@@ -318,7 +322,9 @@ void GroupTrees::DeleteFileGroupNode(CTreeNodeUI* node) {
     // A job works on the file list; its groups stay until it ends.
     if (frame_.RefuseWhileJob(texts::kWaitBeforeDelete)) return;
     int target = SelectionAfterDelete(Library::kFiles, node);
-    if (!app_.vault.DeleteGroup(group) || !app_.vault.SaveFileSection()) {
+    const bool deleted = app_.vault.DeleteGroup(group) && app_.vault.SaveFileSection();
+    if (frame_.watch().AfterChange()) return;
+    if (!deleted) {
         ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         // What the disk holds: rebuild from the lists as they are now.

@@ -18,6 +18,7 @@
 #include "ui/process_wnd.h"
 #include "ui/texts.h"
 #include "ui/unlock_page.h"
+#include "ui/vault_watch.h"
 #include "ui/window_support.h"
 #include "vault/format_size.h"
 
@@ -42,7 +43,8 @@ CMainWnd::CMainWnd(AppContext& app)
       unlockPage_(std::make_unique<UnlockPage>(*this, app)),
       passwords_(std::make_unique<PasswordLibrary>(*this, app)),
       files_(std::make_unique<FileLibrary>(*this, app)),
-      groups_(std::make_unique<GroupTrees>(*this, app)) {
+      groups_(std::make_unique<GroupTrees>(*this, app)),
+      watch_(std::make_unique<VaultWatch>(*this, app)) {
     lastInputTick_ = platform::TickMs();
 }
 
@@ -97,6 +99,7 @@ bool CMainWnd::BindPages() {
                  SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(true, true);
     SetTimer(this, kLockTimerId, kLockCheckMs);
+    watch_->Start();
     return true;
 }
 
@@ -116,6 +119,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             if (passwords_->OnClipboardTimer(wParam)) return 0;
+            if (watch_->OnTimer(wParam)) return 0;
             break;
         case WM_KEYDOWN:
             NoteInput();
@@ -319,6 +323,7 @@ void CMainWnd::ClosePath() {
     std::thread report = online::StartUsageReport(app_.online, online::kReportUsage, ReportDetail());
     if (report.joinable()) report.join();
     KillTimer(this, kLockTimerId);
+    watch_->Stop();
     DestroyWindow(this);
 }
 

@@ -32,6 +32,7 @@ class UnlockPage;
 class PasswordLibrary;
 class FileLibrary;
 class GroupTrees;
+class VaultWatch;
 
 // Which page the frame shows.
 enum class Page { kCreate, kUnlock, kLibrary };
@@ -102,6 +103,8 @@ class CMainWnd : public DuiLib::CWindowWnd,
     PasswordLibrary& passwords() { return *passwords_; }
     FileLibrary& files() { return *files_; }
     GroupTrees& groups() { return *groups_; }
+    // Keeps the window in line with a vault file replaced on disk.
+    VaultWatch& watch() { return *watch_; }
 
     AppContext& app() { return app_; }
     CProcessWnd* processWnd() const { return processWnd_; }
@@ -131,6 +134,7 @@ class CMainWnd : public DuiLib::CWindowWnd,
     std::unique_ptr<PasswordLibrary> passwords_;
     std::unique_ptr<FileLibrary> files_;
     std::unique_ptr<GroupTrees> groups_;
+    std::unique_ptr<VaultWatch> watch_;
     CProcessWnd* processWnd_ = nullptr;
     DuiLib::CControlUI* mainBody_ = nullptr;
     DuiLib::CControlUI* createKDXBody_ = nullptr;

@@ -12,6 +12,7 @@
 #include "ui/list_sort.h"
 #include "ui/group_trees.h"
 #include "ui/main_wnd.h"
+#include "ui/vault_watch.h"
 #include "ui/window_support.h"
 #include "vault/password_generator.h"
 #include "vault/stored_text.h"
@@ -219,6 +220,10 @@ bool PasswordLibrary::Save() {
         group = frame_.groups().SelectedGroupId(Library::kPasswords);
         saved = app_.vault.AddEntry(group, title, user, password, address, note) != nullptr;
     }
+    if (frame_.watch().AfterChange()) {
+        if (saved) ClearEditor();
+        return saved;
+    }
     if (!saved) {
         // The typed text stays in the editor; the vault keeps what the disk holds.
         return refuse(texts::kSaveFailed + app_.vault.last_error().message(), nullptr);
@@ -242,7 +247,9 @@ void PasswordLibrary::DeleteSelected() {
     const int32_t group = entries.back()->groupId;
     // One index write for all of them: a thousand rows go at once, and a
     // failed write leaves every entry in place.
-    if (!app_.vault.DeleteEntries(entries)) {
+    const bool deleted = app_.vault.DeleteEntries(entries);
+    if (frame_.watch().AfterChange()) return;
+    if (!deleted) {
         ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         return;

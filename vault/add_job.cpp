@@ -66,6 +66,9 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     if (vault.IsVaultFile(sourcePath))
         return Status::InvalidArgument(sourcePath +
                                        " is the open vault; it cannot be stored in it");
+    // Contents written into a vault that was replaced on disk would go to
+    // a file no name leads to.
+    if (!(s = vault.CheckFileUnchanged()).ok()) return s;
     std::unique_ptr<platform::File> source;
     s = fs->Open(sourcePath, platform::OpenMode::kRead, &source);
     if (!s.ok()) return s;
@@ -143,6 +146,9 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     auto delete_stored_sources = [&]() -> bool {
         if (to_delete.empty()) return true;
         Status s = vault.SyncFile();
+        // What was synced must still be the vault: a copy renamed over it
+        // since would not hold these files.
+        if (s.ok()) s = vault.CheckFileUnchanged();
         if (!s.ok()) {
             for (const std::string& path : to_delete)
                 progress.Fail(path, Status::IOError("kept the source: " + s.message()));

@@ -119,9 +119,13 @@ Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& en
         entry.storedSize != StoredSizeOf(entry.size))
         return Status::Corruption("the stored sizes of the file do not agree");
     platform::FileSystem* fs = vault.file_system();
+    // The records are the ones read from the vault file held open; once
+    // another file has taken its name they no longer describe the vault.
+    Status s = vault.CheckFileUnchanged();
+    if (!s.ok()) return s;
     std::string partial;
     std::unique_ptr<platform::File> out;
-    Status s = CreatePartial(fs, destPath, &partial, &out);
+    s = CreatePartial(fs, destPath, &partial, &out);
     if (!s.ok()) return s;
     s = CopyOut(vault, out.get(), entry, progress, clock);
     if (s.ok()) {
@@ -165,6 +169,7 @@ void RunExportJob(Vault& vault, JobProgress& progress) {
         if (s.ok()) s = CheckExportName(name);
         if (s.ok()) s = ExportFile(vault, JoinPath(progress.exportFolder, name), e, progress);
         if (!s.ok() && !s.IsCancelled()) progress.Fail(name.empty() ? "(unnamed file)" : name, s);
+        if (vault.file_replaced()) break;
     }
     vault.SetJobRunning(false);
     progress.Post(JOB_END, 0);

@@ -236,6 +236,9 @@ void RunRekeyJob(Vault& vault, JobProgress& progress, const VaultHeader& newHead
     std::memcpy(nv.key.data(), progress.newKey, nv.key.size());
     Status s = WriteNewVault(vault, temp, newHeader, &nv, progress);
     Status synced;
+    // The swap sets the file at the path aside and deletes it: it must be
+    // the one just copied, not a newer copy a sync tool put there meanwhile.
+    if (s.ok()) s = vault.CheckFileUnchanged();
     if (s.ok()) s = SwapIn(fs, path, temp, &synced);
     if (s.ok()) {
         if (!synced.ok()) progress.Fail(path, synced);

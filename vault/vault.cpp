@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "vault/checksum.h"
+#include "vault/file_identity.h"
 #include "vault/keys.h"
 #include "vault/reason.h"
 #include "vault/recovery.h"
@@ -28,20 +29,6 @@ constexpr size_t kSectionPage = 4096;
 // which carries no meaning, is at kFileEntryReservedAt.
 constexpr size_t kChangedFieldsBegin = 8;
 constexpr size_t kFileEntryReservedAt = 60;
-
-// Opens `path` in `mode` and takes the exclusive advisory lock that keeps a
-// second program away from the vault.
-Status OpenAndLock(platform::FileSystem* fs, const std::string& path, OpenMode mode,
-                   std::unique_ptr<platform::File>* file) {
-    std::unique_ptr<platform::File> f;
-    Status s = fs->Open(path, mode, &f, /*private_file=*/true);
-    if (!s.ok()) return s;
-    s = f->LockExclusive();
-    if (s.IsBusy()) return Status::Busy(path + " is in use by another program");
-    if (!s.ok()) return s;
-    *file = std::move(f);
-    return Status::Ok();
-}
 
 // Writes `image` at `offset`, first making every block of that region exist:
 // past the end of the file and in the holes of a sparse vault alike, an
@@ -92,7 +79,10 @@ void Vault::ReleaseAll() {
         pages_.reset();
         file_writable_ = false;
         written_ = WrittenSection();
+        identity_ = FileIdentity();
     }
+    replaced_ = false;
+    kept_copy_.clear();
     path_.clear();
     library_damage_ = Status::Ok();
     state_ = VaultState::None;
@@ -102,6 +92,26 @@ Status Vault::CheckWritable() const {
     if (!file_) return Status::InvalidArgument("no vault is attached");
     if (!file_writable_) return Status::IOError(path_ + " is read-only");
     return Status::Ok();
+}
+
+Status Vault::CheckUnchanged() {
+    Status s = CheckIdentity(fs_, path_, identity_);
+    if (!s.ok()) replaced_ = true;
+    return s;
+}
+
+void Vault::NoteIdentity() { identity_ = IdentityOf(file_.get()); }
+
+Status Vault::BeginWrite(bool file_library) {
+    Status s = file_library ? CheckLibraryWritable() : CheckWritable();
+    if (s.ok()) s = CheckUnchanged();
+    return s;
+}
+
+Status Vault::CheckFileUnchanged() {
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!file_) return Status::InvalidArgument("no vault is attached");
+    return CheckUnchanged();
 }
 
 Status Vault::CheckLibraryWritable() const {
@@ -173,6 +183,7 @@ bool Vault::Attach(const std::string& path) {
         file_ = std::move(file);
         pages_ = std::make_unique<PageWriter>(fs_, path);
         file_writable_ = writable;
+        NoteIdentity();
     }
     state_ = VaultState::Locked;
     return Succeed();
@@ -236,6 +247,7 @@ bool Vault::Create(const std::string& path, const std::string& password,
         file_ = std::move(file);
         pages_ = std::make_unique<PageWriter>(fs_, path);
         file_writable_ = true;
+        NoteIdentity();
     }
     return Succeed();
 }
@@ -279,8 +291,21 @@ bool Vault::Load() {
         std::lock_guard<std::mutex> lock(io_mutex_);
         if (!file_) return Fail(Status::InvalidArgument("no vault is attached"));
         s = ReadVault(file_.get(), &image);
+        if (s.ok()) NoteIdentity();
     }
     if (!s.ok()) return Fail(s.IsCorruption() ? WithPrefix(path_ + ": ", s) : s);
+    InstallImage(std::move(image));
+    // Contents an add left past the recorded end when it was killed are
+    // given back now; a failed cut only leaves them there.
+    TrimContentTail();
+    // The vault opened: an old copy set aside by a password change that was
+    // stopped after its swap is of no use any more (and opens with the old
+    // password).
+    RemoveSetAside(fs_, path_);
+    return Succeed();
+}
+
+void Vault::InstallImage(VaultImage&& image) {
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         header_ = image.header;
@@ -291,6 +316,8 @@ bool Vault::Load() {
     groups_ = std::move(image.groups);
     entries_ = std::move(image.entries);
     files_ = std::move(image.files);
+    file_index_valid_ = false;
+    unsaved_.clear();
     if (image.has_section && !files_.empty()) {
         // The section on disk is these records: later saves may then append
         // to it instead of rewriting it.
@@ -304,20 +331,7 @@ bool Vault::Load() {
         }
     }
     for (const GroupRecord& g : groups_) maxGroupId_ = std::max(maxGroupId_, g.id);
-    // Contents an add left past the recorded end when it was killed are
-    // given back now; a failed cut only leaves them there.
-    TrimContentTail();
     state_ = VaultState::Open;
-    // The vault opened: an old copy set aside by a password change that was
-    // stopped after its swap is of no use any more (and opens with the old
-    // password).
-    RemoveSetAside(fs_, path_);
-    return Succeed();
-}
-
-Status Vault::SettleWrites() {
-    Status s = CheckWritable();
-    return s.ok() ? pages_->Settle(file_.get()) : s;
 }
 
 Status Vault::WriteRegions(bool index, bool section) {
@@ -329,7 +343,8 @@ Status Vault::WriteRegions(bool index, bool section) {
         if (!(s = BuildMainIndex(&header, groups_, entries_, &writes.back().bytes)).ok()) return s;
     }
     std::lock_guard<std::mutex> lock(io_mutex_);
-    if (!(s = section ? CheckLibraryWritable() : CheckWritable()).ok()) return s;
+    if (!(s = BeginWrite(section)).ok()) return s;
+    NoteIdentityAtExit note_identity{this};
     FileSectionHeader new_section;
     uint32_t records_crc = 0;
     int64_t cut = -1;
@@ -413,8 +428,10 @@ bool Vault::CanSaveByAppending(const PlacementUndo& undo) const {
 Status Vault::AppendToFileSection(const PlacementUndo& undo) {
     if (!CanSaveByAppending(undo)) return WriteFileSection();
     std::lock_guard<std::mutex> lock(io_mutex_);
-    Status s = SettleWrites();
+    Status s = BeginWrite(true);
+    if (s.ok()) s = pages_->Settle(file_.get());
     if (!s.ok()) return s;
+    NoteIdentityAtExit note_identity{this};
     const FileEntry& record = *undo.added;
     const int64_t record_bytes = static_cast<int64_t>(record.RecordBytes());
     const int64_t bytes = written_.bytes + record_bytes;
@@ -481,6 +498,10 @@ Status Vault::WriteContent(int64_t contentOffset, const void* data, size_t n) {
     Status s = CheckLibraryWritable();
     if (s.ok()) s = pages_->Settle(file_.get());
     if (!s.ok()) return s;
+    // Blocks are many; which file this is was checked when the job began
+    // the file (CheckFileUnchanged) and is checked again before its record
+    // is written.
+    identity_.moved_by_us = true;
     return file_->WriteAt(kContentAreaOffset + contentOffset, data, n);
 }
 
@@ -513,6 +534,8 @@ Status Vault::ReopenFile() {
     }
     file_ = std::move(file);
     file_writable_ = true;
+    NoteIdentity();
+    replaced_ = false;
     return Status::Ok();
 }
 

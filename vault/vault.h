@@ -22,6 +22,17 @@
 // use" refusal. Every read and write of the file goes through that descriptor
 // under one mutex, so the UI thread's saves and a job's writes take turns.
 //
+// A vault replaced on disk: before every write the Vault checks that its
+// path still names the file it holds open, with the length and modification
+// time its last read or write left (vault/file_identity.h). When it does
+// not (a sync tool renamed a newer copy over it, another program changed
+// it), nothing is written to the old file. The group and entry operations
+// then read the file now at the path, replay their change onto it (see
+// vault/vault_reload.cpp for the rule) and save there; reloads() counts such
+// reloads, so a window knows that every record pointer it held is gone, and
+// reload_note() says what could not be replayed as asked. File jobs fail
+// instead (CheckFileUnchanged).
+//
 // Threads: the UI thread calls everything except the calls marked "job".
 // While a job runs (SetJobRunning(true)), one job thread works on files(),
 // section() and the content area and the UI thread leaves them alone:
@@ -41,12 +52,15 @@
 #include "platform/file_system.h"
 #include "platform/status.h"
 #include "vault/cipher.h"
+#include "vault/file_identity.h"
 #include "vault/file_index.h"
 #include "vault/file_layout.h"
 #include "vault/journal.h"
 #include "vault/placement.h"
 
 namespace vault {
+
+struct VaultImage;
 
 enum class VaultState : int32_t { None = 0, Locked = 1, Open = 2 };
 
@@ -220,6 +234,34 @@ class Vault {
     // happens on a read-only vault or a damaged file library.
     platform::Status TrimContentTail();
 
+    // ---- The vault file replaced on disk (vault/vault_reload.cpp). ----
+
+    // Whether a write found path() no longer naming the file last read or
+    // written (replaced, moved away, or changed by another program); nothing
+    // was written then. Cleared when a reload succeeds.
+    bool file_replaced() const { return replaced_; }
+    // Ok when path() still names the file last read or written, as it was
+    // left; otherwise IOError saying what happened (and file_replaced()).
+    // One stat. Jobs call it before each file and before sources go.
+    platform::Status CheckFileUnchanged();
+    // Reads the vault now at path() in place of the one held, taking its
+    // lock. The outcomes:
+    //  - a vault with this vault's password: its records replace the lists
+    //    (every record pointer held so far is gone), state Open, reloads()
+    //    grows; Ok.
+    //  - a vault with another password: it is attached instead (state
+    //    Locked, lists empty, key cleared) to be unlocked again; InvalidArgument.
+    //  - not a vault, missing, or in use: nothing changes; the old file stays
+    //    held and every write keeps being refused; the reason.
+    // Refused (Busy) while a job runs: the job's file list would go.
+    platform::Status ReloadFromDisk();
+    // How many times the vault was read again from a replaced file.
+    uint64_t reloads() const { return reloads_; }
+    // What the last reload's replay could not do as asked (a change kept
+    // beside the other computer's, a deletion left undone), one sentence per
+    // line; empty when the change went in as asked.
+    const std::string& reload_note() const { return reload_note_; }
+
     // Sum of 64 + nameLength + extraLength over files().
     int32_t FileRecordBytes() const;
 
@@ -315,6 +357,51 @@ class Vault {
     platform::Status DropContentCache(int64_t contentOffset, int64_t n);
 
   private:
+    // Takes the file's identity again at the end of a run of writes, whether
+    // they succeeded or not. REQUIRES io_mutex_.
+    struct NoteIdentityAtExit {
+        Vault* vault;
+        ~NoteIdentityAtExit() { vault->NoteIdentity(); }
+    };
+    // CheckIdentity of the file held; a difference sets replaced_. REQUIRES io_mutex_.
+    platform::Status CheckUnchanged();
+    // identity_ becomes what the file held says now. REQUIRES io_mutex_.
+    void NoteIdentity();
+    // Before a write: the file is writable (and, for `file_library`, the
+    // file library is not damaged) and unchanged. REQUIRES io_mutex_.
+    platform::Status BeginWrite(bool file_library);
+    // After a write failed with file_replaced(): reloads (at most a few
+    // times in one operation) and returns Ok when the caller may replay its
+    // change on the reloaded lists; else the reason, already in last_error().
+    platform::Status ReloadForReplay();
+    void AddReloadNote(const std::string& sentence);
+    // When the file held open has no name left (another file took its
+    // place), everything read from it would vanish as the program ends: its
+    // bytes are copied, once, to a new file beside the vault ("NAME_kept.kdx",
+    // "NAME_kept2.kdx" …), whose path goes to *kept. Ok with *kept empty when
+    // the file still has a name elsewhere.
+    platform::Status KeepHeldCopy(std::string* kept);
+    // `why`, with where KeepHeldCopy kept the file (or why it could not).
+    platform::Status KeptOr(const platform::Status& why);
+    // The records read from the file become the vault's; state Open.
+    void InstallImage(VaultImage&& image);
+    // The replays: each operation's change made again on the reloaded lists
+    // from what it knew before the reload (vault/vault_reload.cpp).
+    const GroupRecord* ReplayAddGroup(int32_t id, int32_t parentId, int32_t root,
+                                      const std::string& name);
+    bool ReplayRenameGroup(const GroupRecord& before, const std::string& name);
+    bool ReplayDeleteGroup(const GroupRecord& before, const std::string& subtree_before);
+    const PasswordEntry* ReplayAddEntry(int32_t groupId, int32_t root, const std::string& title,
+                                        const std::string& userName, const std::string& password,
+                                        const std::string& address, const std::string& note);
+    bool ReplayEditEntry(const PasswordEntry& before, const std::string& title,
+                         const std::string& userName, const std::string& password,
+                         const std::string& address, const std::string& note);
+    bool ReplayDeleteEntries(const std::vector<PasswordEntry>& before);
+    bool ReplayRemoveFiles(const std::vector<FileEntry>& before);
+    // The bytes of a group's subtree (its groups, entries and files), to
+    // tell whether another computer changed anything in it.
+    std::string SubtreeImage(int32_t groupId) const;
     bool Fail(platform::Status status);
     bool Succeed();
     void ReleaseAll();
@@ -336,8 +423,6 @@ class Vault {
     // Saves the main index (`index`) and the file section (`section`) as one
     // crash-safe save; memory keeps the old images on failure.
     platform::Status WriteRegions(bool index, bool section);
-    // Before a write that bypasses PageWriter. REQUIRES io_mutex_.
-    platform::Status SettleWrites();
     // Whether the placement `undo` describes (a record appended, perhaps into
     // the space of a free record) can be saved by AppendToFileSection: the
     // section on disk is files_ before it, and the free record's changed
@@ -397,6 +482,13 @@ class Vault {
     bool file_writable_ = false;
     std::unique_ptr<PageWriter> pages_;  // for file_
     mutable std::mutex io_mutex_;
+
+    FileIdentity identity_;  // under io_mutex_
+    std::atomic<bool> replaced_{false};
+    uint64_t reloads_ = 0;
+    std::string reload_note_;
+    int replay_depth_ = 0;  // nested replays of one operation
+    std::string kept_copy_;  // where KeepHeldCopy put the held file
 
     mutable std::mutex error_mutex_;
     platform::Status last_error_;

@@ -69,8 +69,10 @@ Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released, bool with_in
     // it off. A failed cut only leaves unused bytes at the end of the file.
     if (!files_.empty() && section_.contentEndOffset < end_before) {
         std::lock_guard<std::mutex> lock(io_mutex_);
-        if (file_ && pages_->Settle(file_.get()).ok())
+        if (file_ && pages_->Settle(file_.get()).ok() && CheckUnchanged().ok()) {
             file_->Truncate(kContentAreaOffset + section_.contentEndOffset);
+            NoteIdentity();
+        }
     }
     return Status::Ok();
 }
@@ -86,7 +88,10 @@ bool Vault::RemoveFiles(const std::vector<const FileEntry*>& files) {
     }
     if (!wanted.empty()) return Fail(Status::InvalidArgument("no such file"));
     if (released.empty()) return Succeed();
+    std::vector<FileEntry> before;
+    for (const FileEntry* f : released) before.push_back(*f);
     Status s = ReleaseFiles(released);
+    if (!s.ok() && replaced_) return ReplayRemoveFiles(before);
     return s.ok() ? Succeed() : Fail(s);
 }
 

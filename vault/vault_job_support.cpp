@@ -5,9 +5,10 @@ namespace vault {
 
 platform::Status Vault::EnsureFileSection() {
     std::lock_guard<std::mutex> lock(io_mutex_);
-    platform::Status s = CheckLibraryWritable();
+    platform::Status s = BeginWrite(true);
     if (!s.ok() || !files_.empty()) return s;
     if (!(s = pages_->Settle(file_.get())).ok()) return s;
+    NoteIdentityAtExit note_identity{this};
     int64_t size = 0;
     if (!(s = file_->Size(&size)).ok()) return s;
     if (size > kFileSectionOffset) return platform::Status::Ok();  // a section is there

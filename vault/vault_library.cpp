@@ -66,6 +66,7 @@ const GroupRecord* Vault::AddGroup(int32_t id, int32_t parentId, const std::stri
     groups_.push_back(std::move(group));
     if (!(s = WriteMainIndex()).ok()) {
         groups_.pop_back();
+        if (replaced_) return ReplayAddGroup(id, parentId, RootOf(parentId), name);
         Fail(s);
         return nullptr;
     }
@@ -83,6 +84,7 @@ bool Vault::RenameGroup(const GroupRecord* record, const std::string& name) {
     group->name.swap(stored);
     if (!(s = WriteMainIndex()).ok()) {
         group->name.swap(stored);
+        if (replaced_) return ReplayRenameGroup(GroupRecord(*group), name);
         return Fail(s);
     }
     return Succeed();
@@ -166,6 +168,7 @@ bool Vault::DeleteGroup(const GroupRecord* record) {
             groups_.splice(group_places.back(), removed_groups, std::prev(removed_groups.end()));
             group_places.pop_back();
         }
+        if (replaced_) return ReplayDeleteGroup(GroupRecord(*group), SubtreeImage(group->id));
         return Fail(s);
     }
     return Succeed();
@@ -214,6 +217,9 @@ const PasswordEntry* Vault::AddEntry(int32_t groupId, const std::string& title,
     entries_.push_back(std::move(entry));
     if (!(s = WriteMainIndex()).ok()) {
         entries_.pop_back();
+        if (replaced_)
+            return ReplayAddEntry(groupId, RootOf(groupId), title, userName, password, address,
+                                  note);
         Fail(s);
         return nullptr;
     }
@@ -240,6 +246,8 @@ bool Vault::EditEntry(const PasswordEntry* record, const std::string& title,
     swap_fields();
     if (!(s = WriteMainIndex()).ok()) {
         swap_fields();
+        if (replaced_)
+            return ReplayEditEntry(PasswordEntry(*entry), title, userName, password, address, note);
         return Fail(s);
     }
     return Succeed();
@@ -254,6 +262,7 @@ bool Vault::DeleteEntry(const PasswordEntry* entry) {
     Status s = WriteMainIndex();
     if (!s.ok()) {
         entries_.splice(next, removed, removed.begin());
+        if (replaced_) return ReplayDeleteEntries({PasswordEntry(*entry)});
         return Fail(s);
     }
     return Succeed();
@@ -287,6 +296,11 @@ bool Vault::DeleteEntries(const std::vector<const PasswordEntry*>& list) {
     Status s = WriteMainIndex();
     if (!s.ok()) {
         restore();
+        if (replaced_) {
+            std::vector<PasswordEntry> before;
+            for (const PasswordEntry* e : list) before.push_back(*e);
+            return ReplayDeleteEntries(before);
+        }
         return Fail(s);
     }
     return Succeed();

@@ -54,6 +54,10 @@ Status Vault::TrimContentTail() {
         end = kContentAreaOffset + std::max(section_.contentEndOffset, on_disk.contentEndOffset);
     }
     if (length <= end) return Status::Ok();
+    if (!(s = pages_->Settle(file_.get())).ok()) return s;
+    // Never cut a file another program put under the vault's name.
+    if (!(s = CheckUnchanged()).ok()) return s;
+    NoteIdentityAtExit note_identity{this};
     if (!(s = file_->Sync()).ok()) return s;
     return file_->Truncate(end);
 }
