@@ -132,6 +132,9 @@ Status Vault::ReloadFromDisk() {
     auto take_file = [&] {
         std::lock_guard<std::mutex> lock(io_mutex_);
         file_ = std::move(file);
+        // Saves into the new file go through a page writer of its own (the
+        // old one may have gone with ReleaseAll).
+        pages_ = std::make_unique<PageWriter>(fs_, path_);
         file_writable_ = writable;
         NoteIdentity();
     };

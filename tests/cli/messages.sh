@@ -89,7 +89,7 @@ exec 9<v.kdx
 flock -n 9 || fail "flock"
 want_rc=4 case_ "vault in use" "close the vault there or wait" "正被另一个程序使用" \
     bash -c 'pw | "$0" entries v.kdx --password-stdin' "$cli"
-case_ "check of a vault in use" "close the vault there or wait" "正被另一个程序使用" \
+want_rc=4 case_ "check of a vault in use" "close the vault there or wait" "正被另一个程序使用" \
     "$cli" check v.kdx
 exec 9<&-
 

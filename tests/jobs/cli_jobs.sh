@@ -66,7 +66,7 @@ pw new-pass-2 | expect 0 "$cli" export v.kdx --to out 'a.txt(1)' a.txt --passwor
 cmp -s a.txt 'out/a.txt(1)' && cmp -s a.txt out/a.txt || fail "export after compact differs"
 pw new-pass-2 | expect 0 "$cli" compact v.kdx --password-stdin
 grep -q "no space to give back" out.txt || fail "a second compact did something"
-pw wrong-pass | expect 1 "$cli" compact v.kdx --password-stdin
+pw wrong-pass | expect 3 "$cli" compact v.kdx --password-stdin
 # A copy cut inside the content area: check says so, nothing is added into
 # the gap, nothing is exported from it, and the entries still work.
 cp v.kdx cut.kdx
@@ -74,7 +74,7 @@ truncate -s $((5120000 + 50000)) cut.kdx
 size_before=$(stat -c %s cut.kdx)
 expect 5 "$cli" check cut.kdx
 grep -q "a.txt(1)" out.txt || fail "check does not name the cut file: $(cat out.txt)"
-pw new-pass-2 | expect 1 "$cli" add cut.kdx photo.jpg --password-stdin
+pw new-pass-2 | expect 5 "$cli" add cut.kdx photo.jpg --password-stdin
 pw new-pass-2 | expect 1 "$cli" export cut.kdx --to cutout 'a.txt(1)' --password-stdin
 [ ! -e 'cutout/a.txt(1)' ] || fail "export wrote bytes that are not the file's"
 [ "$(stat -c %s cut.kdx)" = "$size_before" ] || fail "the cut vault was written"
