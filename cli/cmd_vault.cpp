@@ -57,19 +57,35 @@ int CmdCreate(const std::vector<std::string>& words) {
 
 int CmdCheck(const std::vector<std::string>& words) {
     Args args;
-    if (!ParseCommand("check", words, {}, {}, 1, 1, &args)) return kExitUsage;
+    if (!ParseCommand("check", words, {}, {"--json"}, 1, 1, &args)) return kExitUsage;
     const std::string& path = args.positional()[0];
     platform::Status why;
+    std::string text;
+    int rc = kExitOk;
     if (vault::Vault::ProbeFile(path, &why)) {
         if (!why.ok()) {  // a vault whose file library is damaged
-            std::cout << Reason(why) << "\n";
-            return kExitRefused;
+            text = Reason(why);
+            rc = kExitDamaged;
+        } else {
+            text = Fmt(_("{}: a vault"), {path});
         }
-        std::cout << Fmt(_("{}: a vault"), {path}) << "\n";
-        return kExitOk;
+    } else {
+        text = why.IsCorruption() ? Reason(why) : NotUsable(path, why);
+        rc = ExitFor(why);
     }
-    std::cout << (why.IsCorruption() ? Reason(why) : NotUsable(path, why)) << "\n";
-    return kExitRefused;
+    if (args.Has("--json")) {
+        Json::Value out;
+        out["path"] = path;
+        out["vault"] = rc == kExitOk;
+        if (rc != kExitOk) {
+            out["reason"] = text;
+            Complain(text);  // and in the error object on stderr
+        }
+        PrintJson(out);
+    } else {
+        std::cout << text << "\n";
+    }
+    return rc;
 }
 
 int CmdInfo(const std::vector<std::string>& words) {

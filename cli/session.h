@@ -12,9 +12,6 @@ namespace cli {
 inline const std::set<std::string> kOpenValueOptions = {"--unlock-file"};
 inline const std::set<std::string> kOpenFlagOptions = {"--password-stdin"};
 
-// Prints "corvex-cli: <text>" on stderr.
-void Complain(const std::string& text);
-
 // Why `path` cannot serve as a vault, given the failure `why` of opening
 // it: missing, in use, a folder, not a regular file, or the reason itself.
 std::string NotUsable(const std::string& path, const platform::Status& why);

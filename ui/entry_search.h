@@ -1,33 +1,26 @@
 #pragma once
 
-// The search over the password library: which entries of the whole vault,
-// every group, match what the user typed. An entry matches when each word of
-// the query (split at blanks) occurs in its title, user name, address or
-// note, ignoring case (of every script; Chinese matches as typed). Passwords
-// are never searched.
-//
-// The case-folded texts are kept between keystrokes; Invalidate() whenever
-// entries change. UI thread only.
+// The password library's search box: the vault's entry search (see
+// vault/entry_search.h) and the results still waiting to be shown. UI
+// thread only.
 
-#include <string>
+#include <cstdint>
 #include <vector>
 
-#include "vault/vault.h"
+#include "vault/entry_search.h"
 
 namespace ui {
 
-class EntrySearch {
+class EntrySearch : public vault::EntrySearch {
   public:
-    // The matching entries in vault order. A query that only adds to the
-    // previous one looks only among the previous results.
-    std::vector<const vault::PasswordEntry*> Find(vault::Vault& vault, const std::string& query);
-    // Folds the texts now (Find would on its first call).
-    void Prepare(vault::Vault& vault) {
-        if (!built_) Build(vault);
-    }
     // Forgets the folded texts and the previous results, and drops the rows
     // still waiting to be shown.
-    void Invalidate();
+    void Invalidate() {
+        vault::EntrySearch::Invalidate();
+        pending.rows.clear();
+        pending.next = 0;
+        ++pending.generation;
+    }
 
     // Results not shown yet: a keystroke shows the first rows at once and
     // the rest in steps on later turns of the loop, so typing never waits
@@ -39,18 +32,6 @@ class EntrySearch {
         uint64_t generation = 0;
     };
     Pending pending;
-
-  private:
-    struct Item {
-        const vault::PasswordEntry* entry;
-        std::string folded;  // title, user name, address, note, each ended by '\n'
-    };
-    void Build(vault::Vault& vault);
-
-    std::vector<Item> items_;
-    bool built_ = false;
-    std::string lastQuery_;          // folded
-    std::vector<size_t> lastHits_;   // indexes into items_
 };
 
 }  // namespace ui

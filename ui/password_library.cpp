@@ -4,7 +4,6 @@
 
 #include "kit/backend.h"
 #include "kit/controls/menu.h"
-#include "platform/random.h"
 #include "ui/clipboard_guard.h"
 #include "ui/entry_export.h"
 #include "ui/entry_search.h"
@@ -14,6 +13,7 @@
 #include "ui/group_trees.h"
 #include "ui/main_wnd.h"
 #include "ui/window_support.h"
+#include "vault/password_generator.h"
 #include "vault/stored_text.h"
 
 namespace ui {
@@ -28,10 +28,6 @@ constexpr size_t kFirstResultRows = 200;
 constexpr size_t kResultRowsPerStep = 1000;
 constexpr int kMaxSecretBytes = 255;
 
-// The 86 places the generator draws from (the digits are there twice).
-constexpr char kPasswordAlphabet[] =
-    "0123456789qazwsxedcrfvtgbyhnujmikolp0123456789QAZXSWEDCVFRTGBNHYUJMKIOLP!@#$%^&*()_+-=";
-constexpr int kGeneratedLength = 16;
 
 std::string Decoded(const std::string& stored) {
     std::string text;
@@ -403,19 +399,9 @@ bool PasswordLibrary::OnClipboardTimer(UINT_PTR id) {
 }
 
 void PasswordLibrary::GeneratePassword() {
-    constexpr int kPlaces = sizeof(kPasswordAlphabet) - 1;  // 86
-    // Bytes at or above the largest multiple of 86 are drawn again, so every
-    // place is equally likely.
-    constexpr int kLimit = 256 / kPlaces * kPlaces;
+    // The windows' settings: 16 characters from the whole 86-place alphabet.
     std::string password;
-    while (static_cast<int>(password.size()) < kGeneratedLength) {
-        unsigned char bytes[32];
-        if (!platform::SecureRandomBytes(bytes, sizeof bytes)) return;
-        for (unsigned char b : bytes) {
-            if (b < kLimit && static_cast<int>(password.size()) < kGeneratedLength)
-                password.push_back(kPasswordAlphabet[b % kPlaces]);
-        }
-    }
+    if (!vault::GeneratePassword(vault::GeneratorSettings(), &password)) return;
     editPassword_->SetText(password);
     std::fill(password.begin(), password.end(), '\0');
 }

@@ -285,6 +285,7 @@ bool Vault::Load() {
 }
 
 Status Vault::WriteMainIndex() {
+    if (defer_index_saves_) return Status::Ok();
     VaultHeader header = header_;
     std::string image;
     Status s = BuildMainIndex(&header, groups_, entries_, &image);
@@ -297,7 +298,10 @@ Status Vault::WriteMainIndex() {
 }
 
 bool Vault::SaveIndex() {
+    const bool deferred = defer_index_saves_;
+    defer_index_saves_ = false;
     Status s = WriteMainIndex();
+    defer_index_saves_ = deferred;
     return s.ok() ? Succeed() : Fail(s);
 }
 

@@ -144,6 +144,17 @@ class Vault {
     // is not in the list, or the save) every entry stays where it was.
     bool DeleteEntries(const std::vector<const PasswordEntry*>& entries);
 
+    // Moves an entry to the password-library group `groupId` (the root or a
+    // group under it); its place in the list stays. Saves the index.
+    bool MoveEntry(const PasswordEntry* entry, int32_t groupId);
+
+    // Batches: while deferred, changes to groups and entries stay in memory
+    // and the index is not written; SaveIndex writes them all at once (the
+    // index size is checked only then). After a failed SaveIndex the
+    // in-memory lists hold changes the disk does not: the caller gives the
+    // Vault up (attaches again) rather than go on with it.
+    void DeferIndexSaves(bool defer) { defer_index_saves_ = defer; }
+
     // Decrypts an entry's userName or password with the vault key into UTF-8
     // (the text ends at the first NUL). An empty field gives an empty text.
     bool DecryptField(const std::string& cipher, std::string* utf8);
@@ -156,6 +167,14 @@ class Vault {
     // section: all of them or, when the save fails, none. A record listed
     // twice counts once. Refused while a job runs.
     bool RemoveFiles(const std::vector<const FileEntry*>& files);
+
+    // Moves a stored file to the file-library group `groupId`, or renames it
+    // (`name` in UTF-8; a name that cannot be a file name, such as "", ".."
+    // or one holding '/', is refused). A name that another stored file of
+    // the target group has, ignoring ASCII case, is refused. Saves the file
+    // section; refused while a job runs.
+    bool MoveFile(const FileEntry* file, int32_t groupId);
+    bool RenameFile(const FileEntry* file, const std::string& name);
 
     // Not ok when the attached vault reaches the file section's place but its
     // section is cut short (a copy that stopped half-way): the password
@@ -276,6 +295,9 @@ class Vault {
                                  const std::string& password, const std::string& address,
                                  const std::string& note, PasswordEntry* out);
     platform::Status ReleaseFiles(const std::vector<FileEntry*>& released);
+    // Gives a stored file the group and stored name given, when no other
+    // stored file of that group has the name, and saves the file section.
+    platform::Status ChangeFile(const FileEntry* file, int32_t groupId, std::string storedName);
     // Whether the placement `undo` describes (a record appended, perhaps into
     // the space of a free record) can be saved by AppendToFileSection: the
     // section on disk is files_ before it, and the free record's changed
@@ -307,6 +329,7 @@ class Vault {
     int32_t maxGroupId_ = kFirstMaxGroupId;
     platform::Status library_damage_;
     std::atomic<bool> job_running_{false};
+    bool defer_index_saves_ = false;
     FileIndex file_index_;
     bool file_index_valid_ = false;  // else rebuilt from files_ when next asked for
 

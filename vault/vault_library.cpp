@@ -294,6 +294,22 @@ bool Vault::DeleteEntries(const std::vector<const PasswordEntry*>& list) {
     return Succeed();
 }
 
+bool Vault::MoveEntry(const PasswordEntry* record, int32_t groupId) {
+    auto it = Find(entries_, record);
+    if (it == entries_.end()) return Fail(Status::InvalidArgument("no such entry"));
+    if (RootOf(groupId) != kPasswordRootId)
+        return Fail(Status::InvalidArgument("group " + std::to_string(groupId) +
+                                            " is not a group of the password library"));
+    const int32_t before = it->groupId;
+    it->groupId = groupId;
+    Status s = WriteMainIndex();
+    if (!s.ok()) {
+        it->groupId = before;
+        return Fail(s);
+    }
+    return Succeed();
+}
+
 bool Vault::DecryptField(const std::string& cipher, std::string* utf8) {
     utf8->clear();
     if (cipher.empty()) return Succeed();

@@ -42,7 +42,7 @@ pw old-pass-1 | expect 1 "$cli" rm-file v.kdx a.txt --password-stdin
 
 head -c 5000 /dev/urandom > photo.jpg
 pw old-pass-1 new-pass-2 | expect 0 "$cli" passwd v.kdx --new-unlock-file photo.jpg --password-stdin
-pw old-pass-1 | expect 1 "$cli" files v.kdx --password-stdin
+pw old-pass-1 | expect 3 "$cli" files v.kdx --password-stdin  # the old password: wrong
 pw new-pass-2 | expect 0 "$cli" files v.kdx --password-stdin
 expect 0 "$cli" export v.kdx --to out 'a.txt(1)' --unlock-file photo.jpg
 cmp -s a.txt 'out/a.txt(1)' || fail "export after passwd differs"
