@@ -152,7 +152,7 @@ Status PlanImport(Vault* vault, const ImportSource& source, int32_t targetGroup,
         }
         std::string key = EqualityKey(group_key(path), source_entry.title, source_entry.userName,
                                       source_entry.address, source_entry.password);
-        if (!present.insert(std::move(key)).second) {
+        if (present.count(key)) {
             ++plan->skippedEqual;
             continue;
         }

@@ -27,8 +27,8 @@ struct ImportPlan {
     // the target group.
     std::vector<ImportedEntry> entries;
     // Entries left out because the target already holds an equal one (same
-    // group, title, user name, address and password), or an earlier entry
-    // of the same source is equal to them.
+    // group, title, user name, address and password). Equal entries within
+    // the source are all added: the source may hold them on purpose.
     int skippedEqual = 0;
     // The source's unreadable rows, then the entries that cannot be stored
     // (a field over the format's limits, text the vault's encoding lacks),

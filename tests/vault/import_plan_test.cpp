@@ -8,6 +8,7 @@
 #include "../jobs/faulty_file_system.h"
 #include "fixture_vault.h"
 #include "temp_dir.h"
+#include "vault/entry_csv.h"
 #include "vault/stored_text.h"
 #include "vault/vault.h"
 
@@ -88,7 +89,7 @@ TEST_F(ImportPlanTest, GroupsByPathEqualEntriesAndUnstorableOnes) {
     source.problems.push_back({7, "a quote is never closed"});
     source.entries = {
         Entry(2, {"Work", "Mail"}, "mail", "ann", "pw1", "https://mail.example"),
-        Entry(3, {"Work", "Mail"}, "mail", "ann", "pw1", "https://mail.example"),  // repeated
+        Entry(3, {"Work", "Mail"}, "mail", "ann", "pw1", "https://mail.example"),  // twice: kept
         Entry(4, {"Work", "", "Chat"}, "chat"),                    // empty name dropped
         Entry(5, {}, "top", "", "", "", "note\nTOTP: seed"),
         Entry(6, {"Bank"}, "long", "u", std::string(256, 'x')),    // over 255 bytes
@@ -99,9 +100,9 @@ TEST_F(ImportPlanTest, GroupsByPathEqualEntriesAndUnstorableOnes) {
     ASSERT_TRUE(PlanImport(&v, source, kPasswordRootId, &plan).ok());
     EXPECT_EQ(plan.newGroups, (std::vector<std::vector<std::string>>{
                                   {"Work"}, {"Work", "Mail"}, {"Work", "Chat"}}));
-    ASSERT_EQ(plan.entries.size(), 4u);
-    EXPECT_EQ(plan.entries[1].groupPath, (std::vector<std::string>{"Work", "Chat"}));
-    EXPECT_EQ(plan.skippedEqual, 1);
+    ASSERT_EQ(plan.entries.size(), 5u);
+    EXPECT_EQ(plan.entries[2].groupPath, (std::vector<std::string>{"Work", "Chat"}));
+    EXPECT_EQ(plan.skippedEqual, 0);
     ASSERT_EQ(plan.problems.size(), 3u);
     EXPECT_EQ(plan.problems[0].line, 6);
     EXPECT_NE(plan.problems[0].reason.find("255"), std::string::npos);
@@ -111,7 +112,7 @@ TEST_F(ImportPlanTest, GroupsByPathEqualEntriesAndUnstorableOnes) {
     ImportResult result;
     ASSERT_TRUE(ApplyImport(&v, plan, &result).ok());
     EXPECT_EQ(result.groupsAdded, 3);
-    EXPECT_EQ(result.entriesAdded, 4);
+    EXPECT_EQ(result.entriesAdded, 5);
     std::vector<std::string> after = Dump(v);
     EXPECT_EQ(Reread(), after);
     auto has = [&](const std::string& line) {
@@ -220,6 +221,69 @@ TEST_F(ImportPlanTest, AnIndexTooLargeIsRefusedAndNothingKept) {
     EXPECT_EQ(result.entriesAdded, 0);
     EXPECT_EQ(Dump(v), before);
     EXPECT_TRUE(vault_test::ReadFile(P("v.kdx")) == bytes);
+}
+
+}  // namespace
+}  // namespace vault
+
+namespace vault {
+namespace {
+
+// Our CSV export read back as a plain CSV into an empty vault gives the
+// same entries, whatever their fields hold.
+TEST_F(ImportPlanTest, ExportedCsvImportsIntoAnEmptyVaultAsTheSameEntries) {
+    std::string csv;
+    std::vector<std::string> exported;
+    {
+        Vault v;
+        Open(&v);
+        const GroupRecord* a = v.AddGroup(v.NextGroupId(), kPasswordRootId, "a/b \\ c");
+        ASSERT_TRUE(a);
+        const int32_t a_id = a->id;
+        const GroupRecord* inner = v.AddGroup(v.NextGroupId(), a_id, " 内层, \"quoted\" ");
+        ASSERT_TRUE(inner);
+        const int32_t inner_id = inner->id;
+        ASSERT_TRUE(v.AddEntry(a_id, "comma, title", "ann", "p,\"w\"\n2", "https://x.example",
+                               "line 1\r\nline 2\nline 3"));
+        ASSERT_TRUE(v.AddEntry(inner_id, "", "", "", "https://host.example/path", ""));
+        ASSERT_TRUE(v.AddEntry(inner_id, "", "", "", "", "only a note"));
+        ASSERT_TRUE(v.AddEntry(kPasswordRootId, " spaced ", "用户", "密码", "", "="));
+        // Two equal entries: both leave and both come back.
+        ASSERT_TRUE(v.AddEntry(a_id, "twin", "u", "p", "", ""));
+        ASSERT_TRUE(v.AddEntry(a_id, "twin", "u", "p", "", ""));
+        EntriesCsv out;
+        ASSERT_TRUE(WriteEntriesCsv(&v, kPasswordRootId, &out).ok());
+        EXPECT_TRUE(out.unreadable.empty());
+        EXPECT_EQ(out.entries, static_cast<int>(v.entries().size()));
+        csv = out.text;
+        for (const std::string& line : Dump(v))
+            if (line.rfind("group ", 0) != 0) exported.push_back(line);
+
+        // Only a group's subtree, its paths from that group down.
+        EntriesCsv part;
+        ASSERT_TRUE(WriteEntriesCsv(&v, a_id, &part).ok());
+        EXPECT_EQ(part.entries, 5);
+        EXPECT_NE(part.text.find(",,,https://host.example/path,,\" 内层, \"\"quoted\"\" \"\r\n"),
+                  std::string::npos)
+            << part.text;
+        EXPECT_FALSE(WriteEntriesCsv(&v, kFileRootId, &part).ok());
+    }
+    std::filesystem::remove(P("v.kdx"));
+    Vault empty;
+    ASSERT_TRUE(empty.Create(P("v.kdx"), kPassword));
+    ASSERT_TRUE(empty.Load()) << empty.last_error().ToString();
+    ImportSource source;
+    ASSERT_TRUE(ReadImportSource(csv, ImportFormat::kAuto, &source).ok());
+    EXPECT_EQ(source.format, ImportFormat::kPlainCsv);
+    EXPECT_TRUE(source.problems.empty());
+    ImportPlan plan;
+    ASSERT_TRUE(PlanImport(&empty, source, kPasswordRootId, &plan).ok());
+    ImportResult result;
+    ASSERT_TRUE(ApplyImport(&empty, plan, &result).ok());
+    std::vector<std::string> imported;
+    for (const std::string& line : Reread())
+        if (line.rfind("group ", 0) != 0) imported.push_back(line);
+    EXPECT_EQ(imported, exported);
 }
 
 }  // namespace
