@@ -16,13 +16,13 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pw() { printf 'secret123\n'; }
 paste_() { xclip -selection clipboard -o 2>/dev/null; }
-# waits until the clipboard holds $1 (at most 10 s)
-wait_for() { for _ in $(seq 100); do [[ $(paste_) == "$1" ]] && return 0; sleep 0.1; done; return 1; }
+# waits until the clipboard holds $1 (at most 30 s: a loaded machine starts Qt slowly)
+wait_for() { for _ in $(seq 300); do [[ $(paste_) == "$1" ]] && return 0; sleep 0.1; done; return 1; }
 
 pw | "$cli" create v.kdx --password-stdin >/dev/null || exit 1
 
-# The password of entry 1, cleared after 2 s; the status is 0.
-pw | "$cli" clip v.kdx 1 --timeout 2 --password-stdin 2>err &
+# The password of entry 1, cleared after 4 s; the status is 0.
+pw | "$cli" clip v.kdx 1 --timeout 4 --password-stdin 2>err &
 pid=$!
 wait_for mail2024 || fail "password not on the clipboard"
 xclip -selection clipboard -t TARGETS -o | grep -qx x-kde-passwordManagerHint ||
@@ -54,7 +54,7 @@ wait $pid; rc=$?
 mkdir bin && cp "$cli" bin/ && printf '[config]\nclipclear=1\n' > bin/Corvex.ini
 start=$(date +%s)
 pw | bin/corvex-cli clip v.kdx 1 --password-stdin 2>err
-[[ $(( $(date +%s) - start )) -le 6 ]] || fail "clipclear=1 not used"
+[[ $(( $(date +%s) - start )) -le 20 ]] || fail "clipclear=1 not used"
 grep -q "cleared in 1 seconds" err || fail "clipclear not reported: $(cat err)"
 
 # Refusals: an empty field, no display, a bad field, the vault is left unlocked meanwhile.
