@@ -50,6 +50,8 @@ int CmdExport(const std::vector<std::string>& words);
 int CmdRmFile(const std::vector<std::string>& words);
 int CmdPasswd(const std::vector<std::string>& words);
 int CmdCompact(const std::vector<std::string>& words);
+int CmdImport(const std::vector<std::string>& words);
+int CmdExportEntries(const std::vector<std::string>& words);
 
 // Prints a usage error with the command's usage line; returns kExitUsage.
 int UsageError(const char* name, const std::string& error);

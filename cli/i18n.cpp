@@ -115,6 +115,14 @@ constexpr const char* kReasonTemplates[] = {
     N_("\"{}\" cannot be a file name"),
     N_("group {} is not a group of the password library"),
     N_("group {} is not a group of the file library"),
+    N_("the file is not UTF-8 text (line {}): save the export as UTF-8 and try again"),
+    N_("not a known export: its header names no password column, or neither a title nor an "
+       "address column"),
+    N_("an encrypted export: export again without encryption (and delete that file after the "
+       "import)"),
+    N_("not a known export: the JSON cannot be read"),
+    N_("the file is empty"),
+    N_("{} is larger than 10 MiB"),
 };
 
 std::string TranslatePart(const std::string& part, int depth);

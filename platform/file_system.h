@@ -222,8 +222,10 @@ private:
 Status ReadWholeFile(FileSystem* fs, const std::string& path, std::string* data,
                      size_t limit = SIZE_MAX);
 // Writes `data` to `path` through a temporary file, fsync and rename, so the
-// old content or the new one is there after a crash, never a mix.
-Status WriteFileAtomically(FileSystem* fs, const std::string& path, const std::string& data);
+// old content or the new one is there after a crash, never a mix. With
+// `private_file` the file is created 0600.
+Status WriteFileAtomically(FileSystem* fs, const std::string& path, const std::string& data,
+                           bool private_file = false);
 // The directory part of a path ("a/b/c" -> "a/b", "c" -> ".", "/c" -> "/").
 std::string DirName(const std::string& path);
 // The part after the last '/'.

@@ -69,6 +69,26 @@ std::vector<std::string> SplitPath(std::string_view path) {
     return parts;
 }
 
+// A plain CSV's group path: names split at '/', where "\/" is a slash
+// within a name and "\\" a backslash (how our own export writes names
+// holding them). Empty names are dropped.
+std::vector<std::string> SplitEscapedPath(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '\\' && i + 1 < path.size() && (path[i + 1] == '/' || path[i + 1] == '\\')) {
+            part.push_back(path[++i]);
+        } else if (path[i] == '/') {
+            if (!part.empty()) parts.push_back(std::move(part));
+            part.clear();
+        } else {
+            part.push_back(path[i]);
+        }
+    }
+    if (!part.empty()) parts.push_back(std::move(part));
+    return parts;
+}
+
 // "host" of an address, for entries that come without a title (Firefox).
 std::string HostOf(std::string_view address) {
     size_t scheme = address.find("://");
@@ -97,6 +117,7 @@ struct Columns {
     int type = -1;
     bool groupHasRoot = false;      // KeePassXC: the path starts with the root group's name
     bool titleFromAddress = false;  // Firefox: no title column
+    bool escapedPath = false;       // plain CSV: "\\/" in a group name is a slash
 };
 
 int IndexOf(const std::vector<std::string>& header, std::initializer_list<const char*> names) {
@@ -165,6 +186,7 @@ Status MapColumns(ImportFormat format, const std::vector<std::string>& h, Column
             c->address = IndexOf(h, {"url", "address", "web address", "website", "uri"});
             c->note = IndexOf(h, {"notes", "note", "comment", "comments"});
             c->group = IndexOf(h, {"group", "folder", "path", "category"});
+            c->escapedPath = true;
             if (c->password < 0 || (c->title < 0 && c->address < 0))
                 return Status::InvalidArgument(
                     "not a known export: its header names no password column, or neither a "
@@ -217,7 +239,7 @@ void ReadCsvRows(const std::vector<CsvRecord>& records, const Columns& c, Import
         e.password = field(c.password);
         e.address = field(c.address);
         e.note = field(c.note);
-        e.groupPath = SplitPath(field(c.group));
+        e.groupPath = c.escapedPath ? SplitEscapedPath(field(c.group)) : SplitPath(field(c.group));
         if (c.groupHasRoot && !e.groupPath.empty()) e.groupPath.erase(e.groupPath.begin());
         // Bitwarden writes several addresses into one field, comma-separated.
         if (c.type >= 0) {
@@ -232,9 +254,14 @@ void ReadCsvRows(const std::vector<CsvRecord>& records, const Columns& c, Import
             if (!e.note.empty()) e.note.push_back('\n');
             e.note += field(c.fields);
         }
-        if (e.title.empty() && (c.titleFromAddress || !e.address.empty())) e.title = HostOf(e.address);
-        if (e.title.empty() && e.userName.empty() && e.password.empty() && e.address.empty()) {
-            out->problems.push_back({rec.line, "no title, user name, password or address"});
+        // An empty title becomes the address's host, except in a plain CSV
+        // with a title column, which says the title is empty (our export).
+        const bool keepEmptyTitle = c.escapedPath && c.title >= 0;
+        if (e.title.empty() && !keepEmptyTitle && (c.titleFromAddress || !e.address.empty()))
+            e.title = HostOf(e.address);
+        if (e.title.empty() && e.userName.empty() && e.password.empty() && e.address.empty() &&
+            e.note.empty()) {
+            out->problems.push_back({rec.line, "no title, user name, password, address or note"});
             continue;
         }
         out->entries.push_back(std::move(e));

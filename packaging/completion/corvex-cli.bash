@@ -12,7 +12,7 @@ _corvex_cli() {
         cword=$COMP_CWORD
     fi
     local commands="create check info groups add-group rename-group rm-group entries show
-        search clip add-entry edit-entry mv-entry rm-entry batch files add export mv-file
+        search clip add-entry edit-entry mv-entry rm-entry import export-entries batch files add export mv-file
         rename-file rm-file passwd generate estimate help"
     local open="--password-stdin --unlock-file --json --help"
     local -A options=(
@@ -31,6 +31,8 @@ _corvex_cli() {
         [edit-entry]="--title --user --password --address --note $open"
         [mv-entry]="--group $open"
         [rm-entry]="$open"
+        [import]="--format --group --dry-run $open"
+        [export-entries]="--group --to --password-stdin --unlock-file --help"
         [batch]="$open"
         [files]="--group $open"
         [add]="--group --delete-sources $open"
@@ -52,7 +54,14 @@ _corvex_cli() {
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return ;;
         --to)
-            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            if [[ $command == export-entries ]]; then
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            else
+                mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            fi
+            return ;;
+        --format)
+            mapfile -t COMPREPLY < <(compgen -W "auto keepassxc bitwarden-csv bitwarden-json chrome firefox csv" -- "$cur")
             return ;;
         --field)
             mapfile -t COMPREPLY < <(compgen -W "password user address" -- "$cur")
@@ -73,7 +82,7 @@ _corvex_cli() {
     for ((i = 2; i < cword; i++)); do
         case ${words[i]} in
             --group | --to-group | --parent | --title | --user | --address | --note | --length | \
-                --timeout | --field | --to | --unlock-file | --new-unlock-file) ((i++)) ;;
+                --timeout | --field | --to | --format | --unlock-file | --new-unlock-file) ((i++)) ;;
             -*) ;;
             *) ((positional++)) ;;
         esac

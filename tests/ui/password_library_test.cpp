@@ -164,20 +164,24 @@ TEST_F(PasswordLibraryTest, ExportWritesOneLinePerSelectedEntryPrivatelyAndRepla
     ASSERT_TRUE(app->vault.AddEntry(1, "Bank", "alice", "pw1", "https://bank.example", "note 1"));
     ASSERT_TRUE(app->vault.AddEntry(1, "Shop, online", "", "pw2", "", ""));
     ASSERT_TRUE(app->vault.AddEntry(1, "论坛", "李", "", "http://bbs.example", ""));
+    ASSERT_TRUE(app->vault.AddEntry(1, "say \"hi\"", "two\nlines", "p\"w", "", ""));
     Reload();
     ShowRoot();
     ClickOn("btnExportItem");
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{ui::texts::kSelectEntriesToExport});
     const std::string target = WriteFile("MyPassword.txt", "old contents that must go");
-    SelectRows({0, 1, 2});
+    SelectRows({0, 1, 2, 3});
     dialogs->saved = {target};
     ClickOn("btnExportItem");
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"已成功导出 3 条信息到\r\n\r\n" + target +
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"已成功导出 4 条信息到\r\n\r\n" + target +
                                                        "，请妥善保管。"});
+    // Fields with a comma, a quote or a line break are quoted, so every line
+    // keeps its four columns; the others are written as they are.
     EXPECT_EQ(ReadAll(target),
               "Bank,alice,pw1,https://bank.example\r\n"
-              "Shop, online,,pw2,\r\n"
-              "论坛,李,,http://bbs.example\r\n");
+              "\"Shop, online\",,pw2,\r\n"
+              "论坛,李,,http://bbs.example\r\n"
+              "\"say \"\"hi\"\"\",\"two\nlines\",\"p\"\"w\",\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
