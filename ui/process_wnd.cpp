@@ -64,6 +64,8 @@ void CProcessWnd::Show(vault::JobKind kind) {
     stepPending_.store(false, std::memory_order_release);
     // A password change leaves only this window taking input.
     if (kind == vault::JOB_REKEY && app_.modifyPwdWnd) EnableWindow(app_.modifyPwdWnd, false);
+    // Over the main window, wherever that was moved to.
+    CenterWindow();
     ShowWindow(true, true);
 }
 

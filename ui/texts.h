@@ -13,6 +13,8 @@ inline constexpr char kLoadFailed[] = "加载保险箱失败，文件可能被�
 inline constexpr char kNotAVault[] = "你选择的文件不是有效的保险箱文件\r\n\r\n请重新选择";
 inline constexpr char kVaultInUse[] = "保险箱文件正被其他程序使用，请关闭该程序后重试";
 inline constexpr char kChooseUnlockFile[] = "选择用于打开保险箱的文件";
+// Closing the window while a file job runs.
+inline constexpr char kAskCancelJobAndQuit[] = "文件操作正在进行，要取消它并退出吗？";  // A job is running: cancel it and quit?
 
 // Password byte limits (stored bytes: a Chinese character counts 2).
 inline constexpr int kMinPasswordBytes = 6;
