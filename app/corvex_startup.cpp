@@ -120,7 +120,7 @@ int RunCorvex(int argc, char** argv) {
     // signal is handled in the message loop, so one that comes during
     // start-up ends the program as soon as its window exists.
     OnTerminationSignal(&app.progress.cancelRequested, [] {
-        if (app.mainWnd) PostMessage(app.mainWnd, WM_CLOSE, 0, 0);
+        if (app.mainWnd) PostMessage(app.mainWnd, WM_CLOSE, ui::kCloseWithoutAsking, 0);
     });
 
     StartupOptions options;

@@ -1,5 +1,8 @@
 #include "ui/file_library.h"
 
+#include <cstring>
+#include <filesystem>
+
 #include "ui/group_trees.h"
 #include "ui/library_texts.h"
 #include "ui/list_selection.h"
@@ -48,6 +51,7 @@ void FileLibrary::SetVisible(bool visible) { layout_->SetVisible(visible); }
 void FileLibrary::Fill(int32_t groupId) {
     shownGroup_ = groupId;
     rows_.rows().clear();
+    ClearSortMarks(list_);
     for (const vault::FileEntry& file : app_.vault.files()) {
         if (file.status == vault::kFileStored && file.groupId == groupId) rows_.rows().push_back(&file);
     }
@@ -88,8 +92,9 @@ void FileLibrary::StartAddFiles(std::vector<std::string> paths) {
     // The group chosen in the file tree, whichever library is shown.
     const int32_t group = frame_.groups().SelectedGroupId(Library::kFiles);
     WindowPrompt prompt(&frame_);
-    vault::StartAddFilesJob(app_.vault, app_.progress, frame_.processWnd(), prompt, app_.jobs.ForNewJob(), group,
-                            std::move(paths));
+    if (!vault::StartAddFilesJob(app_.vault, app_.progress, frame_.processWnd(), prompt,
+                                 app_.jobs.ForNewJob(), group, std::move(paths)))
+        return;
 }
 
 void FileLibrary::ExportFiles() {
@@ -105,11 +110,59 @@ void FileLibrary::ExportFiles() {
     request.title = "请选择导出文件夹";
     std::string folder = FolderDialog(request);
     if (folder.empty()) return;
-    StartExport(folder, std::move(entries), false);
+    std::vector<uint8_t> keep;
+    if (!DecideClashes(folder, &entries, &keep) || entries.empty()) return;
+    StartExport(folder, std::move(entries), false, std::move(keep));
+}
+
+bool FileLibrary::DecideClashes(const std::string& folder, std::vector<vault::FileEntry>* entries,
+                                std::vector<uint8_t>* keep) {
+    enum { kReplace, kKeepBoth, kSkip, kCancel };
+    std::vector<vault::FileEntry> chosen;
+    keep->clear();
+    int forAll = -1;  // the answer "apply to all" gave
+    size_t clashesLeft = 0;
+    std::vector<bool> clashes;
+    for (const vault::FileEntry& e : *entries) {
+        std::error_code ec;
+        const std::filesystem::path dest = std::filesystem::path(folder) / Decoded(e.name);
+        bool clash = std::filesystem::exists(std::filesystem::symlink_status(dest, ec));
+        clashes.push_back(clash);
+        if (clash) ++clashesLeft;
+    }
+    for (size_t i = 0; i < entries->size(); ++i) {
+        const vault::FileEntry& e = (*entries)[i];
+        // Without a clash the entry still never replaces: a file that
+        // appears before it is written is kept beside it.
+        int answer = kKeepBoth;
+        if (clashes[i]) {
+            --clashesLeft;
+            answer = forAll;
+            if (answer < 0) {
+                ChoiceRequest ask;
+                ask.owner = &frame_;
+                ask.text = FormatText(texts::kExportClash, Decoded(e.name).c_str());
+                ask.buttons = {texts::kExportReplace, texts::kExportKeepBoth, texts::kExportSkip,
+                               texts::kExportCancel};
+                ask.defaultButton = kKeepBoth;
+                ask.escapeButton = kCancel;
+                if (clashesLeft > 0) ask.checkLabel = texts::kExportApplyToAll;
+                ChoiceAnswer reply = ShowChoice(ask);
+                answer = reply.button < 0 ? kCancel : reply.button;
+                if (reply.checked && answer != kCancel) forAll = answer;
+            }
+        }
+        if (answer == kCancel) return false;
+        if (answer == kSkip) continue;
+        chosen.push_back(e);
+        keep->push_back(answer == kReplace ? 0 : 1);
+    }
+    *entries = std::move(chosen);
+    return true;
 }
 
 void FileLibrary::StartExport(const std::string& folder, std::vector<vault::FileEntry> entries,
-                           bool preview) {
+                              bool preview, std::vector<uint8_t> keep) {
     if (preview) {
         if (entries.empty()) return;
         if (!vault::StartPreviewJob(app_.vault, app_.progress, frame_.processWnd(), app_.jobs.ForNewJob(),
@@ -120,7 +173,7 @@ void FileLibrary::StartExport(const std::string& folder, std::vector<vault::File
         return;
     }
     vault::StartExportJob(app_.vault, app_.progress, frame_.processWnd(), app_.jobs.ForNewJob(), folder,
-                          std::move(entries), false);
+                          std::move(entries), false, std::move(keep));
 }
 
 bool FileLibrary::PreviewFile() {
@@ -139,7 +192,9 @@ void FileLibrary::DeleteFiles() {
     }
     // A job works on the same file list and section.
     if (frame_.RefuseWhileJob(texts::kWaitBeforeDelete)) return;
-    std::string question = FormatText(texts::kConfirmDeleteFiles, static_cast<int>(files.size()));
+    std::vector<std::string> names;
+    for (const vault::FileEntry* f : files) names.push_back(Decoded(f->name));
+    std::string question = DeleteQuestion(texts::kConfirmDeleteFile, texts::kConfirmDeleteFiles, names);
     if (ShowMessage(&frame_, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     const int32_t group = files.back()->groupId;
     // All of them with one save of the file section, or none.
@@ -173,7 +228,7 @@ void FileLibrary::CompactVault() {
 }
 
 void FileLibrary::ShowRowMenu(TNotifyUI& msg) {
-    if (SelectMenuRow(list_, msg, "file_btnMore")) ShowListMenu(frame_, msg, "menu_file.xml");
+    if (SelectMenuRow(list_, msg, "file_btnMore") >= 0) ShowListMenu(frame_, msg, "menu_file.xml");
 }
 
 void FileLibrary::OnAreaPress(int x, int y) {

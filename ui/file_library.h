@@ -57,7 +57,14 @@ class FileLibrary {
     DuiLib::CTrackListUI* list() const { return list_; }
 
   private:
-    void StartExport(const std::string& folder, std::vector<vault::FileEntry> entries, bool preview);
+    void StartExport(const std::string& folder, std::vector<vault::FileEntry> entries, bool preview,
+                     std::vector<uint8_t> keep = {});
+    // Asks, for each entry whose name the folder already holds, whether to
+    // replace that file, keep both or skip the entry (with "apply to all").
+    // Leaves the entries to export and marks those that must not replace
+    // anything; false when the user cancels the export.
+    bool DecideClashes(const std::string& folder, std::vector<vault::FileEntry>* entries,
+                       std::vector<uint8_t>* keep);
     void ShowRowMenu(DuiLib::TNotifyUI& msg);
 
     CMainWnd& frame_;

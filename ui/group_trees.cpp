@@ -23,7 +23,7 @@ namespace {
 
 constexpr DWORD kNodeTextColour = 0xff696f75;
 
-enum class Folder { kNoChildren, kTopWithChildren, kNestedWithChildren };
+enum class Folder { kNoChildren, kWithChildren };
 
 // The expand button's four images: normal, hot, selected (collapsed) and
 // selected hot, each cut from its file and placed 5 pixels down.
@@ -33,16 +33,13 @@ std::string FolderAttributes(Folder variant) {
     };
     const char* files[4] = {"group_no_child.png", "group_no_child.png", "group_no_child.png",
                             "group_no_child.png"};
-    if (variant == Folder::kTopWithChildren) {
+    // Unchecked (expanded) shows the open arrow, checked (collapsed) the
+    // closed one, at every depth.
+    if (variant == Folder::kWithChildren) {
         files[0] = "group_has_child_open.png";
         files[1] = "group_has_child_open_hot.png";
         files[2] = "group_has_child.png";
         files[3] = "group_has_child_hot.png";
-    } else if (variant == Folder::kNestedWithChildren) {
-        files[0] = "group_has_child.png";
-        files[1] = "group_has_child_hot.png";
-        files[2] = "group_has_child_open.png";
-        files[3] = "group_has_child_open_hot.png";
     }
     return "width=\"45\" height=\"24\" normalimage=\"" + image(files[0]) + "\" hotimage=\"" +
            image(files[1]) + "\" selectedimage=\"" + image(files[2]) +
@@ -87,7 +84,7 @@ void AddChildGroupNodes(CTreeNodeUI* node, const ChildMap& children) {
     for (const vault::GroupRecord* g : it->second) {
         bool hasChildren = children.count(g->id) > 0;
         CTreeNodeUI* child =
-            MakeGroupNode(*g, hasChildren ? Folder::kNestedWithChildren : Folder::kNoChildren);
+            MakeGroupNode(*g, hasChildren ? Folder::kWithChildren : Folder::kNoChildren);
         node->AddChildNode(child);
         AddChildGroupNodes(child, children);
     }
@@ -128,7 +125,7 @@ void GroupTrees::Fill() {
         for (const vault::GroupRecord* g : it->second) {
             bool hasChildren = children.count(g->id) > 0;
             CTreeNodeUI* node =
-                MakeGroupNode(*g, hasChildren ? Folder::kTopWithChildren : Folder::kNoChildren);
+                MakeGroupNode(*g, hasChildren ? Folder::kWithChildren : Folder::kNoChildren);
             AddChildGroupNodes(node, children);
             // Top-level groups start collapsed, their sub-groups expanded.
             node->GetFolderButton()->Selected(true, false);
@@ -239,7 +236,9 @@ bool GroupTrees::AddGroupNode(Library library, CTreeNodeUI* parent, int32_t id,
     CTreeNodeUI* node = MakeGroupNode(*group, Folder::kNoChildren);
     if (parent) {
         parent->AddChildNode(node);
-        parent->SetAttribute("folderattr", FolderAttributes(Folder::kNestedWithChildren));
+        parent->SetAttribute("folderattr", FolderAttributes(Folder::kWithChildren));
+        // Opened, so the new group is seen under its parent.
+        parent->GetFolderButton()->SetCheck(false);
         return true;
     }
     CTreeViewUI* tree = TreeOf(library);

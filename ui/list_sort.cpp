@@ -1,6 +1,7 @@
 #include "ui/list_sort.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -97,11 +98,39 @@ SortColumn ColumnOfHeader(const std::string& name) {
     return SortColumn::kNone;
 }
 
+namespace {
+
+constexpr const char* kSortMarks[] = {" ▲", " ▼"};  // ascending, descending
+
+std::string WithoutSortMark(std::string text) {
+    for (const char* mark : kSortMarks) {
+        const size_t n = std::strlen(mark);
+        if (text.size() >= n && text.compare(text.size() - n, n, mark) == 0) text.resize(text.size() - n);
+    }
+    return text;
+}
+
+}  // namespace
+
+void ClearSortMarks(CListUI* list) {
+    CContainerUI* header = list ? list->GetHeader() : nullptr;
+    for (int i = 0; header && i < header->GetCount(); ++i) {
+        CControlUI* item = header->GetItemAt(i);
+        std::string text = WithoutSortMark(item->GetText());
+        if (text != item->GetText()) item->SetText(text);
+    }
+}
+
 SortColumn SortByHeader(CControlUI* header, CListUI* list) {
     if (!header || header->GetName().find("header_") == std::string::npos) return SortColumn::kNone;
     header->SetTag(header->GetTag() == 0 ? 1 : 0);
     SortColumn column = ColumnOfHeader(header->GetName());
-    if (column != SortColumn::kNone && list) SortRows(list, column, header->GetTag() != 0);
+    if (column != SortColumn::kNone && list) {
+        const bool ascending = header->GetTag() != 0;
+        SortRows(list, column, ascending);
+        ClearSortMarks(list);
+        header->SetText(header->GetText() + kSortMarks[ascending ? 0 : 1]);
+    }
     return column;
 }
 

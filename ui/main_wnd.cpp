@@ -111,6 +111,10 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE:
             return OnCreate() ? 0 : -1;
         case WM_CLOSE:
+            if (wParam != kCloseWithoutAsking && JobRunning() &&
+                ShowMessage(this, texts::kAskCancelJobAndQuit,
+                            MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+                return 0;
             ClosePath();
             return 0;
         case WM_TIMER:
@@ -123,6 +127,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_KEYDOWN:
             NoteInput();
+            if (OnShortcutKey(static_cast<int>(wParam), (lParam & KF_KIT_CONTROL) != 0)) return 0;
             if (wParam == static_cast<WPARAM>(VK_DELETE) && pm_.GetFocus()) OnDeleteKey();
             break;
         case WM_LBUTTONDOWN:
@@ -135,8 +140,11 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (pm_.GetFocus() && pm_.GetFocus()->GetName() == "file_name" && !files_->PreviewFile())
                 return 0;
             break;
-        case WM_MOUSEMOVE:
         case WM_MOUSEWHEEL:
+            passwords_->HideFieldOverlay();
+            NoteInput();
+            break;
+        case WM_MOUSEMOVE:
         case WM_RBUTTONDOWN:
         case WM_CHAR:
             NoteInput();
@@ -176,6 +184,25 @@ void CMainWnd::Notify(TNotifyUI& msg) {
 void CMainWnd::OnMenuCommand(const std::string& name) {
     if (app_.vault.state() != vault::VaultState::Open) return;
     binder_.RunMenu(groups_->shown(), name);
+}
+
+bool CMainWnd::OnShortcutKey(int vk, bool ctrl) {
+    if (!mainBody_->IsVisible() || (!ctrl && vk != VK_F2)) return false;
+    if (vk == VK_F2) {
+        // F2 renames the group chosen in the tree that has the focus.
+        for (CControlUI* c = pm_.GetFocus(); c; c = c->GetParent()) {
+            if (c->GetInterface("TreeView")) {
+                OnMenuCommand("menuGroupModify");  // as the group menu's "编辑"
+                return true;
+            }
+        }
+        return false;
+    }
+    if (vk == 'L') {
+        if (!JobRunning()) LockVault();
+        return true;
+    }
+    return groups_->shown() == Library::kPasswords && passwords_->OnCtrlKey(vk);
 }
 
 void CMainWnd::OnDeleteKey() {

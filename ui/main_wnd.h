@@ -37,6 +37,10 @@ class VaultWatch;
 // Which page the frame shows.
 enum class Page { kCreate, kUnlock, kLibrary };
 
+// WM_CLOSE's wParam for an end that asks nothing (the session ends); any
+// other close asks first while a job runs.
+inline constexpr DuiLib::WPARAM kCloseWithoutAsking = 1;
+
 class CMainWnd : public DuiLib::CWindowWnd,
                  public DuiLib::INotifyUI,
                  public DuiLib::IDialogBuilderCallback {
@@ -124,6 +128,8 @@ class CMainWnd : public DuiLib::CWindowWnd,
     bool BindPages();
     void OnDropFiles(const std::vector<std::string>& paths);
     void OnDeleteKey();
+    // The library page's shortcuts (README "Keyboard"); true when `vk` was one.
+    bool OnShortcutKey(int vk, bool ctrl);
     void BringToFront();
 
     AppContext& app_;

@@ -91,8 +91,11 @@ void PasswordLibrary::Bind(ControlBinder& binder) {
     for (const char* cell : {"item_title", "item_username", "item_password", "item_address"})
         binder.OnRowCell("setfocus", cell, [this](TNotifyUI& msg) { ShowFieldOverlay(msg.pSender); });
     binder.OnRowCell("click", "item_btnMore", [this](TNotifyUI& msg) { ShowRowMenu(msg); });
+    // The rows' body scrolls (wheel, keys, scroll bar): the overlay stays behind.
+    if (list_ && list_->GetList()) list_->GetList()->SetName("listItemsBody");
+    binder.On("scroll", "listItemsBody", [this](TNotifyUI&) { HideFieldOverlay(); });
 
-    binder.OnMenu("menuCopyPwd", [this] { CopyRowPassword(); });
+    binder.OnMenu("menuCopyPwd", [this] { CopyRowPassword(MenuRow()); });
     binder.OnMenu(Library::kPasswords, "menuAdd", [this] { ClearEditor(); });
     binder.OnMenu(Library::kPasswords, "menuDelete", [this] { DeleteSelected(); });
     binder.OnMenu(Library::kPasswords, "menuExport", [this] { ExportSelected(); });
@@ -126,6 +129,8 @@ void PasswordLibrary::Fill(int32_t groupId) {
 }
 
 void PasswordLibrary::ShowRows(std::vector<const vault::PasswordEntry*> rows) {
+    HideFieldOverlay();
+    ClearSortMarks(list_);
     rows_.rows() = std::move(rows);
     editMovable_->SetVisible(false);
     rows_.ShowIn(list_, [this] { return rowBuilder_.Create("listitem.xml", &frame_, &frame_.pm()); });
@@ -242,7 +247,10 @@ void PasswordLibrary::DeleteSelected() {
         ShowMessage(&frame_, texts::kSelectEntriesToDelete, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    std::string question = FormatText(texts::kConfirmDeleteEntries, static_cast<int>(entries.size()));
+    std::vector<std::string> titles;
+    for (const vault::PasswordEntry* e : entries) titles.push_back(Decoded(e->title));
+    std::string question =
+        DeleteQuestion(texts::kConfirmDeleteEntry, texts::kConfirmDeleteEntries, titles);
     if (ShowMessage(&frame_, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     const int32_t group = entries.back()->groupId;
     // One index write for all of them: a thousand rows go at once, and a
@@ -316,13 +324,44 @@ void PasswordLibrary::CopyEditorPassword() {
     Clipboard().Put(editPassword_->GetText(), app_.clipClearSeconds);
 }
 
-void PasswordLibrary::CopyRowPassword() {
-    const vault::PasswordEntry* entry = rows_.At(list_->GetCurSel());
+void PasswordLibrary::CopyRowPassword(int row) {
+    const vault::PasswordEntry* entry = rows_.At(row >= 0 ? row : list_->GetCurSel());
     if (!entry || entry->password.empty()) return;
     std::string password;
     if (!app_.vault.DecryptField(entry->password, &password)) return;
     Clipboard().Put(password, app_.clipClearSeconds);
     std::fill(password.begin(), password.end(), '\0');
+}
+
+void PasswordLibrary::CopyRowUserName() {
+    const vault::PasswordEntry* entry = rows_.At(list_->GetCurSel());
+    if (!entry || entry->userName.empty()) return;
+    std::string user;
+    if (!app_.vault.DecryptField(entry->userName, &user)) return;
+    Clipboard().Put(user, app_.clipClearSeconds);
+    std::fill(user.begin(), user.end(), '\0');
+}
+
+bool PasswordLibrary::OnCtrlKey(int letter) {
+    switch (letter) {
+        case 'F':
+            editSearch_->SetFocus();
+            return true;
+        case 'C':
+            CopyRowPassword();
+            return true;
+        case 'B':
+            CopyRowUserName();
+            return true;
+        case 'N':
+            ClearEditor();
+            return true;
+        case 'S':
+            Save();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void PasswordLibrary::ClearClipboardSecret() {
@@ -395,18 +434,37 @@ void PasswordLibrary::PlaceFieldOverlay(const vault::PasswordEntry* entry, const
     std::fill(text.begin(), text.end(), '\0');
 }
 
-void PasswordLibrary::ShowRowMenu(TNotifyUI& msg) {
-    if (SelectMenuRow(list_, msg, "item_btnMore")) ShowListMenu(frame_, msg, "menu_item.xml");
+void PasswordLibrary::HideFieldOverlay() {
+    if (!editMovable_->IsVisible()) return;
+    editMovable_->SetVisible(false);
+    editMovable_->SetText(std::string());
 }
 
-void PasswordLibrary::SortList(CControlUI* header) { SortByHeader(header, list_); }
+void PasswordLibrary::ShowRowMenu(TNotifyUI& msg) {
+    HideFieldOverlay();
+    menuRow_ = SelectMenuRow(list_, msg, "item_btnMore");
+    CControlUI* row = list_->GetItemAt(menuRow_);
+    menuEntryTag_ = row ? row->GetTag() : 0;
+    if (row) ShowListMenu(frame_, msg, "menu_item.xml");
+}
+
+int PasswordLibrary::MenuRow() const {
+    CControlUI* row = list_->GetItemAt(menuRow_);
+    return row && row->GetTag() == menuEntryTag_ ? menuRow_ : -1;
+}
+
+void PasswordLibrary::SortList(CControlUI* header) {
+    HideFieldOverlay();
+    SortByHeader(header, list_);
+}
 
 void PasswordLibrary::OnAreaPress(int x, int y) {
     if (!list_->IsVisible()) return;
-    if (InsideRect(RowBand(list_), x, y)) {
-        editMovable_->SetVisible(true);
-    } else {
-        editMovable_->SetVisible(false);
+    // A press on the overlay keeps it (selecting its text); any other press
+    // hides it, and a pressed cell places it anew once the press is handled.
+    if (editMovable_->IsVisible() && InsideRect(editMovable_->GetPos(), x, y)) return;
+    HideFieldOverlay();
+    if (!InsideRect(RowBand(list_), x, y)) {
         if (InsideRect(list_->GetPos(), x, y)) {
             list_->UnSelectAllItems();
             ClearEditor();

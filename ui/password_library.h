@@ -57,6 +57,16 @@ class PasswordLibrary {
     void ExportSelected();
     void SortList(DuiLib::CControlUI* header);
 
+    // The library's Ctrl shortcuts (`letter` 'A'..'Z'): F search, C copy the
+    // current entry's password, B its user name, N new entry, S save. False
+    // for another letter.
+    bool OnCtrlKey(int letter);
+
+    // The overlay shows over the cell it was placed on only: it goes when the
+    // list scrolls (the wheel anywhere), sorts or refills, when another row is
+    // pressed, and when a row menu opens.
+    void HideFieldOverlay();
+
     // Clears a password put on the clipboard if it is still there.
     void ClearClipboardSecret();
     // The clipboard's clearing timer; false for another timer.
@@ -74,10 +84,16 @@ class PasswordLibrary {
     // Shows `rows` as the list's rows (selection, scrolling and the overlay start afresh).
     void ShowRows(std::vector<const vault::PasswordEntry*> rows);
     void CopyEditorPassword();
-    void CopyRowPassword();
+    // Copies the password of the entry `row` shows (the current row when -1).
+    void CopyRowPassword(int row = -1);
+    // Copies the user name of the current row's entry (cleared as a password is).
+    void CopyRowUserName();
+    // The row the last row menu opened on, while it still shows the same entry; else -1.
+    int MenuRow() const;
     void GeneratePassword();
     void OpenAddress();
     void ShowFieldOverlay(DuiLib::CControlUI* label);
+
     void PlaceFieldOverlay(const vault::PasswordEntry* entry, const std::string& name, int row);
     void ShowRowMenu(DuiLib::TNotifyUI& msg);
     ClipboardGuard& Clipboard();
@@ -96,6 +112,9 @@ class PasswordLibrary {
     DuiLib::CEditUI* editSearch_ = nullptr;
     // The entry the editor shows (nullptr: a new one).
     const vault::PasswordEntry* edited_ = nullptr;
+    // The row the last row menu opened on and the entry it showed then.
+    int menuRow_ = -1;
+    DuiLib::UINT_PTR menuEntryTag_ = 0;
     int32_t shownGroup_ = vault::kPasswordRootId;
     std::unique_ptr<EntrySearch> search_;
     std::unique_ptr<ClipboardGuard> clipboard_;

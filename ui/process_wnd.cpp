@@ -69,6 +69,8 @@ void CProcessWnd::Show(vault::JobKind kind) {
     // A compaction replaces the records the windows show: nothing else
     // takes input until it has ended.
     if (kind == vault::JOB_COMPACT && app_.mainWnd) EnableWindow(app_.mainWnd, false);
+    // Over the main window, wherever that was moved to.
+    CenterWindow();
     ShowWindow(true, true);
 }
 

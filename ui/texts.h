@@ -16,6 +16,8 @@ inline constexpr char kVaultInUse[] = "保险箱文件正被其他程序使用�
 // "The vault path given on the command line is longer than 255 bytes; it was not opened."
 inline constexpr char kCommandLinePathTooLong[] = "命令行给出的保险箱路径超过255个字节，未能打开";
 inline constexpr char kChooseUnlockFile[] = "选择用于打开保险箱的文件";
+// Closing the window while a file job runs.
+inline constexpr char kAskCancelJobAndQuit[] = "文件操作正在进行，要取消它并退出吗？";  // A job is running: cancel it and quit?
 
 // The vault file replaced on disk by another program (a sync tool).
 inline constexpr char kVaultReplacedReloaded[] =

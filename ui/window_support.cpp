@@ -49,6 +49,12 @@ int ShowMessage(HWND owner, const std::string& text, UINT flags) {
     return MessageBox(owner, text, kCaption, flags);
 }
 
+ChoiceAnswer ShowChoice(ChoiceRequest request) {
+    DialogScope scope;
+    request.title = kCaption;
+    return ChoiceBox(request);
+}
+
 std::vector<std::string> OpenFilesDialog(const FileDialogRequest& request) {
     DialogScope scope;
     return Dialogs()->OpenFiles(request);
@@ -77,6 +83,17 @@ bool DialogOpen() { return g_dialogDepth > 0; }
 
 bool WindowPrompt::AskYesNo(const std::string& text) {
     return ShowMessage(owner_, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+vault::Prompt::Answer WindowPrompt::AskYesNoCancel(const std::string& text) {
+    switch (ShowMessage(owner_, text, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)) {
+        case IDYES:
+            return Answer::kYes;
+        case IDCANCEL:
+            return Answer::kCancel;
+        default:
+            return Answer::kNo;
+    }
 }
 
 bool WindowPrompt::AskOkCancel(const std::string& text) {

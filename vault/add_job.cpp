@@ -226,18 +226,22 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     progress.Post(JOB_END, 0);
 }
 
-void StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
+bool StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
                       JobThread& slot, int32_t groupId, std::vector<std::string> paths) {
+    // Asked first: Cancel leaves everything as it was.
+    const Prompt::Answer deleteSources = prompt.AskYesNoCancel(kAskDeleteSources);
+    if (deleteSources == Prompt::Answer::kCancel) return false;
     // The earlier thread shares the record, so it is stopped before the clear.
     slot.Stop(progress);
     progress.Clear();
     progress.progressWindow = sink;
     progress.groupId = groupId;
-    progress.deleteSources = prompt.AskYesNo(kAskDeleteSources) ? 1 : 0;
+    progress.deleteSources = deleteSources == Prompt::Answer::kYes ? 1 : 0;
     if (sink) sink->Show(JOB_ADD);
     vault.SetJobRunning(true);
     slot.Start(
         [&vault, &progress, paths = std::move(paths)] { RunAddJob(vault, progress, paths); });
+    return true;
 }
 
 }  // namespace vault

@@ -57,8 +57,9 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
 // Starts an add job on the calling (user-interface) thread: clears
 // `progress`, sets its sink and group, stops an earlier add thread still in
 // `slot`, asks whether the sources should be deleted, shows the sink and
-// starts RunAddJob on `slot`.
-void StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
+// starts RunAddJob on `slot`. The question comes first; when it is cancelled
+// nothing changes, no job starts and the answer is false.
+bool StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
                       JobThread& slot, int32_t groupId, std::vector<std::string> paths);
 
 }  // namespace vault

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "platform/clock.h"
@@ -111,8 +112,39 @@ Status PutInPlace(Vault& vault, const std::string& partial, const std::string& d
     return fs->Rename(partial, destPath);
 }
 
+std::string NumberedName(const std::string& name, int n) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) dot = name.size();
+    return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
+}
+
+namespace {
+
+// Claims the first free name among destPath and its numbered names by
+// creating it exclusively; the claimed (empty) file is then replaced by the
+// complete copy.
+Status ClaimFreeName(platform::FileSystem* fs, const std::string& destPath, std::string* claimed) {
+    constexpr int kMostTries = 10000;
+    const std::string folder = platform::DirName(destPath);
+    const std::string base = platform::BaseName(destPath);
+    Status s;
+    for (int n = 0; n < kMostTries; ++n) {
+        *claimed = n == 0 ? destPath : JoinPath(folder, NumberedName(base, n));
+        std::unique_ptr<platform::File> file;
+        s = fs->Open(*claimed, platform::OpenMode::kCreateNew, &file, /*private_file=*/true);
+        if (s.ok()) return s;
+        // Something of that name (a dangling link too) is a clash; anything
+        // else is the folder refusing.
+        std::error_code ec;
+        if (!fs->Exists(*claimed) && !std::filesystem::is_symlink(*claimed, ec)) return s;
+    }
+    return s;
+}
+
+}  // namespace
+
 Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& entry,
-                  JobProgress& progress) {
+                  JobProgress& progress, bool keepExisting) {
     FileClock clock(progress);
     // size <= storedSize first, so the rounding cannot overflow.
     if (entry.size < 0 || entry.size > entry.storedSize ||
@@ -138,13 +170,24 @@ Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& en
         }
     }
     // Renamed while still open, so its lock holds until it has its name.
-    if (s.ok()) s = PutInPlace(vault, partial, destPath);
+    // Kept beside an existing file: under the first free numbered name,
+    // claimed by creating it; otherwise in place of a file of that name.
+    std::string finalPath = destPath;
+    if (s.ok() && keepExisting) {
+        s = ClaimFreeName(fs, destPath, &finalPath);
+        if (s.ok()) {
+            s = fs->Rename(partial, finalPath);
+            if (!s.ok()) fs->Remove(finalPath);  // the claimed empty file
+        }
+    } else if (s.ok()) {
+        s = PutInPlace(vault, partial, destPath);
+    }
     out.reset();
     if (!s.ok()) {
         fs->Remove(partial);
         return s;
     }
-    progress.FileStep(destPath);
+    progress.FileStep(finalPath);
     return Status::Ok();
 }
 
@@ -162,12 +205,14 @@ void RunExportJob(Vault& vault, JobProgress& progress) {
     if (!progress.preview && !progress.exportFolder.empty())
         platform::RemoveLeftoverFiles(progress.exportFolder, IsPartialName, 0600);
 
-    for (const FileEntry& e : progress.exportEntries) {
+    for (size_t i = 0; i < progress.exportEntries.size(); ++i) {
+        const FileEntry& e = progress.exportEntries[i];
+        const bool keep = i < progress.exportKeep.size() && progress.exportKeep[i] != 0;
         if (progress.cancelled()) break;
         std::string name;
         Status s = DecodeText(e.name, &name);
         if (s.ok()) s = CheckExportName(name);
-        if (s.ok()) s = ExportFile(vault, JoinPath(progress.exportFolder, name), e, progress);
+        if (s.ok()) s = ExportFile(vault, JoinPath(progress.exportFolder, name), e, progress, keep);
         if (!s.ok() && !s.IsCancelled()) progress.Fail(name.empty() ? "(unnamed file)" : name, s);
         if (vault.file_replaced()) break;
     }
@@ -176,13 +221,15 @@ void RunExportJob(Vault& vault, JobProgress& progress) {
 }
 
 void StartExportJob(Vault& vault, JobProgress& progress, JobSink* sink, JobThread& slot,
-                    const std::string& folder, std::vector<FileEntry> entries, bool preview) {
+                    const std::string& folder, std::vector<FileEntry> entries, bool preview,
+                    std::vector<uint8_t> keep) {
     slot.Stop(progress);
     progress.Clear();
     progress.preview = preview ? 1 : 0;
     progress.progressWindow = sink;
     progress.totalFiles = static_cast<int32_t>(entries.size());
     progress.exportEntries = std::move(entries);
+    progress.exportKeep = std::move(keep);
     progress.exportFolder = folder;
     if (sink) sink->Show(JOB_EXPORT);
     vault.SetJobRunning(true);

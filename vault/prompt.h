@@ -13,6 +13,12 @@ class Prompt {
 
     // A question with Yes and No buttons; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
+    enum class Answer { kYes, kNo, kCancel };
+    // A question with Yes, No and Cancel, No the default (Enter); those that
+    // cannot offer Cancel ask AskYesNo.
+    virtual Answer AskYesNoCancel(const std::string& text) {
+        return AskYesNo(text) ? Answer::kYes : Answer::kNo;
+    }
     // A question with OK and Cancel buttons; true for OK.
     virtual bool AskOkCancel(const std::string& text) = 0;
     // A message with the information icon.

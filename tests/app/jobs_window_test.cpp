@@ -173,12 +173,29 @@ TEST_F(JobsWindowTest, CancelDuringAnAddLeavesAConsistentVault) {
     EXPECT_TRUE(OpensWith("secret1"));
 }
 
-TEST_F(JobsWindowTest, ClosingDuringAJobStopsItFirst) {
+// The progress window opens over the main window, wherever that is. Closing
+// while the job runs asks first: Cancel keeps both running, OK stops the job
+// and closes.
+TEST_F(JobsWindowTest, ClosingDuringAJobAsksThenStopsItFirst) {
     WriteFile(P("big.bin"), 1);
     std::filesystem::resize_file(P("big.bin"), 1u << 30);
-    dialogs_->answers = {IDNO};
-    main().files().StartAddFiles({P("big.bin")});
     ui::CMainWnd* main = app_->mainWnd;
+    MoveWindow(main, 300, 200, 900, 600);
+    dialogs_->answers = {IDNO};
+    main->files().StartAddFiles({P("big.bin")});
+    RECT frame, box;
+    ASSERT_TRUE(GetWindowRect(main, &frame) && GetWindowRect(&progress(), &box));
+    EXPECT_EQ((box.left + box.right) / 2, (frame.left + frame.right) / 2);
+    EXPECT_EQ((box.top + box.bottom) / 2, (frame.top + frame.bottom) / 2);
+
+    dialogs_->answers = {IDCANCEL};
+    main->SendMessage(WM_CLOSE);
+    ASSERT_NE(LastMessage(), nullptr);
+    EXPECT_EQ(LastMessage()->text, "文件操作正在进行，要取消它并退出吗？");
+    EXPECT_EQ(LastMessage()->flags & MB_TYPEMASK, MB_OKCANCEL);
+    EXPECT_EQ(LastMessage()->flags & MB_DEFMASK, MB_DEFBUTTON2);
+    EXPECT_EQ(app_->mainWnd, main);
+    dialogs_->answers = {IDOK};
     main->SendMessage(WM_CLOSE);
     EXPECT_EQ(app_->mainWnd, nullptr);
     EXPECT_FALSE(app_->jobs.Busy());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "job_fixture.h"
 
@@ -131,6 +132,30 @@ TEST_F(ExportJobTest, PartialCopyLeavesExistingFilesAndLinksAlone) {
     ASSERT_TRUE(platform::FileSystem::Default()->ListDirectory(out, &names).ok());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".f0.part", ".f1.part", "f0", "f1"}));
+}
+
+// An entry marked to keep never replaces anything: it takes the first free
+// numbered name, past a dangling link too; an unmarked one replaces.
+TEST_F(ExportJobTest, KeptEntriesTakeAFreeNumberedNameAndReplaceNothing) {
+    auto entries = Store({100, 300});
+    WriteFile(out + "/f0", "old f0");
+    WriteFile(out + "/f0 (1)", "old f0 (1)");
+    ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (out + "/f0 (2)").c_str()), 0);
+    WriteFile(out + "/f1", "old f1");
+    entries.push_back(entries[1]);
+    p.exportKeep = {1, 0, 1};
+    RunExport(v, p, &sink, out, entries);
+    EXPECT_TRUE(p.failures().empty());
+    EXPECT_EQ(ReadFile(out + "/f0"), "old f0");
+    EXPECT_EQ(ReadFile(out + "/f0 (1)"), "old f0 (1)");
+    EXPECT_SAME_BYTES(ReadFile(out + "/f0 (3)"), Pattern(100, 1));
+    EXPECT_SAME_BYTES(ReadFile(out + "/f1"), Pattern(300, 2));       // replaced, as agreed
+    EXPECT_SAME_BYTES(ReadFile(out + "/f1 (1)"), Pattern(300, 2));   // the kept second copy
+    for (auto [name, n, want] : {std::tuple{"notes.txt", 1, "notes (1).txt"},
+                                 {"a.tar.gz", 2, "a.tar (2).gz"},
+                                 {".bashrc", 1, ".bashrc (1)"},
+                                 {"README", 3, "README (3)"}})
+        EXPECT_EQ(vault::NumberedName(name, n), want);
 }
 
 TEST_F(ExportJobTest, UnusableStoredNamesFailThatEntryOnly) {

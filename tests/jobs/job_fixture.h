@@ -168,7 +168,9 @@ inline void StorePatternFiles(vault::Vault& v, vault::JobProgress& p, const Temp
 // Runs an export job on the calling thread.
 inline void RunExport(vault::Vault& v, vault::JobProgress& p, vault::JobSink* sink,
                       const std::string& folder, std::vector<vault::FileEntry> entries) {
+    std::vector<uint8_t> keep = std::move(p.exportKeep);  // set by the test, kept over the clear
     p.Clear();
+    p.exportKeep = std::move(keep);
     p.progressWindow = sink;
     p.totalFiles = static_cast<int32_t>(entries.size());
     p.exportEntries = std::move(entries);
