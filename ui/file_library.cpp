@@ -14,10 +14,22 @@
 #include "vault/add_job.h"
 #include "vault/rekey_job.h"
 #include "vault/export_job.h"
+#include "vault/stored_text.h"
 
 namespace ui {
 
 using namespace DuiLib;
+
+namespace {
+
+// A stored name as UTF-8 (empty when it cannot be read).
+std::string Decoded(const std::string& stored) {
+    std::string text;
+    vault::DecodeText(stored, &text);
+    return text;
+}
+
+}  // namespace
 
 void FileLibrary::Bind(ControlBinder& binder) {
     list_ = binder.Bind<CTrackListUI>("listFiles");

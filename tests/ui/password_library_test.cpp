@@ -462,6 +462,8 @@ TEST_F(PasswordLibraryTest, TheOverlayHidesWhenItsCellMovesOrAnotherRowIsPressed
         Settle();
     }
     // Pressing another row's password cell moves it there, with that row's text.
+    Items()->SetScrollPos(SIZE{0, 0});  // only the rows in view have cells
+    Settle();
     ClickOn(cell(0, "item_password"));
     Settle();
     ClickOn(cell(2, "item_password"));
