@@ -20,16 +20,6 @@ namespace ui {
 
 using namespace DuiLib;
 
-namespace {
-
-// A stored name as UTF-8 (empty when it cannot be read).
-std::string Decoded(const std::string& stored) {
-    std::string text;
-    vault::DecodeText(stored, &text);
-    return text;
-}
-
-}  // namespace
 
 void FileLibrary::Bind(ControlBinder& binder) {
     list_ = binder.Bind<CTrackListUI>("listFiles");

@@ -6,20 +6,11 @@
 #include "ui/list_selection.h"
 #include "vault/format_size.h"
 #include "vault/stored_text.h"
+#include "ui/window_support.h"
 
 namespace ui {
 
 using namespace DuiLib;
-
-namespace {
-
-std::string Decoded(const std::string& stored) {
-    std::string text;
-    vault::DecodeText(stored, &text);
-    return text;
-}
-
-}  // namespace
 
 template <class Record>
 void RecordListModel<Record>::BindColumns(int row, CControlUI* control,

@@ -10,6 +10,7 @@
 #include "ui/list_selection.h"
 #include "vault/file_layout.h"
 #include "vault/stored_text.h"
+#include "ui/window_support.h"
 
 namespace ui {
 
@@ -22,12 +23,6 @@ std::string AsciiLower(std::string s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return s;
-}
-
-std::string Decoded(const std::string& stored) {
-    std::string text;
-    vault::DecodeText(stored, &text);
-    return text;
 }
 
 struct Key {

@@ -27,12 +27,6 @@ constexpr UINT_PTR kClipboardTimerId = 8002;
 constexpr int kMaxSecretBytes = 255;
 
 
-std::string Decoded(const std::string& stored) {
-    std::string text;
-    vault::DecodeText(stored, &text);
-    return text;
-}
-
 const vault::PasswordEntry* EntryOf(CControlUI* control) {
     return control ? reinterpret_cast<const vault::PasswordEntry*>(control->GetTag()) : nullptr;
 }

@@ -3,6 +3,7 @@
 #include "kit/control.h"
 #include "platform/file_system.h"
 #include "ui/app_context.h"
+#include "vault/stored_text.h"
 #include "ui/texts.h"
 #include "vault/stored_text.h"
 
@@ -140,6 +141,12 @@ bool PathExists(const std::string& path) {
 std::string TextOf(CPaintManagerUI& pm, const std::string& name) {
     CControlUI* control = pm.FindControl(name);
     return control ? control->GetText() : std::string();
+}
+
+std::string Decoded(const std::string& stored) {
+    std::string text;
+    vault::DecodeText(stored, &text);
+    return text;
 }
 
 }  // namespace ui

@@ -72,4 +72,7 @@ bool PathExists(const std::string& path);
 // Text of an edit or label looked up by name; empty when there is no such control.
 std::string TextOf(DuiLib::CPaintManagerUI& pm, const std::string& name);
 
+// A stored text (GB18030 with its NUL) as UTF-8; empty when it cannot be read.
+std::string Decoded(const std::string& stored);
+
 }  // namespace ui
