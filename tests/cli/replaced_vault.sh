@@ -35,7 +35,9 @@ run_replaced() {
     cp v.kdx copy.kdx
     pw | "$cli" add-entry copy.kdx --title "synced $n" --password-stdin >/dev/null || fail "copy $n"
     mv copy.kdx v.kdx
-    pw >&3
+    # In a subshell: should the command have ended already, the broken pipe
+    # ends only that, and its exit status below says why.
+    (pw >&3) 2>/dev/null || true
     exec 3>&-
     wait $pid
     rc=$?
