@@ -7,7 +7,7 @@
 #include <map>
 
 #include "kit/controls/menu.h"
-#include "library_fixture.h"
+#include "window_fixture.h"
 #include "ui/library_texts.h"
 #include "ui/process_wnd.h"
 

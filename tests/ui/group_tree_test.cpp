@@ -1,5 +1,5 @@
 // The group trees, the group menu and the group editor on a real vault.
-#include "library_fixture.h"
+#include "window_fixture.h"
 
 #include "ui/library_texts.h"
 

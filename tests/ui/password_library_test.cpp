@@ -13,7 +13,7 @@
 
 #include "kit/controls/menu.h"
 #include "kit/window.h"
-#include "library_fixture.h"
+#include "window_fixture.h"
 #include "ui/library_texts.h"
 
 namespace librarytest {
