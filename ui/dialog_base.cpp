@@ -57,7 +57,7 @@ LRESULT DialogBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             OnCloseRequest();
             return 0;
         case WM_KEYDOWN:
-            if (wParam == static_cast<WPARAM>(VK_ESCAPE) && ClosesOnEscape()) {
+            if (wParam == static_cast<WPARAM>(VK_ESCAPE)) {
                 OnCloseRequest();
                 return 0;
             }

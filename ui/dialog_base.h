@@ -54,8 +54,6 @@ class DialogBase : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
     virtual void Bind(ControlBinder& binder) = 0;
     // Escape, the desktop's close request: Leave() unless overridden.
     virtual void OnCloseRequest() { Leave(); }
-    // Whether Escape is a close request (else it goes to the layout).
-    virtual bool ClosesOnEscape() const { return true; }
     // Messages the dialog handles itself before the layout does; true when handled.
     virtual bool OnMessage(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM) { return false; }
 

@@ -6,9 +6,8 @@
 // and, when the job ends, hides, re-enables what the job disabled and
 // reports the outcome. Whether it is visible is the one test of whether a
 // job runs. A dialog of the program (ui/dialog_base.h), made hidden by the
-// main window while that is created; it shows over the main window, and a
-// close request or its buttons stop the job. Escape does not: a job is
-// never stopped by a stray key.
+// main window while that is created; it shows over the main window, and
+// its buttons, Escape and a close request all stop the job.
 
 #include <atomic>
 #include <string>
@@ -47,9 +46,8 @@ class CProcessWnd : public DialogBase, public vault::JobSink {
 
   protected:
     void Bind(ControlBinder& binder) override;
-    // The desktop's close request stops the job like Cancel does.
+    // Escape and the desktop's close request stop the job like Cancel does.
     void OnCloseRequest() override { CloseProgress(); }
-    bool ClosesOnEscape() const override { return false; }
     bool OnMessage(DuiLib::UINT msg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam) override;
 
   private:
