@@ -22,6 +22,8 @@ class CProcessWnd : public DialogBase, public vault::JobSink {
   public:
     explicit CProcessWnd(AppContext& app)
         : DialogBase(app, "ProcessWnd.xml", "_MarlowProcessWnd_") {}
+    // A job never outlives the window it reports to: it is stopped first.
+    ~CProcessWnd() override { app_.jobs.Cancel(); }
 
     DuiLib::UINT GetClassStyle() const override {
         return DuiLib::CS_VREDRAW | DuiLib::CS_HREDRAW | DuiLib::CS_DBLCLKS;

@@ -227,8 +227,13 @@ TEST_F(JobsWindowTest, TheProgressWindowIsADialogThatEscapeAndCloseStop) {
     EXPECT_FALSE(app_->jobs.Busy());
     Flush();
 
+    // Destroyed while a job runs: the job is stopped, not left reporting to it.
+    dialogs_->answers = {IDNO};
+    main().files().StartAddFiles({P("big.bin")});
+    ASSERT_TRUE(app_->jobs.Busy());
     DestroyWindow(&progress());
     Flush();
+    EXPECT_FALSE(app_->jobs.Busy());
     EXPECT_EQ(main().processWnd(), nullptr);
     ASSERT_NE(app_->mainWnd, nullptr);
     EXPECT_FALSE(main().JobRunning());
