@@ -4,9 +4,9 @@
 // hidden at start-up, owned by the main window, and shown and hidden while
 // the program runs. The base builds its layout (with the borderless frame's
 // answers), lets the dialog bind its controls and register its handlers,
-// routes notifications to them, places the dialog, disables the main window
-// while it shows, and closes it on Escape or a close request the same way
-// as its own close button.
+// routes notifications to them, places the dialog (near the cursor or over
+// its owner), disables the main window while it shows, and closes it on
+// Escape or a close request the same way as its own close button.
 //
 // Every dialog is in one registry: AnyDialogOpen() is what auto-lock and
 // closing ask. Destroying a dialog only forgets it; the program ends when
@@ -14,7 +14,8 @@
 //
 // A new dialog: one class deriving from DialogBase (Bind, and OnCloseRequest
 // when closing needs a check), one layout in ui/skin, and one MakeDialog
-// line in app/corvex_startup.cpp. UI thread only.
+// line in app/corvex_startup.cpp (the progress window, which the main window
+// cannot be without, is made by the main window). UI thread only.
 
 #include <functional>
 #include <string>
@@ -26,6 +27,9 @@
 #include "ui/main_wnd.h"
 
 namespace ui {
+
+template <class D>
+D* MakeDialog(AppContext& app, D*& slot, DuiLib::CWindowWnd* owner = nullptr);
 
 class DialogBase : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   public:
@@ -55,6 +59,8 @@ class DialogBase : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
 
     // Places the dialog near the mouse cursor, disables the main window and shows it.
     void Open();
+    // Centres the dialog over its owner (the work area while the owner is hidden).
+    void PlaceOverOwner() { CenterWindow(); }
 
     AppContext& app_;
     DuiLib::CPaintManagerUI pm_;
@@ -66,23 +72,25 @@ class DialogBase : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
 
   private:
     template <class D>
-    friend D* MakeDialog(AppContext& app, D*& slot);
+    friend D* MakeDialog(AppContext& app, D*& slot, DuiLib::CWindowWnd* owner);
 
     const char* layout_;
     const char* windowClass_;
     std::function<void()> forget_;  // clears the context's pointer when the dialog goes
 };
 
-// Creates dialog D hidden, owned by the main window, kept in the context's
-// `slot` until it is destroyed. nullptr when it could not be made.
+// Creates dialog D hidden, owned by `owner` (nullptr: the context's main
+// window), kept in `slot` until it is destroyed; `slot` must outlive the
+// dialog (the context, or the owner, which destroys its dialogs first).
+// nullptr when it could not be made.
 template <class D>
-D* MakeDialog(AppContext& app, D*& slot) {
+D* MakeDialog(AppContext& app, D*& slot, DuiLib::CWindowWnd* owner) {
     auto* dialog = new D(app);
     slot = dialog;
     dialog->forget_ = [&slot, dialog] {
         if (slot == dialog) slot = nullptr;
     };
-    if (!dialog->Create(app.mainWnd, app.caption, DuiLib::WS_POPUP, DuiLib::WS_EX_TOOLWINDOW)) {
+    if (!dialog->Create(owner ? owner : app.mainWnd, app.caption, DuiLib::WS_POPUP, DuiLib::WS_EX_TOOLWINDOW)) {
         slot = nullptr;
         delete dialog;
         return nullptr;

@@ -230,7 +230,11 @@ void FileLibrary::CompactVault() {
 }
 
 void FileLibrary::ShowRowMenu(TNotifyUI& msg) {
-    if (SelectMenuRow(list_, msg, "file_btnMore") >= 0) ShowListMenu(frame_, msg, "menu_file.xml");
+    if (SelectMenuRow(list_, msg) >= 0) ShowListMenu(frame_, msg, "menu_file.xml");
+}
+
+bool FileLibrary::OnDoubleClick(CControlUI* focus) {
+    return CellColumn(list_, focus) == kFileNameColumn && !PreviewFile();
 }
 
 void FileLibrary::OnAreaPress(int x, int y) {

@@ -49,6 +49,10 @@ class FileLibrary {
 
     // A press at (x, y) of the window: outside the rows it ends the selection.
     void OnAreaPress(int x, int y);
+    // A double click with `focus` focused: on a row's name it previews that
+    // row's file. True when the double click is used up (the preview was
+    // refused); false when it goes on to the list.
+    bool OnDoubleClick(DuiLib::CControlUI* focus);
     // Empties the list (before the vault's records go).
     void Release();
 

@@ -1,5 +1,3 @@
-// A node's tag is its GroupRecord.
-
 #include "ui/group_trees.h"
 
 #include <algorithm>
@@ -52,9 +50,17 @@ std::string GroupName(const vault::GroupRecord& group) {
     return name;
 }
 
+// A group node's tag is its group's id, marked so that no id reads as 0 (no
+// group: the tail). The record is looked up by id when needed, so a node
+// never points at a record the vault has let go of.
+static_assert(sizeof(UINT_PTR) > sizeof(uint32_t));
+constexpr UINT_PTR kGroupMark = UINT_PTR(1) << 32;
+
+UINT_PTR NodeTag(int32_t id) { return kGroupMark | static_cast<uint32_t>(id); }
+
 CTreeNodeUI* MakeGroupNode(const vault::GroupRecord& group, Folder variant) {
     auto* node = new CTreeNodeUI;
-    node->SetTag(reinterpret_cast<UINT_PTR>(&group));
+    node->SetTag(NodeTag(group.id));
     node->SetItemText(GroupName(group));
     node->SetItemTextColor(kNodeTextColour);
     node->SetMinHeight(26);
@@ -71,26 +77,34 @@ CTreeNodeUI* MakeTailNode() {
     return tail;
 }
 
-const vault::GroupRecord* GroupOf(CControlUI* node) {
-    return node ? reinterpret_cast<const vault::GroupRecord*>(node->GetTag()) : nullptr;
-}
-
 // The groups of a vault by parent id, in list order.
 using ChildMap = std::unordered_map<int32_t, std::vector<const vault::GroupRecord*>>;
 
-void AddChildGroupNodes(CTreeNodeUI* node, const ChildMap& children) {
-    auto it = children.find(GroupOf(node)->id);
+void AddChildGroupNodes(CTreeNodeUI* node, int32_t id, const ChildMap& children) {
+    auto it = children.find(id);
     if (it == children.end()) return;
     for (const vault::GroupRecord* g : it->second) {
         bool hasChildren = children.count(g->id) > 0;
         CTreeNodeUI* child =
             MakeGroupNode(*g, hasChildren ? Folder::kWithChildren : Folder::kNoChildren);
         node->AddChildNode(child);
-        AddChildGroupNodes(child, children);
+        AddChildGroupNodes(child, g->id, children);
     }
 }
 
 }  // namespace
+
+bool GroupTrees::GroupIdOf(const CControlUI* node, int32_t* id) {
+    const UINT_PTR tag = node ? node->GetTag() : 0;
+    if ((tag & kGroupMark) == 0) return false;
+    *id = static_cast<int32_t>(static_cast<uint32_t>(tag));
+    return true;
+}
+
+const vault::GroupRecord* GroupTrees::GroupOf(const CControlUI* node) const {
+    int32_t id = 0;
+    return GroupIdOf(node, &id) ? app_.vault.FindGroup(id) : nullptr;
+}
 
 void GroupTrees::Bind(ControlBinder& binder) {
     treeItem_ = binder.Bind<CTreeViewUI>("treeItem");
@@ -126,7 +140,7 @@ void GroupTrees::Fill() {
             bool hasChildren = children.count(g->id) > 0;
             CTreeNodeUI* node =
                 MakeGroupNode(*g, hasChildren ? Folder::kWithChildren : Folder::kNoChildren);
-            AddChildGroupNodes(node, children);
+            AddChildGroupNodes(node, g->id, children);
             // Top-level groups start collapsed, their sub-groups expanded.
             node->GetFolderButton()->Selected(true, false);
             tree->Add(node);

@@ -4,8 +4,9 @@
 // each library's tree of groups, the group menu and its commands (add,
 // rename, delete), and which library shows.
 //
-// Each library's tree holds one node per group of that library; the roots
-// have no node, the library switches stand for them. While a tree holds a
+// Each library's tree holds one node per group of that library, tagged with
+// the group's id (never a pointer to its record, which a reload replaces);
+// the roots have no node, the library switches stand for them. While a tree holds a
 // top-level group its last top-level row is a hidden tail node, before
 // which new top-level groups go. UI thread only.
 
@@ -43,12 +44,19 @@ class GroupTrees {
     // Empties both trees (before the vault's records go).
     void Release();
 
+    // The id of the group a tree node stands for; false for the tail node
+    // and anything else.
+    static bool GroupIdOf(const DuiLib::CControlUI* node, int32_t* id);
+
     Library shown() const { return shown_; }
     DuiLib::CTreeViewUI* TreeOf(Library library) const {
         return library == Library::kPasswords ? treeItem_ : treeFile_;
     }
 
   private:
+    // The record of the group a node stands for; nullptr for the tail node,
+    // anything else, or a group the vault no longer holds.
+    const vault::GroupRecord* GroupOf(const DuiLib::CControlUI* node) const;
     void OnSelect(Library library);
     void OnTreeMenu(Library library, const DuiLib::TNotifyUI& msg);
     void ShowGroupMenu();

@@ -29,8 +29,28 @@ int RowAt(CListUI* list, POINT pt) {
     return -1;
 }
 
-int SelectMenuRow(CListUI* list, TNotifyUI& msg, const std::string& button) {
-    if (msg.pSender && msg.pSender->GetName() == button) {
+int RowHolding(CListUI* list, CControlUI* control) {
+    if (!list) return -1;
+    for (CControlUI* c = control; c && c != list; c = c->GetParent()) {
+        int row = list->GetItemIndex(c);
+        if (row >= 0) return row;
+    }
+    return -1;
+}
+
+int CellColumn(CListUI* list, CControlUI* control) {
+    CControlUI* row = list && control ? control->GetParent() : nullptr;
+    if (!row || list->GetItemIndex(row) < 0) return -1;
+    auto* cells = static_cast<CContainerUI*>(row->GetInterface("Container"));
+    return cells ? cells->GetItemIndex(control) : -1;
+}
+
+bool OnListRows(CListUI* list, CControlUI* control) {
+    return list && control && (control == list || RowHolding(list, control) >= 0);
+}
+
+int SelectMenuRow(CListUI* list, TNotifyUI& msg) {
+    if (msg.pSender && msg.pSender != list) {
         int index = list->GetItemIndex(reinterpret_cast<CControlUI*>(msg.pSender->GetTag()));
         if (index < 0) return -1;
         list->UnSelectAllItems();

@@ -39,14 +39,24 @@ bool InsideRect(const DuiLib::RECT& rc, int x, int y);
 // The row under a client point of the list's body, or -1.
 int RowAt(DuiLib::CListUI* list, DuiLib::POINT pt);
 
+// The row of `list` that shows `control` (the row control or anything in
+// it), or -1.
+int RowHolding(DuiLib::CListUI* list, DuiLib::CControlUI* control);
+// The column of the cell `control` of one of `list`'s rows, or -1 when it is
+// not a row's cell.
+int CellColumn(DuiLib::CListUI* list, DuiLib::CControlUI* control);
+// Whether `control` is `list` or in one of its rows.
+bool OnListRows(DuiLib::CListUI* list, DuiLib::CControlUI* control);
+
 // Before a row menu opens, the row it acts on becomes the current one, as in
-// a file manager. For the row's `button` ("…", whose tag is its row) that row
-// alone becomes the selection. For a right-click (or the menu key) on the
-// list it is the row under the pointer: a row outside the selection becomes
-// the only selected row, a row inside it keeps the selection. Returns the
-// row acted on; -1 (no menu) when the pointer is on no row, and then nothing
-// stays selected.
-int SelectMenuRow(DuiLib::CListUI* list, DuiLib::TNotifyUI& msg, const std::string& button);
+// a file manager. For a row's "…" button (whose tag is its row: any sender
+// other than the list) that row alone becomes the selection. For a
+// right-click (or the menu key) on the list, sent by the list itself, it is
+// the row under the pointer: a row outside the selection becomes the only
+// selected row, a row inside it keeps the selection. Returns the row acted
+// on; -1 (no menu) when the pointer is on no row, and then nothing stays
+// selected.
+int SelectMenuRow(DuiLib::CListUI* list, DuiLib::TNotifyUI& msg);
 // Opens the popup menu `layout` of `owner` where the notification's pointer was.
 void ShowListMenu(DuiLib::CWindowWnd& owner, const DuiLib::TNotifyUI& msg, const char* layout);
 

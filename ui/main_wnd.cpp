@@ -13,6 +13,7 @@
 #include "ui/group_edit_wnd.h"
 #include "ui/group_trees.h"
 #include "ui/library_texts.h"
+#include "ui/list_selection.h"
 #include "ui/modify_pwd_wnd.h"
 #include "ui/password_library.h"
 #include "ui/process_wnd.h"
@@ -58,12 +59,7 @@ CControlUI* CMainWnd::CreateControl(const char*) {
 bool CMainWnd::OnCreate() {
     if (!BuildWindowLayout(this, pm_, "MainWnd.xml", this, this)) return false;
     Native()->SetAcceptDrops(true);
-    processWnd_ = new CProcessWnd(app_);
-    if (!processWnd_->Create(this, "", WS_POPUP, WS_EX_TOOLWINDOW)) {
-        delete processWnd_;
-        processWnd_ = nullptr;
-        return false;
-    }
+    if (!MakeDialog(app_, processWnd_, this)) return false;
     return BindPages();
 }
 
@@ -111,10 +107,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE:
             return OnCreate() ? 0 : -1;
         case WM_CLOSE:
-            if (wParam != kCloseWithoutAsking && JobRunning() &&
-                ShowMessage(this, texts::kAskCancelJobAndQuit,
-                            MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
-                return 0;
+            if (wParam != kCloseWithoutAsking && !MayClose()) return 0;
             ClosePath();
             return 0;
         case WM_TIMER:
@@ -137,8 +130,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_LBUTTONDBLCLK:
             NoteInput();
-            if (pm_.GetFocus() && pm_.GetFocus()->GetName() == "file_name" && !files_->PreviewFile())
-                return 0;
+            if (files_->OnDoubleClick(pm_.GetFocus())) return 0;
             break;
         case WM_MOUSEWHEEL:
             passwords_->HideFieldOverlay();
@@ -206,20 +198,12 @@ bool CMainWnd::OnShortcutKey(int vk, bool ctrl) {
 }
 
 void CMainWnd::OnDeleteKey() {
+    // A row of either library's list, or the list itself.
     CControlUI* focus = pm_.GetFocus();
-    if (!focus) return;
-    const std::string& name = focus->GetName();
-    // A row's cell, or the list itself (840 by 328), of either library.
-    if (name.rfind("item_", 0) == 0) {
+    if (OnListRows(passwords_->list(), focus)) {
         passwords_->DeleteSelected();
-    } else if (name.rfind("file_", 0) == 0) {
+    } else if (OnListRows(files_->list(), focus)) {
         files_->DeleteFiles();
-    } else if (RectWidth(focus->GetPos()) == 840 && RectHeight(focus->GetPos()) == 328) {
-        if (groups_->shown() == Library::kPasswords) {
-            passwords_->DeleteSelected();
-        } else {
-            files_->DeleteFiles();
-        }
     }
 }
 
@@ -230,7 +214,7 @@ void CMainWnd::ShowUnlockPage() { unlockPage_->Show(); }
 void CMainWnd::ShowLibraryPage(bool refresh) {
     SwitchTo(Page::kLibrary);
     if (!refresh) return;
-    SetTitleLine(TitleFor(app_.vault.path()));
+    ShowVaultTitle();
     groups_->Fill();
     files_->Show();
     UpdateStatusBar();
@@ -330,6 +314,19 @@ bool CMainWnd::RefuseWhileJob(const char* text) {
 
 void CMainWnd::SetTitleLine(const std::string& text) { labelKdxFile_->SetText(text); }
 
+void CMainWnd::ShowVaultTitle() {
+    constexpr size_t kMost = 255;
+    constexpr size_t kRoom = kMost - 3 - 3;  // "- ", "*", and "…"
+    const std::string& path = app_.vault.path();
+    if (path.size() + 3 <= kMost) {
+        SetTitleLine("- " + path + "*");
+        return;
+    }
+    size_t start = path.size() - kRoom;
+    while (start < path.size() && (static_cast<unsigned char>(path[start]) & 0xC0) == 0x80) ++start;
+    SetTitleLine("- …" + path.substr(start) + "*");
+}
+
 int CMainWnd::ReportDetail() const {
     if (app_.vault.state() != vault::VaultState::Open) return 0;
     int files = 0;
@@ -337,6 +334,16 @@ int CMainWnd::ReportDetail() const {
         if (f.status == vault::kFileStored) ++files;
     }
     return online::UsageReportDetail(files, static_cast<int>(app_.vault.entries().size()));
+}
+
+bool CMainWnd::MayClose() {
+    // A running job is stopped only when the user says so.
+    if (JobRunning())
+        return ShowMessage(this, texts::kAskCancelJobAndQuit,
+                           MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
+    // As for auto-lock: what a dialog holds (typed text, a question being
+    // answered) is never lost to a close; the dialog is finished first.
+    return !AnyDialogOpen();
 }
 
 void CMainWnd::ClosePath() {

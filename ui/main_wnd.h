@@ -66,6 +66,10 @@ class CMainWnd : public DuiLib::CWindowWnd,
     void SwitchTo(Page page);
     // The title line under the header.
     void SetTitleLine(const std::string& text);
+    // The title line of the attached vault: "- <path>*", at most 255 bytes;
+    // a longer path keeps its end (where the file name is), cut at a
+    // character boundary.
+    void ShowVaultTitle();
 
     // Change password (the dialog, refused while a job runs).
     void ChangePassword();
@@ -96,6 +100,10 @@ class CMainWnd : public DuiLib::CWindowWnd,
     // A popup-menu command of the shown library or the group menu.
     void OnMenuCommand(const std::string& name);
 
+    // Whether a close request (the close button, the desktop's) may close:
+    // while a job runs the user is asked; while a dialog shows it may not.
+    // An end that asks nothing (kCloseWithoutAsking) does not ask this.
+    bool MayClose();
     // The close path: stops a job, removes previews, sends the closing
     // usage report (waited for) and destroys the window.
     void ClosePath();

@@ -415,14 +415,21 @@ void PasswordLibrary::PlaceFieldOverlay(const vault::PasswordEntry* entry, const
     editMovable_->SetFloatPos(RECT{cell.left - parent.left, cell.top - parent.top,
                                    cell.right - parent.left, cell.bottom - parent.top});
     std::string text;
-    if (name == "item_username") {
-        app_.vault.DecryptField(entry->userName, &text);
-    } else if (name == "item_password") {
-        app_.vault.DecryptField(entry->password, &text);
-    } else if (name == "item_title") {
-        text = Decoded(entry->title);
-    } else if (name == "item_address") {
-        text = Decoded(entry->address);
+    switch (CellColumn(list_, label)) {
+        case kEntryUserName:
+            app_.vault.DecryptField(entry->userName, &text);
+            break;
+        case kEntryPassword:
+            app_.vault.DecryptField(entry->password, &text);
+            break;
+        case kEntryTitle:
+            text = Decoded(entry->title);
+            break;
+        case kEntryAddress:
+            text = Decoded(entry->address);
+            break;
+        default:
+            break;
     }
     editMovable_->SetText(text);
     std::fill(text.begin(), text.end(), '\0');
@@ -436,7 +443,7 @@ void PasswordLibrary::HideFieldOverlay() {
 
 void PasswordLibrary::ShowRowMenu(TNotifyUI& msg) {
     HideFieldOverlay();
-    menuRow_ = SelectMenuRow(list_, msg, "item_btnMore");
+    menuRow_ = SelectMenuRow(list_, msg);
     CControlUI* row = list_->GetItemAt(menuRow_);
     menuEntryTag_ = row ? row->GetTag() : 0;
     if (row) ShowListMenu(frame_, msg, "menu_item.xml");

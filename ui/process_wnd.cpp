@@ -23,42 +23,18 @@ constexpr DWORD kTitleColour = 0xFF505050;
 
 }  // namespace
 
-LRESULT CProcessWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    LRESULT frame = 0;
-    if (HandleFrameMessage(this, pm_, msg, wParam, lParam, /*emptyIsCaption=*/false, &frame))
-        return frame;
-    if (msg == WM_CREATE) {
-        if (!BuildWindowLayout(this, pm_, "ProcessWnd.xml", this)) return -1;
-        titleLabel_ = static_cast<CLabelUI*>(pm_.FindControl("labelTitle"));
-        progressLabel_ = static_cast<CLabelUI*>(pm_.FindControl("labelProgress"));
-        infoLabel_ = static_cast<CLabelUI*>(pm_.FindControl("labelInfo"));
-        if (!titleLabel_ || !progressLabel_ || !infoLabel_) return -1;
-        SIZE size = pm_.GetInitSize();
-        RECT area = GetWorkArea();
-        int x = (RectWidth(area) - size.cx) / 2, y = (RectHeight(area) - size.cy) / 2;
-        MoveWindow(this, x, y, size.cx, size.cy);
-        return 0;
-    }
-    if (msg == vault::WM_JOB_PROGRESS) {
-        OnJobProgress(wParam, lParam);
-        return 0;
-    }
-    if (msg == WM_CLOSE) {
-        // A close request from the desktop stops the job like Cancel does.
-        CloseProgress();
-        return 0;
-    }
-    LRESULT result = 0;
-    if (pm_.MessageHandler(msg, wParam, lParam, result)) return result;
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+void CProcessWnd::Bind(ControlBinder& binder) {
+    titleLabel_ = binder.Bind<CLabelUI>("labelTitle");
+    progressLabel_ = binder.Bind<CLabelUI>("labelProgress");
+    infoLabel_ = binder.Bind<CLabelUI>("labelInfo");
+    binder.OnClick("btnCancel", [this] { CloseProgress(); });
+    binder.OnClick("progress_closebtn", [this] { CloseProgress(); });
 }
 
-void CProcessWnd::OnFinalMessage(HWND) {}
-
-void CProcessWnd::Notify(TNotifyUI& msg) {
-    if (msg.sType != "click" || !msg.pSender) return;
-    const std::string& name = msg.pSender->GetName();
-    if (name == "btnCancel" || name == "progress_closebtn") CloseProgress();
+bool CProcessWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != vault::WM_JOB_PROGRESS) return false;
+    OnJobProgress(wParam, lParam);
+    return true;
 }
 
 void CProcessWnd::Show(vault::JobKind kind) {
@@ -69,8 +45,7 @@ void CProcessWnd::Show(vault::JobKind kind) {
     // A compaction replaces the records the windows show: nothing else
     // takes input until it has ended.
     if (kind == vault::JOB_COMPACT && app_.mainWnd) EnableWindow(app_.mainWnd, false);
-    // Over the main window, wherever that was moved to.
-    CenterWindow();
+    PlaceOverOwner();
     ShowWindow(true, true);
 }
 

@@ -5,28 +5,29 @@
 // stop it. It receives the job's events as WM_JOB_PROGRESS on the UI thread
 // and, when the job ends, hides, re-enables what the job disabled and
 // reports the outcome. Whether it is visible is the one test of whether a
-// job runs. Created hidden by the main window, which owns it.
+// job runs. A dialog of the program (ui/dialog_base.h), made hidden by the
+// main window while that is created; it shows over the main window, and
+// its buttons, Escape and a close request all stop the job.
 
 #include <atomic>
 #include <string>
 
 #include "kit/controls/label.h"
-#include "kit/paint_manager.h"
-#include "kit/window.h"
-#include "ui/app_context.h"
+#include "ui/dialog_base.h"
 #include "vault/job_sink.h"
 
 namespace ui {
 
-class CProcessWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public vault::JobSink {
+class CProcessWnd : public DialogBase, public vault::JobSink {
   public:
-    explicit CProcessWnd(AppContext& app) : app_(app) {}
+    explicit CProcessWnd(AppContext& app)
+        : DialogBase(app, "ProcessWnd.xml", "_MarlowProcessWnd_") {}
+    // A job never outlives the window it reports to: it is stopped first.
+    ~CProcessWnd() override { app_.jobs.Cancel(); }
 
-    const char* GetWindowClassName() const override { return "_MarlowProcessWnd_"; }
     DuiLib::UINT GetClassStyle() const override {
         return DuiLib::CS_VREDRAW | DuiLib::CS_HREDRAW | DuiLib::CS_DBLCLKS;
     }
-    void Notify(DuiLib::TNotifyUI& msg) override;
 
     // vault::JobSink: the starter names the kind and shows the window; the
     // job thread posts its events here. A step is posted only when the one
@@ -44,19 +45,17 @@ class CProcessWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public 
     void OnJobProgress(DuiLib::WPARAM code, DuiLib::LPARAM result);
 
     int jobKind() const { return jobKind_; }
-    DuiLib::CPaintManagerUI& pm() { return pm_; }
 
   protected:
-    DuiLib::LRESULT HandleMessage(DuiLib::UINT msg, DuiLib::WPARAM wParam,
-                                  DuiLib::LPARAM lParam) override;
-    void OnFinalMessage(DuiLib::HWND hWnd) override;
+    void Bind(ControlBinder& binder) override;
+    // Escape and the desktop's close request stop the job like Cancel does.
+    void OnCloseRequest() override { CloseProgress(); }
+    bool OnMessage(DuiLib::UINT msg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam) override;
 
   private:
     void ShowStep();
     void ReportEnd(DuiLib::LPARAM result);
 
-    AppContext& app_;
-    DuiLib::CPaintManagerUI pm_;
     DuiLib::CLabelUI* titleLabel_ = nullptr;
     DuiLib::CLabelUI* progressLabel_ = nullptr;
     DuiLib::CLabelUI* infoLabel_ = nullptr;

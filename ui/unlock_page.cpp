@@ -19,14 +19,6 @@ constexpr char kWaitBeforeOpen[] = "请等待文件操作完成后再打开保�
 
 }  // namespace
 
-std::string TitleFor(const std::string& path) {
-    constexpr size_t kRoom = 255 - 3 - 3;  // "- ", "*", and "…"
-    if (path.size() + 3 <= 255) return "- " + path + "*";
-    size_t start = path.size() - kRoom;
-    while (start < path.size() && (static_cast<unsigned char>(path[start]) & 0xC0) == 0x80) ++start;
-    return "- …" + path.substr(start) + "*";
-}
-
 void UnlockPage::Bind(ControlBinder& binder) {
     editPassword_ = binder.Bind<CEditUI>("editPasswordLogin");
     btnByFile_ = binder.Bind<CButtonUI>("btnSelectFileLogin");
@@ -37,7 +29,7 @@ void UnlockPage::Bind(ControlBinder& binder) {
 }
 
 void UnlockPage::Show() {
-    frame_.SetTitleLine(TitleFor(app_.vault.path()));
+    frame_.ShowVaultTitle();
     frame_.SwitchTo(Page::kUnlock);
     CControlUI* edit = editPassword_;
     edit->SetText("");

@@ -41,8 +41,4 @@ class UnlockPage {
     DuiLib::CControlUI* btnByFile_ = nullptr;
 };
 
-// The title line "- <path>*", at most 255 bytes: a longer path keeps its
-// end (where the file name is), cut at a character boundary.
-std::string TitleFor(const std::string& path);
-
 }  // namespace ui

@@ -1,8 +1,11 @@
 // The library page of the real main window on a large vault: 10,000 entries
 // in one group, 2,000 stored files, 1,000 groups. Prints one line per
 // operation: "name median_ms max_ms" over several runs, and the growth of
-// the process's resident memory when the list shows the 10,000 entries:
-// "list_memory_10000 megabytes".
+// the process's resident memory: from the locked window to the library page
+// open on 7,000 entries, all shown ("open_memory_7000 megabytes"), of which
+// the entries' part is from the page drawn with an empty group to the
+// 7,000 shown ("entries_memory_7000"), and when the list shows the 10,000
+// entries ("list_memory_10000 megabytes").
 //   library_bench
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,7 +92,7 @@ std::string Stored(const std::string& text) {
 // Fills the vault: groups through the vault's operations, entries and file
 // records straight into its lists (then one save each), so setting up takes
 // seconds, not the minutes of 10,000 separate saves.
-int32_t Populate(vault::Vault& v) {
+int32_t Populate(vault::Vault& v, int entries = kEntries, int files = kFiles) {
     for (int t = 0; t < kTopGroups; ++t) {
         const vault::GroupRecord* top =
             v.AddGroup(v.NextGroupId(), vault::kPasswordRootId, "分组 " + std::to_string(t));
@@ -98,19 +101,19 @@ int32_t Populate(vault::Vault& v) {
     }
     const int32_t group = v.groups().front().id;
     const char* names[] = {"Weibo", "邮箱", "Bank", "论坛", "Shop", "GitHub", "云盘", "Forum"};
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < entries; ++i) {
         vault::PasswordEntry e;
         e.groupId = group;
         e.created = vault::MakeTimeStamp("2024-01-01 00:00:00");
         e.title = Stored(std::string(names[i % 8]) + " " + std::to_string(i));
-        e.userName = Cipher(v.key(), "user" + std::to_string(i * 7919 % kEntries) + "@example.com");
+        e.userName = Cipher(v.key(), "user" + std::to_string(i * 7919 % entries) + "@example.com");
         e.password = Cipher(v.key(), "pw-" + std::to_string(i));
         e.address = Stored("https://site" + std::to_string(i % 977) + ".example.com/login");
         if (i % 3 == 0) e.note = Stored("备注 " + std::to_string(i));
         v.mutable_entries().push_back(std::move(e));
     }
     v.SaveIndex();
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < files; ++i) {
         vault::FileEntry f;
         f.groupId = vault::kFileRootId;
         f.status = vault::kFileStored;
@@ -142,11 +145,38 @@ int main() {
 
     static ui::AppContext app;
     app.online.reports = false;
-    if (!app.vault.Create(dir + "/bench.kdx", "bench-password") || !app.vault.Load()) return 1;
-    const int32_t group = Populate(app.vault);
+
+    // What opening costs in memory, measured first (nothing freed before it
+    // to be reused): the window on a locked vault of 7,000 entries, then
+    // the same window unlocked with the entries' group shown.
+    const std::string memoryVault = dir + "/memory.kdx";
+    int32_t memoryGroup = 0;
+    {
+        vault::Vault v;
+        if (!v.Create(memoryVault, "bench-password") || !v.Load()) return 1;
+        memoryGroup = Populate(v, 7000, 0);
+    }
+    if (!app.vault.Attach(memoryVault)) return 1;
     auto* main = new ui::CMainWnd(app);
     app.mainWnd = main;
     if (!main->Create(nullptr, app.caption, UI_WNDSTYLE_FRAME, 0)) return 1;
+    main->ShowUnlockPage();
+    input::Flush();
+    const double locked = ResidentMegabytes();
+    if (!app.vault.VerifyPassword("bench-password") || !app.vault.Load()) return 1;
+    main->ShowLibraryPage(true);
+    input::Flush();
+    const double page = ResidentMegabytes();  // the page drawn, its root group (empty) shown
+    main->passwords().Fill(memoryGroup);
+    input::Flush();
+    const double open = ResidentMegabytes();
+    std::printf("open_memory_7000 %.2f\n", open - locked);
+    std::printf("entries_memory_7000 %.2f\n", open - page);
+    std::fflush(stdout);
+
+    main->ReleaseLibraryViews();
+    if (!app.vault.Create(dir + "/bench.kdx", "bench-password") || !app.vault.Load()) return 1;
+    const int32_t group = Populate(app.vault);
     main->ShowLibraryPage(true);
     input::Flush();
 

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "kit/controls/menu.h"
-#include "library_fixture.h"
+#include "window_fixture.h"
 #include "ui/library_texts.h"
 #include "ui/process_wnd.h"
 
@@ -107,6 +107,32 @@ TEST_F(FileLibraryTest, WhileAJobRunsFileOperationsWait) {
     ShowWindow(main->processWnd(), SW_HIDE);
     auto disk = OnDisk();
     EXPECT_EQ(disk->groups().size(), 1u);
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// A file row's cells take the keys and double clicks of the list: a double
+// click on a name previews that file (elsewhere in the row it does not),
+// Delete on any cell asks to delete the selection.
+TEST_F(FileLibraryTest, DoubleClickOnANamePreviewsAndDeleteOnARowAsks) {
+    StoreTwoFiles();
+    Files()->SelectItem(1, false, true);
+    in::Flush();
+    CControlUI* row = Files()->GetItemAt(1);
+    ASSERT_TRUE(row);
+    in::DoubleClick(main, in::Center(main->pm().FindSubControlByName(row, "file_size")->GetPos()));
+    Settle();
+    EXPECT_TRUE(opened.empty());
+    in::DoubleClick(main, in::Center(main->pm().FindSubControlByName(row, "file_name")->GetPos()));
+    Settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(ReadAll(opened[0]), "beta");
+    TakeMessages();
+    ClickOn(main->pm().FindSubControlByName(Files()->GetItemAt(0), "file_modifytime"));
+    dialogs->answers = {IDCANCEL};
+    SendMessage(main, WM_KEYDOWN, VK_DELETE, 0);
+    auto asked = TakeMessages();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("a.txt"), std::string::npos) << asked[0];
     EXPECT_EQ(StoredNames(), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 

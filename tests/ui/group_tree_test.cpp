@@ -1,5 +1,5 @@
 // The group trees, the group menu and the group editor on a real vault.
-#include "library_fixture.h"
+#include "window_fixture.h"
 
 #include "ui/library_texts.h"
 
@@ -226,6 +226,28 @@ TEST_F(GroupTreeTest, DeletingAFileGroupRemovesItsStoredFiles) {
         EXPECT_FALSE(f.status == vault::kFileStored && f.groupId == docsId);
     }
     EXPECT_EQ(Find<CLabelUI>("labelStatusBar")->GetText(), "共 0 条目, 0 个文件");
+}
+
+// A node knows its group by id: once the vault has let the group go (here
+// behind the tree's back), choosing the node acts on the library's root and
+// the group menu has nothing to rename or delete, where a record pointer
+// would have been read after it was freed.
+TEST_F(GroupTreeTest, ANodeWhoseGroupIsGoneActsAsTheRoot) {
+    const vault::GroupRecord* gone = AddGroup(1, "Gone");
+    AddGroup(1, "Kept");
+    Reload();
+    main->passwords().Show();
+    ASSERT_GE(NodeIndex(1, "Gone"), 0);
+    ASSERT_TRUE(app->vault.DeleteGroup(gone));
+    Choose(1, "Gone");
+    EXPECT_EQ(main->groups().SelectedGroupId(ui::Library::kPasswords), vault::kPasswordRootId);
+    EXPECT_EQ(main->passwords().shownGroup(), vault::kPasswordRootId);
+    EXPECT_TRUE(Command("menuGroupModify").empty());
+    EXPECT_FALSE(IsWindowVisible(Editor()));
+    EXPECT_TRUE(Command("menuGroupDelete").empty());
+    EXPECT_EQ(NamesUnder(*OnDisk(), 1), std::vector<std::string>{"Kept"});
+    Choose(1, "Kept");
+    EXPECT_EQ(main->groups().SelectedGroupId(ui::Library::kPasswords), IdOf(app->vault, "Kept"));
 }
 
 TEST_F(GroupTreeTest, RightClickSelectsTheNodeUnderThePointerAndOnEmptySpaceKeepsTheSelection) {

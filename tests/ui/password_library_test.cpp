@@ -13,7 +13,7 @@
 
 #include "kit/controls/menu.h"
 #include "kit/window.h"
-#include "library_fixture.h"
+#include "window_fixture.h"
 #include "ui/library_texts.h"
 
 namespace librarytest {
@@ -246,6 +246,25 @@ TEST_F(PasswordLibraryTest, HeadersSortTheirColumnBothWaysAndOthersDoNot) {
     main->passwords().Fill(1);
     ClickOn("header_item_password");
     EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"beta", "Alpha", "gamma"}));
+}
+
+// Sort keys are made once per fill: sorting again reuses them, and an entry
+// changed in place (same record, same row count) sorts by its new text
+// after the refill that follows every change.
+TEST_F(PasswordLibraryTest, SortingAfterAChangeUsesTheNewTexts) {
+    const vault::PasswordEntry* first = app->vault.AddEntry(1, "one", "bob", "", "", "");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(app->vault.AddEntry(1, "two", "carol", "", "", ""));
+    Reload();
+    ShowRoot();
+    ClickOn("header_item_username");
+    EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"one", "two"}));
+    ASSERT_TRUE(app->vault.EditEntry(first, "one", "dave", "", "", ""));
+    main->passwords().Fill(1);
+    ClickOn("header_item_username");  // descending now: dave, carol
+    EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"one", "two"}));
+    ClickOn("header_item_username");
+    EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"two", "one"}));
 }
 
 TEST_F(PasswordLibraryTest, CopiedPasswordsAreMarkedAndClearedOnlyWhileStillOnTheClipboard) {

@@ -138,6 +138,25 @@ TEST_F(UnlockPageTest, IdleVaultLocksUnlessSomethingIsOpen) {
     main().SetLockAfter(0);
 }
 
+// A close request waits while a dialog shows, as auto-lock does: what it
+// holds is finished first. The end of the session closes regardless.
+TEST_F(UnlockPageTest, ClosingWaitsForAnOpenDialogUnlessTheSessionEnds) {
+    TypeInto("editPasswordLogin", "secret1");
+    Click("btnUnlockLogin");
+    ASSERT_EQ(Page(), "library");
+    ui::CMainWnd* main = app_->mainWnd;
+    Click("btnModifyPassword");
+    ASSERT_TRUE(DuiLib::IsWindowVisible(app_->modifyPwdWnd));
+    main->SendMessage(DuiLib::WM_CLOSE);
+    Flush();
+    EXPECT_EQ(app_->mainWnd, main);
+    EXPECT_TRUE(DuiLib::IsWindowVisible(app_->modifyPwdWnd));
+    main->SendMessage(DuiLib::WM_CLOSE, ui::kCloseWithoutAsking);
+    Flush();
+    EXPECT_EQ(app_->mainWnd, nullptr);
+    delete main;
+}
+
 // Every dialog shares one frame: Escape closes it as its close button does and
 // gives the main window back; a dialog that is destroyed only forgets itself,
 // the program goes on.

@@ -203,6 +203,44 @@ TEST_F(JobsWindowTest, ClosingDuringAJobAsksThenStopsItFirst) {
     EXPECT_TRUE(OpensWith("secret1"));
 }
 
+// The progress window is one of the program's dialogs: it counts as open
+// while it shows, Escape and the desktop's close request stop the job like
+// Cancel, and destroying the window only forgets it.
+TEST_F(JobsWindowTest, TheProgressWindowIsADialogThatEscapeAndCloseStop) {
+    WriteFile(P("big.bin"), 1);
+    std::filesystem::resize_file(P("big.bin"), 1u << 30);
+    EXPECT_FALSE(ui::AnyDialogOpen());
+    dialogs_->answers = {IDNO};
+    main().files().StartAddFiles({P("big.bin")});
+    ASSERT_TRUE(IsWindowVisible(&progress()));
+    EXPECT_TRUE(ui::AnyDialogOpen());
+    input::Key(&progress(), VK_ESCAPE);
+    Flush();
+    EXPECT_FALSE(IsWindowVisible(&progress()));
+    EXPECT_FALSE(app_->jobs.Busy());
+    EXPECT_FALSE(ui::AnyDialogOpen());
+    dialogs_->answers = {IDNO};
+    main().files().StartAddFiles({P("big.bin")});
+    ASSERT_TRUE(IsWindowVisible(&progress()));
+    progress().SendMessage(WM_CLOSE);
+    EXPECT_FALSE(IsWindowVisible(&progress()));
+    EXPECT_FALSE(app_->jobs.Busy());
+    Flush();
+
+    // Destroyed while a job runs: the job is stopped, not left reporting to it.
+    dialogs_->answers = {IDNO};
+    main().files().StartAddFiles({P("big.bin")});
+    ASSERT_TRUE(app_->jobs.Busy());
+    DestroyWindow(&progress());
+    Flush();
+    EXPECT_FALSE(app_->jobs.Busy());
+    EXPECT_EQ(main().processWnd(), nullptr);
+    ASSERT_NE(app_->mainWnd, nullptr);
+    EXPECT_FALSE(main().JobRunning());
+    Click("btnModifyPassword");  // the frame still answers
+    EXPECT_TRUE(IsWindowVisible(app_->modifyPwdWnd));
+}
+
 TEST_F(JobsWindowTest, ChangePasswordWithAndWithoutUnlockFile) {
     WriteFile(P("f.txt"), 50000);
     Add({P("f.txt")});
