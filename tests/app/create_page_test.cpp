@@ -71,6 +71,9 @@ TEST_F(CreatePageTest, RefusalsWriteNothingAndKeepTheForm) {
         {P("v.kdx"), "密码", "密码", "为了您的保险箱安全\r\n密码长度不能小于6位，请重新输入",
          "editPasswordCreate"},
         {P("v.kdx"), "secret1", "secret2", "两次输入的密码不一致，请重新输入", "editPasswordCreate"},
+        // Typed or pasted beyond the limit: refused whole, never cut to 30.
+        {P("v.kdx"), std::string(31, 'x'), std::string(31, 'x'),
+         "密码长度不能超过30个字节(一个汉字算2个)，请重新输入", "editPasswordCreate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " / " + c.password);

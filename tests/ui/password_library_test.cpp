@@ -87,31 +87,40 @@ TEST_F(PasswordLibraryTest, SecretsOverTheirByteLimitAreRefusedNeverCut) {
     std::string chinese128;
     for (int i = 0; i < 128; ++i) chinese128 += "密";  // 256 stored bytes
     std::string chinese127 = chinese128.substr(0, 127 * 3);
+    const std::string generated = "Xk9!" + std::string(60, 'q');  // a website's 64 characters
     struct Case {
         std::string user, password;
         const char* message;
     } cases[] = {
         {chinese128, "", ui::texts::kUserNameTooLong},
         {"", std::string(256, 'p'), ui::texts::kPasswordTooLong},
+        {std::string(300, 'u'), "", ui::texts::kUserNameTooLong},
         {chinese127, std::string(255, 'p'), nullptr},
+        {std::string(255, 'u'), generated, nullptr},
     };
     for (const Case& c : cases) {
         main->passwords().ClearEditor();
-        Find<CEditUI>("editTitle")->SetText("t");
-        Find<CEditUI>("editUserName")->SetText(c.user);
-        Find<CEditUI>("editPassword")->SetText(c.password);
+        // Typed through the desktop's field, as a paste arrives.
+        TypeInto("editTitle", "t");
+        TypeInto("editUserName", c.user);
+        TypeInto("editPassword", c.password);
         ClickOn("btnSaveItem");
         auto messages = TakeMessages();
         if (c.message) {
             EXPECT_EQ(messages, std::vector<std::string>{c.message});
-            EXPECT_EQ(Find<CEditUI>("editUserName")->GetText(), c.user);  // nothing lost
+            // Nothing lost: the fields keep the whole text.
+            EXPECT_EQ(Find<CEditUI>("editUserName")->GetText(), c.user);
+            EXPECT_EQ(Find<CEditUI>("editPassword")->GetText(), c.password);
         } else {
             EXPECT_TRUE(messages.empty());
         }
     }
     auto disk = OnDisk();
-    ASSERT_EQ(disk->entries().size(), 1u);
+    ASSERT_EQ(disk->entries().size(), 2u);
     EXPECT_EQ(Secret(*disk, disk->entries().front().userName), chinese127);
+    EXPECT_EQ(Secret(*disk, disk->entries().front().password), std::string(255, 'p'));
+    EXPECT_EQ(Secret(*disk, disk->entries().back().userName), std::string(255, 'u'));
+    EXPECT_EQ(Secret(*disk, disk->entries().back().password), generated);
 }
 
 TEST_F(PasswordLibraryTest, SavingAChangedEntryShowsItsOwnGroup) {
