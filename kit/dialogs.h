@@ -15,6 +15,7 @@ namespace DuiLib {
 enum : UINT {
     MB_OK = 0x0,
     MB_OKCANCEL = 0x1,
+    MB_YESNOCANCEL = 0x3,
     MB_YESNO = 0x4,
     MB_RETRYCANCEL = 0x5,
     MB_ICONERROR = 0x10,

@@ -40,6 +40,8 @@ inline constexpr char kStatusWithFiles[] = "共 %d 条目, %d 个文件 (%s)";
 inline constexpr char kStatusNoFiles[] = "共 %d 条目, 0 个文件";
 
 // A change that could not be written: the vault keeps what the disk holds.
+// "The entry you are editing has unsaved changes. Save them?"
+inline constexpr char kAskSaveEntry[] = "正在编辑的条目有未保存的修改，是否保存？\r\n\r\n“是”保存，“否”放弃修改，“取消”继续编辑";
 inline constexpr char kSaveFailed[] = "保存到保险箱失败，本次修改没有保存。\r\n\r\n";
 
 }  // namespace ui::texts

@@ -47,6 +47,14 @@ const vault::PasswordEntry* EntryOf(CControlUI* control) {
 const char* const kItemCells[] = {"item_title", "item_username", "item_password",
                                   "item_address", "item_note", "item_btnMore"};
 
+// Whether `entry` is still one of the vault's entries (a group's deletion
+// takes its entries with it).
+bool Holds(const vault::Vault& v, const vault::PasswordEntry* entry) {
+    for (const vault::PasswordEntry& e : v.entries())
+        if (&e == entry) return true;
+    return false;
+}
+
 CControlUI* Cell(CControlUI* row, int index) { return RowCell(row, index, kItemCells[index]); }
 
 void SetCell(CControlUI* row, int index, const std::string& text,
@@ -132,6 +140,7 @@ void PasswordLibrary::SetVisible(bool visible) { layout_->SetVisible(visible); }
 
 void PasswordLibrary::EndSearch() {
     if (!editSearch_->GetText().empty()) editSearch_->SetText(std::string());
+    shownSearch_.clear();
 }
 
 void PasswordLibrary::Fill(int32_t groupId) {
@@ -165,13 +174,31 @@ void PasswordLibrary::AddRow(const vault::PasswordEntry& entry) {
 
 void PasswordLibrary::Search(const std::string& text) {
     if (!search_) search_ = std::make_unique<EntrySearch>();
-    if (text.find_first_not_of(" \t") == std::string::npos) {
+    const bool cleared = text.find_first_not_of(" \t") == std::string::npos;
+    std::vector<const vault::PasswordEntry*> rows;
+    if (!cleared) rows = search_->Find(app_.vault, text);
+    // The editor never shows an entry the list lacks: its unsaved text is
+    // settled first, and Cancel keeps the search that was shown.
+    auto listed = [&] {
+        return cleared ? edited_->groupId == shownGroup_
+                       : std::find(rows.begin(), rows.end(), edited_) != rows.end();
+    };
+    if (edited_ && Holds(app_.vault, edited_) && !listed()) {
+        if (!SettleUnsavedText()) {
+            editSearch_->SetText(shownSearch_);
+            return;
+        }
+        ResetEditor();
+        if (!cleared) rows = search_->Find(app_.vault, text);  // a save changed the texts
+    }
+    shownSearch_ = text;
+    if (cleared) {
         // Cleared: the chosen group again.
         Fill(shownGroup_);
         return;
     }
     EntrySearch::Pending& pending = search_->pending;
-    pending.rows = search_->Find(app_.vault, text);
+    pending.rows = std::move(rows);
     pending.next = 0;
     const uint64_t generation = ++pending.generation;
     RetireRows();
@@ -228,7 +255,21 @@ void PasswordLibrary::Refresh(int32_t groupId) {
 
 void PasswordLibrary::LoadEditor(int index) {
     const vault::PasswordEntry* entry = EntryOf(list_->GetItemAt(index));
-    if (!entry) return;
+    // A row no longer chosen (the press's release after a Cancel) loads nothing.
+    if (!entry || !list_->IsSelectedIndex(index)) return;
+    if (entry == edited_) {
+        if (HasUnsavedText()) return;  // already in the editor, with its edits
+    } else if (entry == declined_ && HasUnsavedText()) {
+        // The same press's release: asked once already, the answer stands.
+        SelectRowOf(edited_);
+        return;
+    } else if (!SettleUnsavedText()) {
+        declined_ = entry;
+        return;
+    }
+    declined_ = nullptr;
+    // A save rebuilt the rows: the chosen entry's row is chosen again.
+    if (EntryOf(list_->GetItemAt(list_->GetCurSel())) != entry) SelectRowOf(entry);
     edited_ = entry;
     editTitle_->SetText(Decoded(entry->title));
     editAddress_->SetText(Decoded(entry->address));
@@ -242,14 +283,46 @@ void PasswordLibrary::LoadEditor(int index) {
 }
 
 void PasswordLibrary::ClearEditor() {
+    ResetEditor();
+    editTitle_->SetFocus();
+}
+
+void PasswordLibrary::ResetEditor() {
     edited_ = nullptr;
     for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_})
         edit->SetText(std::string());
-    editTitle_->SetFocus();
+}
+
+bool PasswordLibrary::SettleUnsavedText() {
+    if (edited_ && !Holds(app_.vault, edited_)) edited_ = nullptr;  // deleted with its group
+    if (!HasUnsavedText()) return true;
+    switch (ShowMessage(&frame_, texts::kAskSaveEntry, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            if (Save()) return true;
+            break;
+        case IDNO:
+            ClearEditor();
+            return true;
+        default:
+            break;
+    }
+    SelectRowOf(edited_);
+    return false;
+}
+
+void PasswordLibrary::SelectRowOf(const vault::PasswordEntry* entry) {
+    for (int i = 0; entry && i < list_->GetCount(); ++i) {
+        if (EntryOf(list_->GetItemAt(i)) == entry) {
+            list_->SelectItem(i, false, false);
+            return;
+        }
+    }
+    list_->UnSelectAllItems();
 }
 
 bool PasswordLibrary::HasUnsavedText() const {
     const vault::PasswordEntry* entry = edited_;
+    if (entry && !Holds(app_.vault, entry)) return false;  // gone with its group
     if (!entry) {
         for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_})
             if (!edit->GetText().empty()) return true;
@@ -297,9 +370,10 @@ bool PasswordLibrary::Save() {
         // The typed text stays in the editor; the vault keeps what the disk holds.
         return refuse(texts::kSaveFailed + app_.vault.last_error().message(), nullptr);
     }
+    // Emptied before the list is made again, which may ask about the editor.
+    ClearEditor();
     Refresh(group);
     frame_.UpdateStatusBar();
-    ClearEditor();
     return true;
 }
 
@@ -479,12 +553,14 @@ void PasswordLibrary::ShowRowMenu(TNotifyUI& msg) {
 void PasswordLibrary::SortList(CControlUI* header) { SortByHeader(header, list_); }
 
 void PasswordLibrary::OnAreaPress(int x, int y) {
+    declined_ = nullptr;  // a new press: a refused row may be asked about again
     if (!list_->IsVisible()) return;
     if (InsideRect(RowBand(list_), x, y)) {
         editMovable_->SetVisible(true);
     } else {
         editMovable_->SetVisible(false);
         if (InsideRect(list_->GetPos(), x, y)) {
+            if (!SettleUnsavedText()) return;
             list_->UnSelectAllItems();
             ClearEditor();
         }
@@ -495,7 +571,9 @@ void PasswordLibrary::Release() {
     ClearClipboardSecret();
     if (search_) search_->Invalidate();
     editSearch_->SetText(std::string());
+    shownSearch_.clear();
     edited_ = nullptr;
+    declined_ = nullptr;
     for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_, editMovable_})
         edit->SetText(std::string());
     list_->RemoveAll();

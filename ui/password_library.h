@@ -49,9 +49,16 @@ class PasswordLibrary {
 
     void LoadEditor(int index);
     void ClearEditor();
+    // Empties the editor (a new entry) without moving the focus.
+    void ResetEditor();
     // Whether the editor holds text that is not saved (never lost to a lock).
     bool HasUnsavedText() const;
     bool Save();
+    // Before the editor is given to another row, group, library or search:
+    // unsaved text is saved, discarded or kept as the person answers. True
+    // when the caller may go on; false (Cancel, or a refused save) to stay
+    // on the edited entry, whose row is chosen again.
+    bool SettleUnsavedText();
     void DeleteSelected();
     void ExportSelected();
     void SortList(DuiLib::CControlUI* header);
@@ -71,6 +78,8 @@ class PasswordLibrary {
 
   private:
     void AddRow(const vault::PasswordEntry& entry);
+    // Chooses `entry`'s row (without loading it) when it is listed, else none.
+    void SelectRowOf(const vault::PasswordEntry* entry);
     // Adds up to `count` more rows of the search `generation`'s results and
     // queues the rest.
     void ShowSearchRows(uint64_t generation, size_t count);
@@ -101,8 +110,13 @@ class PasswordLibrary {
     DuiLib::CEditUI* editSearch_ = nullptr;
     // The entry the editor shows (nullptr: a new one).
     const vault::PasswordEntry* edited_ = nullptr;
+    // The entry whose row was refused (Cancel) since the last press: the
+    // press's release chooses it again and is refused without a question.
+    const vault::PasswordEntry* declined_ = nullptr;
     int32_t shownGroup_ = vault::kPasswordRootId;
     std::unique_ptr<EntrySearch> search_;
+    // The search text the list shows (empty: the group).
+    std::string shownSearch_;
     std::unique_ptr<ClipboardGuard> clipboard_;
     std::vector<std::unique_ptr<DuiLib::CControlUI>> retiredRows_;
     DuiLib::CDialogBuilder rowBuilder_;

@@ -92,6 +92,11 @@ int QtDialogService::MessageBox(HWND owner, const std::string& text, const std::
         case MB_YESNO:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             break;
+        case MB_YESNOCANCEL:
+            // Escape and closing the box answer Cancel.
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
         case MB_RETRYCANCEL:
             box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
             break;

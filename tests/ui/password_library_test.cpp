@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -146,6 +147,65 @@ TEST_F(PasswordLibraryTest, SavingAChangedEntryShowsItsOwnGroup) {
     ClickOn("btnSaveItem");
     EXPECT_EQ(main->passwords().shownGroup(), aId);
     EXPECT_EQ(Column(Items(), "item_title"), std::vector<std::string>{"renamed"});
+}
+
+// Unsaved editor text is never dropped by choosing something else: the
+// person saves it, discards it, or stays on the edited entry.
+TEST_F(PasswordLibraryTest, LeavingAnEditedEntryAsksToSaveDiscardOrStay) {
+    const int32_t aId = AddGroup(1, "A")->id;
+    AddGroup(1, "B");
+    ASSERT_TRUE(app->vault.AddEntry(aId, "alpha", "", "p", "", ""));
+    ASSERT_TRUE(app->vault.AddEntry(aId, "beta", "", "p", "", ""));
+    Reload();
+    ShowRoot();
+    const std::function<void()> leaves[] = {
+        // The note cell: a pressed title cell shows its text over itself.
+        [&] { ClickOn(main->pm().FindSubControlByName(Items()->GetItemAt(1), "item_note")); },
+        [&] { ClickOn(Tree(1)->GetItemAt(NodeIndex(1, "B"))); },
+        [&] { ClickOn("optFileLib"); },
+        [&] { TypeInto("editSearch", "b"); },  // finds only beta
+    };
+    const char* names[] = {"another row", "another group", "the file library", "a search"};
+    for (int leave = 0; leave < 4; ++leave) {
+        for (int answer : {IDCANCEL, IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(names[leave]) + " answered " + std::to_string(answer));
+            main->passwords().EndSearch();
+            ClickOn("optItemLib");
+            ClickOn(Tree(1)->GetItemAt(NodeIndex(1, "A")));
+            Items()->SelectItem(0, false, true);
+            in::Flush();
+            ASSERT_EQ(Find<CEditUI>("editTitle")->GetText(), "alpha");
+            TypeInto("editTitle", "alpha2");
+            TakeMessages();
+            dialogs->answers = {answer};
+            leaves[leave]();
+            Settle();
+            EXPECT_EQ(TakeMessages(), std::vector<std::string>{ui::texts::kAskSaveEntry});
+            auto disk = OnDisk();
+            EXPECT_EQ(Text(disk->entries().front().title), answer == IDYES ? "alpha2" : "alpha");
+            if (answer == IDCANCEL) {
+                // Still on the edited entry: its text, its row, its group, its library.
+                EXPECT_EQ(Find<CEditUI>("editTitle")->GetText(), "alpha2");
+                EXPECT_EQ(Items()->GetCurSel(), 0);
+                EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"alpha", "beta"}));
+                EXPECT_EQ(Tree(1)->GetCurSel(), NodeIndex(1, "A"));
+                EXPECT_TRUE(Find<COptionUI>("optItemLib")->IsSelected());
+                EXPECT_FALSE(Find<COptionUI>("optFileLib")->IsSelected());
+                EXPECT_EQ(main->groups().shown(), ui::Library::kPasswords);
+                TypeInto("editTitle", "alpha");  // back as stored
+            } else {
+                EXPECT_NE(Find<CEditUI>("editTitle")->GetText(), "alpha2");
+                if (answer == IDYES) {
+                    ClickOn("optItemLib");
+                    ClickOn(Tree(1)->GetItemAt(NodeIndex(1, "A")));
+                    Items()->SelectItem(0, false, true);
+                    in::Flush();
+                    TypeInto("editTitle", "alpha");
+                    ClickOn("btnSaveItem");
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PasswordLibraryTest, DeletingSelectedRowsAsksAndRemovesThemInOneWrite) {
