@@ -22,6 +22,7 @@ enum : UINT {
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON2 = 0x100,  // the second button (No, Cancel) is the default
     MB_SYSTEMMODAL = 0x1000,
     MB_TYPEMASK = 0xF,
     MB_ICONMASK = 0xF0,

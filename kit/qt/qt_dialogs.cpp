@@ -108,6 +108,15 @@ int QtDialogService::MessageBox(HWND owner, const std::string& text, const std::
         if (QAbstractButton* button = box.button(b.button))
             button->setText(QString::fromUtf8(b.text));
     }
+    if ((flags & MB_DEFBUTTON2) && box.buttons().size() > 1) {
+        // The buttons in the order of the flags' names: Yes/No, OK/Cancel, Retry/Cancel.
+        for (QMessageBox::StandardButton second : {QMessageBox::No, QMessageBox::Cancel}) {
+            if (QAbstractButton* b = box.button(second)) {
+                box.setDefaultButton(static_cast<QPushButton*>(b));
+                break;
+            }
+        }
+    }
     if (flags & MB_SYSTEMMODAL) box.setWindowModality(Qt::ApplicationModal);
     switch (box.exec()) {
         case QMessageBox::Ok:

@@ -10,7 +10,9 @@
 
 #include "kit/qt/input_driver.h"
 #include "kit/window.h"
+#include "kit/controls/edit.h"
 #include "ui/previews.h"
+#include "ui/texts.h"
 #include "vault/vault.h"
 #include "window_fixture.h"
 
@@ -179,11 +181,24 @@ TEST_F(JobsWindowTest, ChangePasswordWithAndWithoutUnlockFile) {
     ASSERT_TRUE(app_->vault.Load());
     main().ShowLibraryPage(true);
 
-    // Again, without an unlock file: the old one no longer opens it.
+    // Again, without an unlock file: the dialog says the vault has one and
+    // asks before removing it; keeping it (the default) changes nothing.
     Click("btnModifyPassword");
     EXPECT_EQ(InDialog("editPassword")->GetText(), "");
+    EXPECT_EQ(static_cast<CEditUI*>(InDialog("editFileKey"))->GetPromptText(), ui::texts::kHasUnlockFile);
     TypeInDialog("editPassword", "third-pass");
     TypeInDialog("editPasswordRe", "third-pass");
+    ClearMessages();
+    dialogs_->answers = {IDNO};
+    Click(app_->modifyPwdWnd, InDialog("btnModifyPwd"));
+    WaitForJob();
+    ASSERT_NE(LastMessage(), nullptr);
+    EXPECT_EQ(LastMessage()->text, ui::texts::kAskRemoveUnlockFile);
+    EXPECT_TRUE(IsWindowVisible(app_->modifyPwdWnd));
+    EXPECT_EQ(InDialog("editPassword")->GetText(), "third-pass");
+    EXPECT_TRUE(app_->vault.HasUnlockFile());  // no change was started
+    // Yes: the new password alone, and the old unlock file no longer opens it.
+    dialogs_->answers = {IDYES};
     Click(app_->modifyPwdWnd, InDialog("btnModifyPwd"));
     WaitForJob();
     EXPECT_EQ(LastMessage()->text, "修改密码成功。");
