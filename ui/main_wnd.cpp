@@ -33,6 +33,10 @@ constexpr UINT kLockCheckMs = 10000;
 constexpr char kDropOneFile[] = "请只拖入一个文件作为解锁文件";
 constexpr char kDropNotFolder[] = "文件夹不能作为解锁文件，请拖入一个文件";
 constexpr char kWaitForJob[] = "请等待文件操作完成后再修改密码";
+// "Wait until the file operation has finished before locking the vault"
+constexpr char kWaitBeforeLock[] = "请等待文件操作完成后再锁定保险箱";
+// "The unsaved changes to entry \"%s\" were discarded when the vault locked"
+constexpr char kEditDiscarded[] = "保险箱锁定时，条目“%s”未保存的修改已被放弃";
 
 }  // namespace
 
@@ -77,6 +81,7 @@ bool CMainWnd::BindPages() {
     binder_.OnClick("closebtn", [this] { PostMessage(WM_CLOSE); });
     binder_.OnClick("minbtn", [this] { DuiLib::ShowWindow(this, SW_SHOWMINIMIZED); });
     binder_.OnClick("btnModifyPassword", [this] { ChangePassword(); });
+    binder_.OnClick("btnLock", [this] { LockVault(); });
     binder_.OnClick("btnCreateKDXFile", [this] {
         if (!RefuseWhileJob("请等待文件操作完成后再新建保险箱")) ShowCreatePage();
     });
@@ -204,6 +209,11 @@ void CMainWnd::ShowLibraryPage(bool refresh) {
     groups_->Fill();
     files_->Show();
     UpdateStatusBar();
+    if (!discardedEdit_.empty()) {
+        const std::string name = std::move(discardedEdit_);
+        discardedEdit_.clear();
+        ShowMessage(this, FormatText(kEditDiscarded, name.c_str()), MB_OK | MB_ICONINFORMATION);
+    }
     std::thread report =
         online::StartUsageReport(app_.online, online::kReportUsage, ReportDetail());
     if (report.joinable()) report.detach();
@@ -329,12 +339,17 @@ bool CMainWnd::LockIfIdle() {
     if (lockAfterMs_ <= 0 || app_.vault.state() != vault::VaultState::Open) return false;
     if (platform::TickMs() - lastInputTick_ < static_cast<uint64_t>(lockAfterMs_)) return false;
     // No typed text and no running work is ever lost to a lock.
-    if (JobRunning() || AnyDialogOpen() || passwords_->HasUnsavedText()) return false;
+    if (JobRunning() || AnyDialogOpen()) return false;
     LockVault();
     return true;
 }
 
 void CMainWnd::LockVault() {
+    if (app_.vault.state() != vault::VaultState::Open) return;
+    // A running job or password change finishes first: it is never cut short.
+    if (RefuseWhileJob(kWaitBeforeLock)) return;
+    // Typed entry text goes with the key; the next unlock says whose it was.
+    discardedEdit_ = passwords_->UnsavedEntryName();
     previews_.RemoveAll();
     ReleaseLibraryViews();
     std::string path = app_.vault.path();

@@ -65,13 +65,16 @@ class CMainWnd : public DuiLib::CWindowWnd,
     // Change password (the dialog, refused while a job runs).
     void ChangePassword();
 
-    // Locks an open vault: jobs are never running here (see LockIfIdle); the
-    // key and lists are dropped, previews removed, the unlock page shown.
+    // Locks an open vault at once (the lock button): the key and lists are
+    // dropped, previews removed, unsaved entry text discarded (the next
+    // unlock names its entry), the unlock page shown. A running job or
+    // password change is waited for (refused with a message).
     void LockVault();
     // Milliseconds of idleness after which the vault locks (0 = never).
     void SetLockAfter(int64_t ms) { lockAfterMs_ = ms; }
     // The auto-lock check: locks when the vault is open, the idle time has
-    // passed, and no job, dialog or unsaved entry text is in the way.
+    // passed, and no job or dialog is in the way (unsaved entry text is
+    // discarded and named after the next unlock).
     bool LockIfIdle();
     // Input seen: the idle time starts again.
     void NoteInput();
@@ -143,6 +146,8 @@ class CMainWnd : public DuiLib::CWindowWnd,
     int64_t lockAfterMs_ = 0;
     uint64_t lastInputTick_ = 0;
     bool closing_ = false;
+    // The entry whose unsaved edit the last lock discarded (said after unlocking).
+    std::string discardedEdit_;
 };
 
 }  // namespace ui

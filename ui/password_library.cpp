@@ -320,6 +320,14 @@ void PasswordLibrary::SelectRowOf(const vault::PasswordEntry* entry) {
     list_->UnSelectAllItems();
 }
 
+std::string PasswordLibrary::UnsavedEntryName() const {
+    if (!HasUnsavedText()) return std::string();
+    // "new entry"
+    if (!edited_) return editTitle_->GetText().empty() ? "新条目" : editTitle_->GetText();
+    std::string title = Decoded(edited_->title);
+    return title.empty() ? "无标题" : title;  // "untitled"
+}
+
 bool PasswordLibrary::HasUnsavedText() const {
     const vault::PasswordEntry* entry = edited_;
     if (entry && !Holds(app_.vault, entry)) return false;  // gone with its group

@@ -53,6 +53,9 @@ class PasswordLibrary {
     void ResetEditor();
     // Whether the editor holds text that is not saved (never lost to a lock).
     bool HasUnsavedText() const;
+    // The title of the entry whose editor text is unsaved ("新条目" for a new
+    // one); empty when nothing is unsaved.
+    std::string UnsavedEntryName() const;
     bool Save();
     // Before the editor is given to another row, group, library or search:
     // unsaved text is saved, discarded or kept as the person answers. True

@@ -137,5 +137,37 @@ TEST_F(UnlockPageTest, IdleVaultLocksUnlessSomethingIsOpen) {
     main().SetLockAfter(0);
 }
 
+// The lock icon locks at once; unsaved entry text never holds a lock off:
+// it is discarded, and the next unlock names the entry.
+TEST_F(UnlockPageTest, LockIconAndIdleLockDiscardUnsavedTextAndSaySo) {
+    for (bool idle : {false, true}) {
+        SCOPED_TRACE(idle ? "idle" : "icon");
+        TypeInto("editPasswordLogin", "secret1");
+        Click("btnUnlockLogin");
+        ASSERT_EQ(Page(), "library");
+        Click("optItemLib");
+        TypeInto("editTitle", idle ? "idle draft" : "draft");
+        if (idle) {
+            main().SetLockAfter(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_TRUE(main().LockIfIdle());
+            main().SetLockAfter(0);
+        } else {
+            Click("btnLock");
+        }
+        EXPECT_EQ(Page(), "unlock");
+        EXPECT_EQ(app_->vault.state(), vault::VaultState::Locked);
+        ClearMessages();
+        TypeInto("editPasswordLogin", "secret1");
+        Click("btnUnlockLogin");
+        ASSERT_EQ(Page(), "library");
+        EXPECT_EQ(Messages(), std::vector<std::string>{std::string("保险箱锁定时，条目“") +
+                                                       (idle ? "idle draft" : "draft") +
+                                                       "”未保存的修改已被放弃"});
+        Click("btnLock");
+        ClearMessages();
+    }
+}
+
 }  // namespace
 }  // namespace apptest
