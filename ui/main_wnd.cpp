@@ -227,6 +227,11 @@ void CMainWnd::SwitchTo(Page page) {
     mainBody_->SetVisible(page == Page::kLibrary);
     loginKDXBody_->SetVisible(page == Page::kUnlock);
     createKDXBody_->SetVisible(page == Page::kCreate);
+    // The desktop's title (task bar, Alt+Tab) names the attached vault.
+    const std::string& path = app_.vault.path();
+    const bool attached = page != Page::kCreate && !path.empty();
+    SetWindowText(this, attached ? path.substr(path.find_last_of('/') + 1) + " \u2013 " + app_.caption
+                                 : app_.caption);
 }
 
 void CMainWnd::ChangePassword() {

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <thread>
 
+#include <QGuiApplication>
+#include <QWindow>
+
 #include "kit/qt/input_driver.h"
 #include "kit/window.h"
 #include "platform/settings.h"
@@ -135,6 +138,22 @@ TEST_F(UnlockPageTest, IdleVaultLocksUnlessSomethingIsOpen) {
     EXPECT_EQ(app_->vault.state(), vault::VaultState::Locked);
     EXPECT_TRUE(app_->vault.entries().empty());
     main().SetLockAfter(0);
+}
+
+// The desktop's window title names the attached vault, and only then.
+TEST_F(UnlockPageTest, WindowTitleNamesTheAttachedVault) {
+    auto title = [] {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->isVisible() && w->title().startsWith("v.kdx")) return w->title().toStdString();
+        return std::string();
+    };
+    EXPECT_EQ(title(), "v.kdx \u2013 Corvex");
+    TypeInto("editPasswordLogin", "secret1");
+    Click("btnUnlockLogin");
+    ASSERT_EQ(Page(), "library");
+    EXPECT_EQ(title(), "v.kdx \u2013 Corvex");
+    main().ShowCreatePage();
+    EXPECT_EQ(title(), "");
 }
 
 // The lock icon locks at once; unsaved entry text never holds a lock off:
