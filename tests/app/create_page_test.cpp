@@ -171,14 +171,31 @@ TEST_F(CreatePageTest, ShownPasswordNeedsNoRepeat) {
     ExpectVault(P("shown.kdx"), "secret1");
 }
 
+// The save dialog's name gets ".kdx" when it has no extension; Cancel with
+// no vault to return to keeps the page (the program goes on).
+TEST_F(CreatePageTest, ChosenNameGetsTheVaultExtensionAndCancelNeverEnds) {
+    for (const char* chosen : {"plain", "coffer.kdx", "with.dot"}) {
+        dialogs_->saved = {P(chosen)};
+        Click("btnModifyKDXFileCreate");
+        EXPECT_EQ(Find("editKDXFileCreate")->GetText(),
+                  P(std::string(chosen) == "plain" ? "plain.kdx" : chosen));
+    }
+    Click("btnCancelCreate");
+    Flush();
+    ASSERT_NE(app_->mainWnd, nullptr);
+    EXPECT_EQ(Page(), "create");
+}
+
 TEST_F(CreatePageTest, CancelFromTheLibraryReturnsToIt) {
     Fill(P("a.kdx"), "secret1", "secret1");
     Click("btnCommitCreate");
     ASSERT_EQ(Page(), "library");
+    const std::string title = Find("labelKdxFile")->GetText();
     Click("btnCreateKDXFile");
     EXPECT_EQ(Page(), "create");
     Click("btnCancelCreate");
     EXPECT_EQ(Page(), "library");
+    EXPECT_EQ(Find("labelKdxFile")->GetText(), title);
     EXPECT_EQ(app_->vault.state(), vault::VaultState::Open);
     EXPECT_EQ(app_->vault.path(), P("a.kdx"));
 }

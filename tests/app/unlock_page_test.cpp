@@ -109,14 +109,19 @@ TEST_F(UnlockPageTest, OpenAnotherVault) {
     EXPECT_EQ(Page(), "library");
 }
 
-TEST_F(UnlockPageTest, CancelOnACreatePageReachedFromUnlockCloses) {
+TEST_F(UnlockPageTest, CancelOnACreatePageReachedFromUnlockReturnsToIt) {
+    const std::string title = Find("labelKdxFile")->GetText();
     Click("btnCreateKDXFile");
     ASSERT_EQ(Page(), "create");
-    ui::CMainWnd* main = app_->mainWnd;
     Click("btnCancelCreate");
     Flush();
-    EXPECT_EQ(app_->mainWnd, nullptr);  // closed through the close path
-    delete main;
+    ASSERT_NE(app_->mainWnd, nullptr);  // the program goes on
+    EXPECT_EQ(Page(), "unlock");
+    EXPECT_EQ(Find("labelKdxFile")->GetText(), title);
+    EXPECT_EQ(app_->vault.state(), vault::VaultState::Locked);
+    TypeInto("editPasswordLogin", "secret1");
+    Click("btnUnlockLogin");
+    EXPECT_EQ(Page(), "library");
 }
 
 TEST_F(UnlockPageTest, IdleVaultLocksUnlessSomethingIsOpen) {
