@@ -38,7 +38,6 @@ StartupState PrepareContext(ui::AppContext& app, const StartupOptions& options) 
     StartupState state;
     app.programDir = options.programDir;
     app.settingsPath = options.settingsPath;
-    app.updaterPath = options.programDir + online::kUpdaterFileName;
     app.settings = std::make_unique<platform::SettingsFile>(options.settingsPath);
     platform::SettingsFile& settings = *app.settings;
 
@@ -53,9 +52,11 @@ StartupState PrepareContext(ui::AppContext& app, const StartupOptions& options) 
     if (given.given) {
         state.vaultPath = given.path;
         fromCommandLine = true;
+    } else if (!given.error.empty()) {
+        // The configured vault stays; the person is told why theirs did not open.
+        state.notice = ui::texts::kCommandLinePathTooLong;
     }
 
-    app.baseUrl = online::ServiceBaseUrl(settings);
     state.httpReady = online::InitHttpLibrary();
     if (!state.httpReady) return state;
     app.online = online::MakeOnlineContext(settings, options.programDir, app.uuid, app.softid,
@@ -119,7 +120,7 @@ int RunCorvex(int argc, char** argv) {
     // signal is handled in the message loop, so one that comes during
     // start-up ends the program as soon as its window exists.
     OnTerminationSignal(&app.progress.cancelRequested, [] {
-        if (app.mainWnd) PostMessage(app.mainWnd, WM_CLOSE, 0, 0);
+        if (app.mainWnd) PostMessage(app.mainWnd, WM_CLOSE, ui::kCloseWithoutAsking, 0);
     });
 
     StartupOptions options;

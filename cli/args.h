@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+#include "cli/report.h"
 
-// Exit statuses of corvex-cli.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitRefused = 1;  // the operation was refused or failed
-inline constexpr int kExitUsage = 2;    // the command line was wrong
+namespace cli {
 
 // A parsed command line: positional words, options with a value
 // ("--group 3" or "--group=3") and flags ("--json"). "--" ends the options.

@@ -1,4 +1,4 @@
-// files, add, export, rm-file: the file library.
+// files, add, export, mv-file, rename-file, rm-file: the file library.
 #include <iostream>
 #include <set>
 #include <unordered_map>
@@ -34,7 +34,7 @@ int OpenInFileGroup(vault::Vault& v, const Args& args, const char* command, int*
     SecretSource secrets(args.Has("--password-stdin"));
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
     // Attaching said why; a damaged library is neither listed nor changed.
-    if (!v.library_damage().ok()) return kExitRefused;
+    if (!v.library_damage().ok()) return kExitDamaged;
     if (!IsFileGroup(v, *group)) {
         Complain(Fmt(_("group {} is not a group of the file library"), {std::to_string(*group)}));
         return kExitRefused;
@@ -227,11 +227,50 @@ int CmdRmFile(const std::vector<std::string>& words) {
         else
             rc = kExitRefused;
     }
-    if (!found.empty() && !v.RemoveFiles(found)) {
-        Complain(Reason(v.last_error()));
-        rc = kExitRefused;
-    }
+    if (!found.empty() && Saved(v, v.RemoveFiles(found)) != kExitOk) rc = kExitRefused;
     return rc;
+}
+
+int CmdMvFile(const std::vector<std::string>& words) {
+    Args args;
+    if (!ParseCommand("mv-file", words, {"--group", "--to-group", "--unlock-file"},
+                      {"--password-stdin"}, 2, 2, &args))
+        return kExitUsage;
+    int to = 0;
+    std::string error;
+    if (!args.Has("--to-group")) return UsageError("mv-file", _("--to-group ID is required"));
+    if (!args.IntValue("--to-group", 0, &to, &error)) return UsageError("mv-file", error);
+    vault::Vault v;
+    int group = 0;
+    if (int rc = OpenInFileGroup(v, args, "mv-file", &group); rc != kExitOk) return rc;
+    if (!IsFileGroup(v, to)) {
+        Complain(Fmt(_("group {} is not a group of the file library"), {std::to_string(to)}));
+        return kExitRefused;
+    }
+    const vault::FileEntry* f = FilesByName(v, group).Find(args.positional()[1]);
+    if (!f) return kExitRefused;
+    if (!v.MoveFile(f, to)) {
+        Complain(Reason(v.last_error()));
+        return ExitFor(v.last_error());
+    }
+    return kExitOk;
+}
+
+int CmdRenameFile(const std::vector<std::string>& words) {
+    Args args;
+    if (!ParseCommand("rename-file", words, {"--group", "--unlock-file"}, {"--password-stdin"}, 3,
+                      3, &args))
+        return kExitUsage;
+    vault::Vault v;
+    int group = 0;
+    if (int rc = OpenInFileGroup(v, args, "rename-file", &group); rc != kExitOk) return rc;
+    const vault::FileEntry* f = FilesByName(v, group).Find(args.positional()[1]);
+    if (!f) return kExitRefused;
+    if (!v.RenameFile(f, args.positional()[2])) {
+        Complain(Reason(v.last_error()));
+        return ExitFor(v.last_error());
+    }
+    return kExitOk;
 }
 
 }  // namespace cli

@@ -6,46 +6,13 @@
 #include "cli/commands.h"
 #include "cli/i18n.h"
 #include "cli/json_out.h"
+#include "cli/library.h"
 #include "cli/session.h"
 #include "cli/text_out.h"
-#include "platform/ascii.h"
 #include "vault/stored_text.h"
 
 namespace cli {
 namespace {
-
-std::string Text(const std::string& stored) {
-    std::string utf8;
-    if (!vault::DecodeText(stored, &utf8).ok()) return _("(unreadable text)");
-    return utf8;
-}
-
-// Group names are trimmed of blanks and tabs at both ends, nothing else.
-std::string TrimName(const std::string& name) {
-    size_t b = name.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = name.find_last_not_of(" \t");
-    return name.substr(b, e - b + 1);
-}
-
-// Checks a new group name under `parentId` (ignoring `self`, the group being
-// renamed). Prints the refusal; returns the trimmed name or "" when refused.
-std::string CheckGroupName(const vault::Vault& v, int32_t parentId, const std::string& raw,
-                           const vault::GroupRecord* self) {
-    std::string name = TrimName(raw);
-    if (name.empty()) {
-        Complain(_("the group name is empty"));
-        return "";
-    }
-    for (const vault::GroupRecord& g : v.groups()) {
-        if (&g != self && g.parentId == parentId &&
-            platform::EqualIgnoringAsciiCase(Text(g.name), name)) {
-            Complain(Fmt(_("a group named \"{}\" already exists there"), {name}));
-            return "";
-        }
-    }
-    return name;
-}
 
 const vault::GroupRecord* GroupArg(const vault::Vault& v, const std::string& text) {
     int id = 0;
@@ -134,14 +101,16 @@ int CmdAddGroup(const std::vector<std::string>& words) {
         Complain(Fmt(_("no group with id {}"), {std::to_string(parent)}));
         return kExitRefused;
     }
-    std::string name = CheckGroupName(v, parent, args.positional()[1], nullptr);
-    if (name.empty()) return kExitRefused;
-    int32_t id = v.NextGroupId();
-    if (!v.AddGroup(id, parent, name)) {
-        Complain(Reason(v.last_error()));
+    std::string why;
+    std::string name = CheckGroupName(v, parent, args.positional()[1], nullptr, &why);
+    if (name.empty()) {
+        Complain(why);
         return kExitRefused;
     }
-    std::cout << id << "\n";
+    // A replaced vault may give the group another number than asked for.
+    const vault::GroupRecord* added = v.AddGroup(v.NextGroupId(), parent, name);
+    if (int rc = Saved(v, added != nullptr); rc != kExitOk) return rc;
+    std::cout << added->id << "\n";
     return kExitOk;
 }
 
@@ -154,13 +123,13 @@ int CmdRenameGroup(const std::vector<std::string>& words) {
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
     const vault::GroupRecord* g = GroupArg(v, args.positional()[1]);
     if (!g) return kExitRefused;
-    std::string name = CheckGroupName(v, g->parentId, args.positional()[2], g);
-    if (name.empty()) return kExitRefused;
-    if (!v.RenameGroup(g, name)) {
-        Complain(Reason(v.last_error()));
+    std::string why;
+    std::string name = CheckGroupName(v, g->parentId, args.positional()[2], g, &why);
+    if (name.empty()) {
+        Complain(why);
         return kExitRefused;
     }
-    return kExitOk;
+    return Saved(v, v.RenameGroup(g, name));
 }
 
 int CmdRmGroup(const std::vector<std::string>& words) {
@@ -172,11 +141,7 @@ int CmdRmGroup(const std::vector<std::string>& words) {
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
     const vault::GroupRecord* g = GroupArg(v, args.positional()[1]);
     if (!g) return kExitRefused;
-    if (!v.DeleteGroup(g)) {
-        Complain(Reason(v.last_error()));
-        return kExitRefused;
-    }
-    return kExitOk;
+    return Saved(v, v.DeleteGroup(g));
 }
 
 }  // namespace cli

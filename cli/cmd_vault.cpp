@@ -7,6 +7,7 @@
 #include "cli/session.h"
 #include "vault/format_size.h"
 #include "vault/keys.h"
+#include "vault/recovery.h"
 
 namespace cli {
 
@@ -17,6 +18,10 @@ int CmdCreate(const std::vector<std::string>& words) {
     const std::string& path = args.positional()[0];
     platform::FileSystem* fs = platform::FileSystem::Default();
     // Creating never replaces a file: a mistyped path must not wipe a vault.
+    if (platform::Status busy = vault::RekeyInProgress(fs, path); !busy.ok()) {
+        Complain(NotUsable(path, busy));
+        return kExitRefused;
+    }
     if (fs->Exists(path)) {
         Complain(Fmt(_("{} already exists; choose a new file name"), {path}));
         return kExitRefused;
@@ -57,19 +62,36 @@ int CmdCreate(const std::vector<std::string>& words) {
 
 int CmdCheck(const std::vector<std::string>& words) {
     Args args;
-    if (!ParseCommand("check", words, {}, {}, 1, 1, &args)) return kExitUsage;
+    if (!ParseCommand("check", words, {}, {"--json"}, 1, 1, &args)) return kExitUsage;
     const std::string& path = args.positional()[0];
     platform::Status why;
-    if (vault::Vault::ProbeFile(path, &why)) {
+    std::string text;
+    int rc = kExitOk;
+    // Under the shared lock: no program of ours writes the vault meanwhile.
+    if (vault::Vault::ProbeFile(path, &why, platform::FileSystem::Default(), /*shared_lock=*/true)) {
         if (!why.ok()) {  // a vault whose file library is damaged
-            std::cout << Reason(why) << "\n";
-            return kExitRefused;
+            text = Reason(why);
+            rc = kExitDamaged;
+        } else {
+            text = Fmt(_("{}: a vault"), {path});
         }
-        std::cout << Fmt(_("{}: a vault"), {path}) << "\n";
-        return kExitOk;
+    } else {
+        text = why.IsCorruption() ? Reason(why) : NotUsable(path, why);
+        rc = ExitFor(why);
     }
-    std::cout << (why.IsCorruption() ? Reason(why) : NotUsable(path, why)) << "\n";
-    return kExitRefused;
+    if (args.Has("--json")) {
+        Json::Value out;
+        out["path"] = path;
+        out["vault"] = rc == kExitOk;
+        if (rc != kExitOk) {
+            out["reason"] = text;
+            Complain(text);  // and in the error object on stderr
+        }
+        PrintJson(out);
+    } else {
+        std::cout << text << "\n";
+    }
+    return rc;
 }
 
 int CmdInfo(const std::vector<std::string>& words) {
@@ -83,6 +105,9 @@ int CmdInfo(const std::vector<std::string>& words) {
     platform::FileInfo file;
     platform::FileSystem::Default()->Stat(path, &file);
     const int64_t index_bytes = int64_t{80} + h.groupBytes + h.entryBytes;
+    // The records tell what a compaction would give back (no password needed).
+    const bool loaded = v.Load();
+    const int64_t reclaimable = v.Reclaimable();
 
     if (args.Has("--json")) {
         Json::Value out;
@@ -96,6 +121,7 @@ int CmdInfo(const std::vector<std::string>& words) {
         out["fileRecordBytes"] = s.recordBytes;
         out["contentBytes"] = Json::Int64(s.contentEndOffset);
         out["unlockFile"] = v.HasUnlockFile();
+        if (loaded) out["reclaimableBytes"] = Json::Int64(reclaimable);
         if (!v.library_damage().ok()) out["fileLibraryDamage"] = Reason(v.library_damage());
         PrintJson(out);
         return kExitOk;
@@ -114,6 +140,13 @@ int CmdInfo(const std::vector<std::string>& words) {
          Fmt(_("{} ({} bytes, free space included)"),
              {std::to_string(s.recordCount), std::to_string(s.recordBytes)}));
     line(_("Content area:   {}"), vault::FormatSize(s.contentEndOffset));
+    if (loaded && reclaimable > 0)
+        line(_("Reclaimable:    {}"), vault::FormatSize(reclaimable) + " (" +
+                                          Fmt(_("{} bytes; corvex-cli compact gives it back"),
+                                              {std::to_string(reclaimable)}) +
+                                          ")");
+    else if (loaded)
+        line(_("Reclaimable:    {}"), vault::FormatSize(0));
     line(_("Unlock file:    {}"), v.HasUnlockFile() ? _("yes") : _("no"));
     return kExitOk;
 }

@@ -9,17 +9,20 @@
 namespace cli {
 
 // A command's entry: `words` are the arguments after the command's name.
-// Returns the exit status (kExitOk, kExitRefused, kExitUsage).
+// Returns one of the exit statuses of cli/report.h.
 using CommandFn = int (*)(const std::vector<std::string>& words);
 
 struct Command {
     const char* name;
     CommandFn run;
     const char* usage;
+    const char* summary = "";  // one sentence for `help COMMAND`, in English
 };
 
 // Every command corvex-cli knows, in the order `--help` lists them.
 const std::vector<Command>& Commands();
+// The command named `name`, or nullptr.
+const Command* FindCommand(const std::string& name);
 
 int CmdCreate(const std::vector<std::string>& words);
 int CmdCheck(const std::vector<std::string>& words);
@@ -32,11 +35,23 @@ int CmdEntries(const std::vector<std::string>& words);
 int CmdAddEntry(const std::vector<std::string>& words);
 int CmdEditEntry(const std::vector<std::string>& words);
 int CmdRmEntry(const std::vector<std::string>& words);
+int CmdShow(const std::vector<std::string>& words);
+int CmdSearch(const std::vector<std::string>& words);
+int CmdClip(const std::vector<std::string>& words);
+int CmdMvEntry(const std::vector<std::string>& words);
+int CmdBatch(const std::vector<std::string>& words);
+int CmdMvFile(const std::vector<std::string>& words);
+int CmdRenameFile(const std::vector<std::string>& words);
+int CmdGenerate(const std::vector<std::string>& words);
+int CmdEstimate(const std::vector<std::string>& words);
 int CmdFiles(const std::vector<std::string>& words);
 int CmdAdd(const std::vector<std::string>& words);
 int CmdExport(const std::vector<std::string>& words);
 int CmdRmFile(const std::vector<std::string>& words);
 int CmdPasswd(const std::vector<std::string>& words);
+int CmdCompact(const std::vector<std::string>& words);
+int CmdImport(const std::vector<std::string>& words);
+int CmdExportEntries(const std::vector<std::string>& words);
 
 // Prints a usage error with the command's usage line; returns kExitUsage.
 int UsageError(const char* name, const std::string& error);

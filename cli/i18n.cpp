@@ -81,9 +81,6 @@ std::string Fmt(const char* pattern, std::initializer_list<std::string> args) {
 
 namespace {
 
-// Marks a text for the catalogue without translating it here.
-#define N_(english) english
-
 // Texts the lower layers build around a path or a number, "{}" where that
 // goes; a part of a reason that fits one is translated with the same
 // values in their places.
@@ -115,6 +112,17 @@ constexpr const char* kReasonTemplates[] = {
     N_("a group record carries the id {} of a library root"),
     N_("the unlock blob length {} does not fit the 32-byte blob"),
     N_("a stored file's stored size {} does not fit its size {}"),
+    N_("\"{}\" cannot be a file name"),
+    N_("group {} is not a group of the password library"),
+    N_("group {} is not a group of the file library"),
+    N_("the file is not UTF-8 text (line {}): save the export as UTF-8 and try again"),
+    N_("not a known export: its header names no password column, or neither a title nor an "
+       "address column"),
+    N_("an encrypted export: export again without encryption (and delete that file after the "
+       "import)"),
+    N_("not a known export: the JSON cannot be read"),
+    N_("the file is empty"),
+    N_("{} is larger than 10 MiB"),
 };
 
 std::string TranslatePart(const std::string& part, int depth);

@@ -30,3 +30,5 @@ std::string Reason(const platform::Status& status);
 }  // namespace cli
 
 #define _(english) ::cli::Tr(english)
+// Marks a text for the catalogue without translating it here.
+#define N_(english) english

@@ -9,8 +9,6 @@
 
 namespace cli {
 
-void Complain(const std::string& text) { std::cerr << "corvex-cli: " << Printable(text) << "\n"; }
-
 std::string NotUsable(const std::string& path, const platform::Status& why) {
     platform::FileInfo info;
     if (why.IsNotFound() && !platform::FileSystem::Default()->Exists(path))
@@ -46,7 +44,7 @@ bool ReadNewVaultPassword(SecretSource& secrets, const std::string& prompt, std:
 int AttachVault(vault::Vault& v, const std::string& path) {
     if (!v.Attach(path)) {
         Complain(NotUsable(path, v.last_error()));
-        return kExitRefused;
+        return ExitFor(v.last_error());
     }
     if (!v.library_damage().ok()) {
         Complain(Fmt(_("the file library of {} is damaged ({}); its entries can be used, its files "
@@ -66,7 +64,9 @@ int OpenVault(vault::Vault& v, const std::string& path, const Args& args, Secret
         if (!v.VerifyUnlockFile(*unlock_file)) {
             Complain(Fmt(_("the unlock file does not open this vault ({})"),
                          {Reason(v.last_error())}));
-            return kExitRefused;
+            // A file that cannot be read is no wrong secret.
+            return v.last_error().code() == platform::Status::Code::kIOError ? kExitRefused
+                                                                             : kExitWrongSecret;
         }
     } else {
         std::string password, error;
@@ -76,12 +76,25 @@ int OpenVault(vault::Vault& v, const std::string& path, const Args& args, Secret
         }
         if (!v.VerifyPassword(password)) {
             Complain(_("wrong password"));
-            return kExitRefused;
+            return kExitWrongSecret;
         }
     }
     if (!v.Load()) {
         Complain(Fmt(_("cannot load the vault: {}"), {Reason(v.last_error())}));
+        return ExitFor(v.last_error());
+    }
+    return kExitOk;
+}
+
+int Saved(const vault::Vault& v, bool ok) {
+    if (!ok) {
+        Complain(Reason(v.last_error()));
         return kExitRefused;
+    }
+    if (v.reloads() > 0) {
+        Complain(_("the vault file was replaced on disk while this command ran (by a sync tool or "
+                   "another computer); it was read again and the change was made in the new file"));
+        if (!v.reload_note().empty()) Complain(v.reload_note());
     }
     return kExitOk;
 }

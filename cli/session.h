@@ -12,9 +12,6 @@ namespace cli {
 inline const std::set<std::string> kOpenValueOptions = {"--unlock-file"};
 inline const std::set<std::string> kOpenFlagOptions = {"--password-stdin"};
 
-// Prints "corvex-cli: <text>" on stderr.
-void Complain(const std::string& text);
-
 // Why `path` cannot serve as a vault, given the failure `why` of opening
 // it: missing, in use, a folder, not a regular file, or the reason itself.
 std::string NotUsable(const std::string& path, const platform::Status& why);
@@ -30,5 +27,12 @@ int AttachVault(vault::Vault& v, const std::string& path);
 // Attaches, unlocks (password from `secrets`, or --unlock-file) and loads the
 // vault at `path`. Returns an exit status; on kExitOk the vault is Open.
 int OpenVault(vault::Vault& v, const std::string& path, const Args& args, SecretSource& secrets);
+
+// The end of a command that changed the vault: `ok` is the change's result.
+// A failure is printed (kExitRefused). When the vault file was replaced on
+// disk between the command's read and its write (a sync tool), the change
+// went into the new file: that is said on stderr, with whatever could not be
+// done as asked. kExitOk then.
+int Saved(const vault::Vault& v, bool ok);
 
 }  // namespace cli

@@ -15,6 +15,9 @@ std::string ForTerminal(const std::string& text) {
     if (text == vault::kRekeyNoRoom)
         return _("not enough disk space: a password change needs as much free space as the vault "
                  "takes, for the re-encrypted copy");
+    if (text == vault::kCompactNoRoom)
+        return _("not enough disk space: compacting needs as much free space as the compacted "
+                 "vault takes, for the new copy");
     if (text == vault::kRekeyUnchangedDone) return _("The password was changed.");
     if (text == vault::kAskDeleteSources) return _("Delete the source files as well?");
     return text;

@@ -19,15 +19,22 @@ namespace DuiLib {
 
 namespace {
 
-using Factory = CControlUI* (*)();
-
 template <class T>
 CControlUI* Make() {
     return new T;
 }
 
-const std::unordered_map<std::string, Factory>& Factories() {
-    static const std::unordered_map<std::string, Factory> table = {
+std::string Lower(std::string_view tag) {
+    std::string key(tag);
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return key;
+}
+
+// Built on first use, so controls registering at start-up find it whatever
+// the order their files are initialised in.
+std::unordered_map<std::string, ControlFactory>& Factories() {
+    static std::unordered_map<std::string, ControlFactory> table = {
         {"control", Make<CControlUI>},
         {"label", Make<CLabelUI>},
         {"text", Make<CTextUI>},
@@ -55,11 +62,13 @@ const std::unordered_map<std::string, Factory>& Factories() {
 }  // namespace
 
 CControlUI* CreateKitControl(std::string_view tag) {
-    std::string key(tag);
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    auto it = Factories().find(key);
+    auto it = Factories().find(Lower(tag));
     return it == Factories().end() ? nullptr : it->second();
+}
+
+bool RegisterControl(std::string_view tag, ControlFactory make) {
+    if (!make) return false;
+    return Factories().emplace(Lower(tag), make).second;
 }
 
 }  // namespace DuiLib

@@ -29,28 +29,39 @@ int MessageBox(HWND owner, const std::string& text, const std::string& title, UI
     return g_dialogs->MessageBox(owner, text, title, flags);
 }
 
+ChoiceAnswer ChoiceBox(const ChoiceRequest& request) {
+    if (!g_dialogs) return ChoiceAnswer{};
+    return g_dialogs->Choose(request);
+}
+
 int ScriptedDialogs::MessageBox(HWND owner, const std::string& text, const std::string& title,
                                 UINT flags) {
-    records.push_back(DialogRecord{DialogRecord::Kind::kMessageBox, owner, text, title, flags, {}});
+    records.push_back(DialogRecord{DialogRecord::Kind::kMessageBox, owner, text, title, flags, {}, {}});
     return Take(answers, static_cast<int>(IDOK));
 }
 
 std::vector<std::string> ScriptedDialogs::OpenFiles(const FileDialogRequest& request) {
     records.push_back(
-        DialogRecord{DialogRecord::Kind::kOpenFile, request.owner, "", request.title, 0, request});
+        DialogRecord{DialogRecord::Kind::kOpenFile, request.owner, "", request.title, 0, request, {}});
     return Take(opened, std::vector<std::string>{});
 }
 
 std::string ScriptedDialogs::SaveFile(const FileDialogRequest& request) {
     records.push_back(
-        DialogRecord{DialogRecord::Kind::kSaveFile, request.owner, "", request.title, 0, request});
+        DialogRecord{DialogRecord::Kind::kSaveFile, request.owner, "", request.title, 0, request, {}});
     return Take(saved, std::string());
 }
 
 std::string ScriptedDialogs::BrowseFolder(const FileDialogRequest& request) {
     records.push_back(
-        DialogRecord{DialogRecord::Kind::kFolder, request.owner, "", request.title, 0, request});
+        DialogRecord{DialogRecord::Kind::kFolder, request.owner, "", request.title, 0, request, {}});
     return Take(folders, std::string());
+}
+
+ChoiceAnswer ScriptedDialogs::Choose(const ChoiceRequest& request) {
+    records.push_back(DialogRecord{DialogRecord::Kind::kChoice, request.owner, request.text,
+                                   request.title, 0, {}, request});
+    return Take(choices, ChoiceAnswer{request.escapeButton, false});
 }
 
 }  // namespace DuiLib

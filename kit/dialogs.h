@@ -22,10 +22,11 @@ enum : UINT {
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
-    MB_DEFBUTTON2 = 0x100,  // the second button (No, Cancel) is the default
+    MB_DEFBUTTON2 = 0x100,  // the second button is the default (Enter)
     MB_SYSTEMMODAL = 0x1000,
     MB_TYPEMASK = 0xF,
     MB_ICONMASK = 0xF0,
+    MB_DEFMASK = 0xF00,
 };
 
 // A file-type filter: what the user reads and the pattern ("*.kdx").
@@ -43,14 +44,34 @@ struct FileDialogRequest {
     bool multiple = false;  // open: several files
 };
 
+// A question with buttons of its own (left to right) and an optional check
+// box below them ("apply to all").
+struct ChoiceRequest {
+    HWND owner = nullptr;
+    std::string text;
+    std::string title;
+    std::vector<std::string> buttons;
+    int defaultButton = 0;   // Enter
+    int escapeButton = -1;   // Escape and closing the box (-1: they answer -1)
+    std::string checkLabel;  // no check box when empty
+};
+
+// The button pressed (its index; -1 when the box was closed or Escaped) and
+// the check box's state.
+struct ChoiceAnswer {
+    int button = -1;
+    bool checked = false;
+};
+
 // One request as the service saw it (for tests and diagnostics).
 struct DialogRecord {
-    enum class Kind { kMessageBox, kOpenFile, kSaveFile, kFolder } kind;
+    enum class Kind { kMessageBox, kOpenFile, kSaveFile, kFolder, kChoice } kind;
     HWND owner = nullptr;
     std::string text;  // message text, or empty
     std::string title;
     UINT flags = 0;  // message box flags
     FileDialogRequest file;
+    ChoiceRequest choice;
 };
 
 class IDialogService {
@@ -63,6 +84,7 @@ class IDialogService {
     virtual std::vector<std::string> OpenFiles(const FileDialogRequest& request) = 0;
     virtual std::string SaveFile(const FileDialogRequest& request) = 0;
     virtual std::string BrowseFolder(const FileDialogRequest& request) = 0;
+    virtual ChoiceAnswer Choose(const ChoiceRequest& request) = 0;
 };
 
 IDialogService* Dialogs();
@@ -71,6 +93,7 @@ IDialogService* SetDialogs(IDialogService* service);
 
 // Free-function forms the windows call.
 int MessageBox(HWND owner, const std::string& text, const std::string& title, UINT flags);
+ChoiceAnswer ChoiceBox(const ChoiceRequest& request);
 
 // A service for tests: answers from queues (OK / empty when a queue is
 // empty) and records every request in order.
@@ -81,7 +104,9 @@ class ScriptedDialogs : public IDialogService {
     std::vector<std::string> OpenFiles(const FileDialogRequest& request) override;
     std::string SaveFile(const FileDialogRequest& request) override;
     std::string BrowseFolder(const FileDialogRequest& request) override;
+    ChoiceAnswer Choose(const ChoiceRequest& request) override;
 
+    std::vector<ChoiceAnswer> choices;             // choice answers (closed when empty)
     std::vector<int> answers;                      // message box answers, in order
     std::vector<std::vector<std::string>> opened;  // open-file answers
     std::vector<std::string> saved;                // save-file answers

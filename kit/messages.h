@@ -74,6 +74,7 @@ enum : int {
     VK_DOWN = 0x28,
     VK_DELETE = 0x2E,
     VK_APPS = 0x5D,
+    VK_F2 = 0x71,
     VK_F4 = 0x73,
     VK_F10 = 0x79,
 };

@@ -329,17 +329,16 @@ CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
                                 UIFIND_VISIBLE | UIFIND_HITTEST | UIFIND_TOP_FIRST);
 }
 
-LRESULT CPaintManagerUI::CaptionHitTest(POINT pt) const {
+LRESULT CPaintManagerUI::CaptionHitTest(POINT pt, bool emptyIsCaption) const {
     RECT client = GetClientRect();
     const RECT& band = m_rcCaption;
     bool inBand = pt.x >= client.left + band.left && pt.x < client.right - band.right &&
                   pt.y >= band.top && pt.y < band.bottom;
     if (!inBand) return HTCLIENT;
     CControlUI* control = FindControl(pt);
-    if (control) {
-        std::string_view cls = control->GetClass();
-        if (cls == "Button" || cls == "Option" || cls == "Text") return HTCLIENT;
-    }
+    if (!control) return emptyIsCaption ? HTCAPTION : HTCLIENT;
+    std::string_view cls = control->GetClass();
+    if (cls == "Button" || cls == "Option" || cls == "Text") return HTCLIENT;
     return HTCAPTION;
 }
 

@@ -72,7 +72,9 @@ class CPaintManagerUI {
     // The answer to WM_NCHITTEST for a point in client coordinates: HTCAPTION
     // inside the caption band unless the control there is a "Button",
     // "Option" or "Text" (those stay clickable); HTCLIENT everywhere else.
-    LRESULT CaptionHitTest(POINT client) const;
+    // A point in the band with no control under it answers HTCAPTION when
+    // `emptyIsCaption`. The one caption rule of every window.
+    LRESULT CaptionHitTest(POINT client, bool emptyIsCaption = true) const;
     RECT GetSizeBox() const { return m_rcSizeBox; }
     void SetSizeBox(RECT rc) { m_rcSizeBox = rc; }
     SIZE GetRoundCorner() const { return m_szRoundCorner; }

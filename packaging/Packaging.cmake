@@ -6,7 +6,7 @@
 # MIME databases. Settings of such an install live in
 # $XDG_CONFIG_HOME/Corvex/, and its Uninstall leaves removal to the package
 # manager.
-set(CORVEX_PACKAGE_VERSION "1.0.0" CACHE STRING "Version of the Debian package")
+set(CORVEX_PACKAGE_VERSION "${PROJECT_VERSION}" CACHE STRING "Version of the Debian package")
 set(CORVEX_PACKAGE_MAINTAINER "Brimvale <packages@brimvale.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 set(corvex_prefix /opt/corvex)

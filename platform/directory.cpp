@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,37 @@ Status RemoveEntry(int parent, const char* name, const std::string& shown, int d
 }
 
 }  // namespace
+
+Status RemoveLeftoverFiles(const std::string& dir, bool (*ours)(const std::string& name),
+                           unsigned mode, int* removed) {
+    if (removed) *removed = 0;
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return Status::FromErrno("list " + dir, errno);
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+        int err = errno;
+        ::close(dfd);
+        return Status::FromErrno("list " + dir, err);
+    }
+    const uid_t me = ::geteuid();
+    while (struct dirent* e = ::readdir(d)) {
+        if (!ours(e->d_name)) continue;
+        // Opened without following a link and without waiting on a FIFO;
+        // the checks and the lock are on what was opened, and the name is
+        // deleted only while it still names that file.
+        int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {}, now {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me &&
+            (st.st_mode & 07777) == mode && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dfd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+            now.st_ino == st.st_ino && ::unlinkat(dfd, e->d_name, 0) == 0 && removed)
+            ++*removed;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return Status::Ok();
+}
 
 Status RemoveEmptyDirectory(const std::string& path) {
     if (::rmdir(path.c_str()) != 0) return Status::FromErrno("delete folder " + path, errno);

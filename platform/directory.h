@@ -16,6 +16,15 @@ Status RemoveEmptyDirectory(const std::string& path);
 // entries it cannot remove and answers the first failure.
 Status RemoveTree(const std::string& path);
 
+// Deletes the files directly in `dir` whose names `ours` accepts and that
+// look like files this user's programs left there: regular files (a link is
+// never followed nor deleted) owned by the current user with exactly the
+// permission bits `mode`, on which nobody holds a lock (a program still
+// writing one keeps it locked). The number deleted goes to *removed
+// (optional). Entries it cannot check or delete are left alone.
+Status RemoveLeftoverFiles(const std::string& dir, bool (*ours)(const std::string& name),
+                           unsigned mode, int* removed = nullptr);
+
 // The canonical absolute form of an existing path (realpath(3)).
 Status RealPath(const std::string& path, std::string* real);
 

@@ -30,6 +30,8 @@ struct FileInfo {
     uint64_t inode = 0;
     // Permission bits (0755 …).
     unsigned mode = 0;
+    // Names the file has; 0 for an open file whose last name was removed.
+    uint64_t links = 0;
 };
 
 // An open file. Reads and writes are retried until complete: a Read that
@@ -50,6 +52,12 @@ public:
     // Moves the current position to exactly `offset` (may lie past the end).
     virtual Status Seek(int64_t offset) = 0;
     virtual Status Size(int64_t* size) = 0;
+    // What fstat(2) says of the open file: which file it is (device, inode),
+    // its size and times. A file that cannot tell answers InvalidArgument.
+    virtual Status Info(FileInfo* info) {
+        (void)info;
+        return Status::InvalidArgument("this file cannot describe itself");
+    }
     // Sets the end of the file (cuts or extends with zeros; extending reserves nothing).
     virtual Status Truncate(int64_t length) = 0;
     // Reserves real disk space for [offset, offset+length); fails with NoSpace
@@ -57,6 +65,9 @@ public:
     virtual Status Allocate(int64_t offset, int64_t length) = 0;
     // Makes everything written so far durable.
     virtual Status Sync() = 0;
+    // Makes the data written so far durable, and the metadata reading it
+    // needs (the length), but not the times (fdatasync).
+    virtual Status DataSync() { return Sync(); }
     // Starts writing [offset, offset+length) to the disk without waiting for
     // it, so a long copy overlaps its disk writes with its work and the final
     // Sync finds little left to do. Durability still needs Sync. A file
@@ -76,6 +87,9 @@ public:
     // Takes an advisory exclusive lock on the whole file without waiting;
     // Busy when another open file description holds it. Released on close.
     virtual Status LockExclusive() = 0;
+    // Takes an advisory shared lock without waiting: other shared locks may
+    // be held too; Busy while someone holds the exclusive one.
+    virtual Status LockShared() { return LockExclusive(); }
     // Sets last access and last modification times.
     virtual Status SetTimes(const struct timespec& access, const struct timespec& modify) = 0;
 };
@@ -99,6 +113,14 @@ public:
     virtual bool Exists(const std::string& path) = 0;
     // rename(2): replaces `to` when it exists.
     virtual Status Rename(const std::string& from, const std::string& to) = 0;
+    // Renames `from` to `to` only when `to` does not exist; otherwise
+    // nothing changes and *existed is true. This default tests and renames
+    // through Exists and Rename (so a wrapper's Rename sees the call); the
+    // real file system does it in one step.
+    virtual Status RenameIfAbsent(const std::string& from, const std::string& to, bool* existed) {
+        *existed = Exists(to);
+        return *existed ? Status::Ok() : Rename(from, to);
+    }
     virtual Status Remove(const std::string& path) = 0;
     // fsync of a directory, after renames in it.
     virtual Status SyncDirectory(const std::string& dir) = 0;
@@ -170,6 +192,7 @@ public:
     }
     Status Seek(int64_t offset) override { return target_->Seek(offset); }
     Status Size(int64_t* size) override { return target_->Size(size); }
+    Status Info(FileInfo* info) override { return target_->Info(info); }
     Status Truncate(int64_t length) override { return target_->Truncate(length); }
     Status Allocate(int64_t offset, int64_t length) override {
         return target_->Allocate(offset, length);
@@ -182,6 +205,7 @@ public:
         return target_->DropCache(offset, length);
     }
     Status LockExclusive() override { return target_->LockExclusive(); }
+    Status LockShared() override { return target_->LockShared(); }
     Status SetTimes(const struct timespec& a, const struct timespec& m) override {
         return target_->SetTimes(a, m);
     }
@@ -198,8 +222,10 @@ private:
 Status ReadWholeFile(FileSystem* fs, const std::string& path, std::string* data,
                      size_t limit = SIZE_MAX);
 // Writes `data` to `path` through a temporary file, fsync and rename, so the
-// old content or the new one is there after a crash, never a mix.
-Status WriteFileAtomically(FileSystem* fs, const std::string& path, const std::string& data);
+// old content or the new one is there after a crash, never a mix. With
+// `private_file` the file is created 0600.
+Status WriteFileAtomically(FileSystem* fs, const std::string& path, const std::string& data,
+                           bool private_file = false);
 // The directory part of a path ("a/b/c" -> "a/b", "c" -> ".", "/c" -> "/").
 std::string DirName(const std::string& path);
 // The part after the last '/'.

@@ -19,10 +19,12 @@ Status ReadWholeFile(FileSystem* fs, const std::string& path, std::string* data,
     return s;
 }
 
-Status WriteFileAtomically(FileSystem* fs, const std::string& path, const std::string& data) {
+Status WriteFileAtomically(FileSystem* fs, const std::string& path, const std::string& data,
+                           bool private_file) {
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
     std::unique_ptr<File> f;
-    Status s = fs->Open(tmp, OpenMode::kCreate, &f);
+    fs->Remove(tmp);  // a leftover would keep its own mode
+    Status s = fs->Open(tmp, OpenMode::kCreate, &f, private_file);
     if (!s.ok()) return s;
     s = f->Write(data.data(), data.size());
     if (s.ok()) s = f->Sync();

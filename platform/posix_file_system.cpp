@@ -16,6 +16,18 @@
 namespace platform {
 namespace {
 
+void FillInfo(const struct stat& st, FileInfo* info) {
+    info->size = st.st_size;
+    info->is_directory = S_ISDIR(st.st_mode);
+    info->is_regular = S_ISREG(st.st_mode);
+    info->access_time = st.st_atim;
+    info->modify_time = st.st_mtim;
+    info->device = static_cast<uint64_t>(st.st_dev);
+    info->inode = static_cast<uint64_t>(st.st_ino);
+    info->mode = static_cast<unsigned>(st.st_mode & 07777);
+    info->links = static_cast<uint64_t>(st.st_nlink);
+}
+
 class PosixFile final : public File {
 public:
     PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -95,6 +107,13 @@ public:
         return Status::Ok();
     }
 
+    Status Info(FileInfo* info) override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return Status::FromErrno("stat " + path_, errno);
+        FillInfo(st, info);
+        return Status::Ok();
+    }
+
     Status Truncate(int64_t length) override {
         while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
             if (errno != EINTR) return Status::FromErrno("truncate " + path_, errno);
@@ -113,6 +132,11 @@ public:
         return Status::Ok();
     }
 
+    Status DataSync() override {
+        if (::fdatasync(fd_) != 0) return Status::FromErrno("sync " + path_, errno);
+        return Status::Ok();
+    }
+
     Status StartWriteback(int64_t offset, int64_t length) override {
         if (::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
                               SYNC_FILE_RANGE_WRITE) != 0 &&
@@ -128,14 +152,8 @@ public:
         return Status::Ok();
     }
 
-    Status LockExclusive() override {
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) continue;
-            if (errno == EWOULDBLOCK) return Status::Busy(path_ + " is in use by another program");
-            return Status::FromErrno("lock " + path_, errno);
-        }
-        return Status::Ok();
-    }
+    Status LockExclusive() override { return Lock(LOCK_EX); }
+    Status LockShared() override { return Lock(LOCK_SH); }
 
     Status SetTimes(const struct timespec& access, const struct timespec& modify) override {
         struct timespec times[2] = {access, modify};
@@ -144,6 +162,15 @@ public:
     }
 
 private:
+    Status Lock(int kind) {
+        while (::flock(fd_, kind | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno == EWOULDBLOCK) return Status::Busy(path_ + " is in use by another program");
+            return Status::FromErrno("lock " + path_, errno);
+        }
+        return Status::Ok();
+    }
+
     int fd_;
     std::string path_;
 };
@@ -166,6 +193,17 @@ public:
             case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
         }
         mode_t perm = private_file ? 0600 : 0644;
+        if (mode == OpenMode::kCreateNew) {
+            // O_EXCL makes a new regular file or fails, whatever the name
+            // held (a link is never followed): nothing to check before or after.
+            int fd;
+            do {
+                fd = ::open(path.c_str(), flags, perm);
+            } while (fd < 0 && errno == EINTR);
+            if (fd < 0) return Status::FromErrno("open " + path, errno);
+            *file = std::make_unique<PosixFile>(fd, path);
+            return Status::Ok();
+        }
         // Only regular files are opened: a FIFO would block the open or the
         // first read for ever, a device reads without end. The name is
         // checked first, so a device is never opened at all; the open itself
@@ -184,7 +222,8 @@ public:
             ::close(fd);
             return s;
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // F_SETFL takes only the status flags; the others in `flags` are ignored.
+        ::fcntl(fd, F_SETFL, flags);
         *file = std::make_unique<PosixFile>(fd, path);
         return Status::Ok();
     }
@@ -192,14 +231,7 @@ public:
     Status Stat(const std::string& path, FileInfo* info) override {
         struct stat st;
         if (::stat(path.c_str(), &st) != 0) return Status::FromErrno("stat " + path, errno);
-        info->size = st.st_size;
-        info->is_directory = S_ISDIR(st.st_mode);
-        info->is_regular = S_ISREG(st.st_mode);
-        info->access_time = st.st_atim;
-        info->modify_time = st.st_mtim;
-        info->device = static_cast<uint64_t>(st.st_dev);
-        info->inode = static_cast<uint64_t>(st.st_ino);
-        info->mode = static_cast<unsigned>(st.st_mode & 07777);
+        FillInfo(st, info);
         return Status::Ok();
     }
 
@@ -212,6 +244,19 @@ public:
         if (::rename(from.c_str(), to.c_str()) != 0)
             return Status::FromErrno("rename " + from + " to " + to, errno);
         return Status::Ok();
+    }
+
+    Status RenameIfAbsent(const std::string& from, const std::string& to, bool* existed) override {
+        *existed = false;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return Status::Ok();
+        if (errno == EEXIST) {
+            *existed = true;
+            return Status::Ok();
+        }
+        // A file system without the flag: the plain test and rename.
+        if (errno == EINVAL || errno == ENOSYS) return FileSystem::RenameIfAbsent(from, to, existed);
+        return Status::FromErrno("rename " + from + " to " + to, errno);
     }
 
     Status Remove(const std::string& path) override {

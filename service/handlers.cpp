@@ -56,19 +56,22 @@ bool ReadReport(const ServiceRequest& request, service::Report* report) {
     return report->type == 2 && (d == 133 || d == 134 || d == 165);
 }
 
-void Handlers::Report(const std::string& value, const std::string& peer, Answer answer) {
+std::shared_ptr<ReportStore::Ticket> Handlers::Report(const std::string& value,
+                                                      const std::string& peer, Answer answer) {
     ServiceRequest request;
     if (!DecodeRequest(value, *key_, &request).ok()) {
         ++refusals_.bad_packet;
-        return answer(kFailedAnswer);
+        answer(kFailedAnswer);
+        return nullptr;
     }
     service::Report report;
     report.peer = peer;
     if (!ReadReport(request, &report)) {
         ++refusals_.invalid_report;
-        return answer(kFailedAnswer);
+        answer(kFailedAnswer);
+        return nullptr;
     }
-    store_->Add(report, [this, nonce = request.nonce,
+    return store_->Add(report, [this, nonce = request.nonce,
                          answer = std::move(answer)](const platform::Status& stored) {
         if (!stored.ok()) {
             ++refusals_.not_stored;

@@ -41,8 +41,11 @@ class Handlers {
     // /client/reportlog: records uuid, softid, version, type, detail and the
     // peer's address; answers {"status":"SUCCESS"} (flags Scramble) once the
     // report is committed. `answer` runs on this thread for a refusal and on
-    // the store's writer thread otherwise.
-    void Report(const std::string& value, const std::string& peer, Answer answer);
+    // the store's writer thread otherwise; then the report's ticket is
+    // returned (null for a refusal), with which a caller that stops waiting
+    // takes the report back while it is still queued.
+    std::shared_ptr<ReportStore::Ticket> Report(const std::string& value, const std::string& peer,
+                                                Answer answer);
     // Report, waiting for the answer.
     std::string Report(const std::string& value, const std::string& peer);
 
@@ -54,6 +57,13 @@ class Handlers {
     // it is looked at.
     std::string Oversized() {
         ++refusals_.bad_packet;
+        return kFailedAnswer;
+    }
+
+    // A report given up before it was stored: too many waiting already, or
+    // the database did not commit it in time. The client sends it again.
+    std::string NotStored() {
+        ++refusals_.not_stored;
         return kFailedAnswer;
     }
 

@@ -21,6 +21,11 @@ struct ServeOptions {
     unsigned max_per_address = 128;
     // A connection that sends nothing for this long is closed.
     unsigned idle_timeout_s = 10;
+    // A request's head must be in within this long of the connection's
+    // start (or the previous answer), and its body within this long after
+    // the head, however slowly the bytes come.
+    unsigned head_timeout_s = 10;
+    unsigned body_timeout_s = 30;
 };
 
 // Bytes one connection may hold for its request line and headers; a longer
@@ -31,9 +36,12 @@ constexpr size_t kConnectionMemory = 32 * 1024;
 // key, serves /client/reportlog, /client/queryversion and the files of
 // `files_dir` under the path of the manifest's "baseurl" ("/files/" when it
 // has none). Prints the files' path, then "listening on http[s]://HOST:PORT"
-// once it accepts connections. On a signal it stops accepting, lets the
-// requests in flight finish (for at most about 0.7 s) and returns Ok;
-// otherwise returns why it could not start.
+// once it accepts connections. A report that the database has not committed
+// within 5 s is answered {"status":"FAILED"}. On a signal it stops
+// accepting, lets the requests in flight finish (for at most about 0.5 s),
+// fails the reports the database has not committed by then, and returns Ok
+// within about 0.8 s whatever the database does; otherwise returns why it
+// could not start.
 platform::Status Serve(const ServeOptions& options);
 
 }  // namespace service

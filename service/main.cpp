@@ -19,7 +19,7 @@ const char kUsage[] =
     "usage:\n"
     "  corvex-service serve --listen HOST:PORT --db FILE|postgresql://... --manifest FILE\n"
     "      --files DIR --rsa-key PEM [--tls-cert PEM --tls-key PEM]\n"
-    "      [--max-connections N] [--max-per-address N]\n"
+    "      [--max-connections N] [--max-per-address N] [--head-timeout S] [--body-timeout S]\n"
     "  corvex-service reports --db FILE|postgresql://... [--json]\n"
     "  corvex-service sign --key KEY --version N FILE\n";
 
@@ -79,7 +79,8 @@ int Serve(const std::vector<std::string>& args) {
     std::string error;
     if (!ParseOptions(args,
                       {"--listen", "--db", "--manifest", "--files", "--rsa-key", "--tls-cert",
-                       "--tls-key", "--max-connections", "--max-per-address"},
+                       "--tls-key", "--max-connections", "--max-per-address", "--head-timeout",
+                       "--body-timeout"},
                       {}, &v, &f, &positional, &error)) {
         return UsageError(error);
     }
@@ -112,15 +113,23 @@ int Serve(const std::vector<std::string>& args) {
     if (options.tls_cert.empty() != options.tls_key.empty()) {
         return UsageError("--tls-cert and --tls-key go together");
     }
-    for (auto [index, limit] :
-         {std::pair{7, &options.max_connections}, std::pair{8, &options.max_per_address}}) {
-        if (v[index].empty()) continue;
-        char* end = nullptr;
-        long n = std::strtol(v[index].c_str(), &end, 10);
-        if (n < 1 || n > 100000 || *end != '\0') {
-            return UsageError("--max-connections and --max-per-address want 1 to 100000");
+    // Numbers within [low, high]; false after saying which is wrong.
+    auto read_numbers = [&v](std::initializer_list<std::pair<size_t, unsigned*>> fields, long low,
+                             long high) {
+        for (auto [index, field] : fields) {
+            if (v[index].empty()) continue;
+            char* end = nullptr;
+            long n = std::strtol(v[index].c_str(), &end, 10);
+            if (n < low || n > high || *end != '\0') return false;
+            *field = static_cast<unsigned>(n);
         }
-        *limit = static_cast<unsigned>(n);
+        return true;
+    };
+    if (!read_numbers({{7, &options.max_connections}, {8, &options.max_per_address}}, 1, 100000)) {
+        return UsageError("--max-connections and --max-per-address want 1 to 100000");
+    }
+    if (!read_numbers({{9, &options.head_timeout_s}, {10, &options.body_timeout_s}}, 1, 3600)) {
+        return UsageError("--head-timeout and --body-timeout want 1 to 3600 seconds");
     }
     platform::Status s = service::Serve(options);
     return s.ok() ? 0 : Fail(s.message());

@@ -15,12 +15,28 @@ namespace {
 
 // Most reports one transaction takes; more wait for the next one.
 constexpr size_t kMaxBatch = 1024;
+// Pages in the write-ahead log that make the checkpointer copy it into the
+// database file; and pages at which the writer does so itself, should the
+// checkpointer never catch up (the log would grow without end).
+constexpr int kCheckpointPages = 1000;
+constexpr int kWriterCheckpointPages = 64 * kCheckpointPages;
 
 // The reports in an SQLite file in WAL mode: a commit writes and syncs the
-// log only, and readers (`reports`) never block the writer.
+// log only, and readers (`reports`) never block the writer. Checkpoints,
+// which write and sync the database file itself, run on a thread and
+// connection of their own (PASSIVE: they never hold up the writer), so a
+// commit never waits for one.
 class SqliteDatabase : public ReportDatabase {
   public:
     ~SqliteDatabase() override {
+        if (checkpointer_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(checkpoint_mu_);
+                checkpoint_stop_ = true;
+            }
+            checkpoint_wake_.notify_one();
+            checkpointer_.join();
+        }
         sqlite3_finalize(insert_);
         sqlite3_close(db_);
     }
@@ -52,6 +68,9 @@ class SqliteDatabase : public ReportDatabase {
             if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
                 return Error("create table");
             }
+            // Replaces the automatic checkpoint, which would run inside a commit.
+            sqlite3_wal_hook(db_, &SqliteDatabase::OnCommit, this);
+            checkpointer_ = std::thread([this, path] { CheckpointLoop(path); });
         }
         if (sqlite3_prepare_v2(db_,
                                "INSERT INTO reports (uuid, softid, version, type, detail, time,"
@@ -63,6 +82,7 @@ class SqliteDatabase : public ReportDatabase {
     }
 
     Status WriteBatch(const std::vector<Report>& batch) override {
+        if (interrupted_) return Status::IOError("interrupted");
         if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
             return Error("begin");
         }
@@ -90,6 +110,40 @@ class SqliteDatabase : public ReportDatabase {
             return s;
         }
         return Status::Ok();
+    }
+
+    // After each commit, with the pages now in the log.
+    static int OnCommit(void* self, sqlite3*, const char*, int pages) {
+        auto* db = static_cast<SqliteDatabase*>(self);
+        if (pages >= kWriterCheckpointPages) {
+            sqlite3_wal_checkpoint_v2(db->db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } else if (pages >= kCheckpointPages) {
+            {
+                std::lock_guard<std::mutex> lock(db->checkpoint_mu_);
+                db->checkpoint_due_ = true;
+            }
+            db->checkpoint_wake_.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+    void CheckpointLoop(const std::string& path) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            // The database file is synced before the log may be reused.
+            sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        }
+        std::unique_lock<std::mutex> lock(checkpoint_mu_);
+        for (;;) {
+            checkpoint_wake_.wait(lock, [this] { return checkpoint_due_ || checkpoint_stop_; });
+            if (checkpoint_stop_) break;
+            checkpoint_due_ = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        sqlite3_close(db);
     }
 
     Status List(std::vector<Report>* reports) override {
@@ -124,6 +178,11 @@ class SqliteDatabase : public ReportDatabase {
         return rc == SQLITE_DONE ? Status::Ok() : Error("select");
     }
 
+    void Interrupt() override {
+        interrupted_ = true;
+        sqlite3_interrupt(db_);
+    }
+
   private:
     Status Error(const std::string& what) {
         return Status::IOError(what + ": " + (db_ ? sqlite3_errmsg(db_) : "no database"));
@@ -131,6 +190,12 @@ class SqliteDatabase : public ReportDatabase {
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    std::atomic<bool> interrupted_{false};
+    std::thread checkpointer_;
+    std::mutex checkpoint_mu_;
+    std::condition_variable checkpoint_wake_;
+    bool checkpoint_due_ = false;
+    bool checkpoint_stop_ = false;
 };
 
 }  // namespace
@@ -158,16 +223,18 @@ Status ReportStore::Open(const std::string& where) {
     return Status::Ok();
 }
 
-void ReportStore::Add(const Report& report, Done done) {
+std::shared_ptr<ReportStore::Ticket> ReportStore::Add(const Report& report, Done done) {
     {
         std::lock_guard<std::mutex> lock(mu_);
         if (writer_.joinable() && !closing_) {
-            queue_.push_back(Pending{report, std::move(done)});
+            auto ticket = std::make_shared<Ticket>();
+            queue_.push_back(Pending{report, std::move(done), ticket});
             wake_.notify_one();
-            return;
+            return ticket;
         }
     }
     done(Status::IOError("the report store is not open"));
+    return nullptr;
 }
 
 Status ReportStore::Add(const Report& report) {
@@ -176,13 +243,21 @@ Status ReportStore::Add(const Report& report) {
     return outcome.get_future().get();
 }
 
-void ReportStore::Close() {
-    {
-        std::lock_guard<std::mutex> lock(mu_);
-        closing_ = true;
-        wake_.notify_one();
+void ReportStore::Close(std::chrono::milliseconds grace) {
+    std::unique_lock<std::mutex> lock(mu_);
+    closing_ = true;
+    wake_.notify_one();
+    if (!writer_.joinable()) return;
+    auto ended = [this] { return writer_done_; };
+    if (grace == std::chrono::milliseconds::max()) {
+        writer_ended_.wait(lock, ended);
+    } else if (!writer_ended_.wait_for(lock, grace, ended)) {
+        // The database holds the writer: what it has not stored by now fails.
+        abandoned_ = true;
+        db_->Interrupt();
     }
-    if (writer_.joinable()) writer_.join();
+    lock.unlock();
+    writer_.join();
 }
 
 Status ReportStore::List(std::vector<Report>* reports) {
@@ -197,23 +272,29 @@ void ReportStore::WriterLoop() {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
         wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-        if (queue_.empty()) return;  // closing, and everything is stored
+        if (queue_.empty()) break;  // closing, and everything is stored
         batch.clear();
         while (!queue_.empty() && batch.size() < kMaxBatch) {
-            batch.push_back(std::move(queue_.front()));
+            Pending p = std::move(queue_.front());
             queue_.pop_front();
+            // A withdrawn report was answered already and is not stored.
+            if (p.ticket->Move(Ticket::kTaken)) batch.push_back(std::move(p));
         }
         lock.unlock();
-        reports.clear();
-        for (const Pending& p : batch) reports.push_back(p.report);
         Status s;
-        {
+        if (abandoned_) {
+            s = Status::IOError("the report store is closing");
+        } else if (!batch.empty()) {
+            reports.clear();
+            for (const Pending& p : batch) reports.push_back(p.report);
             std::lock_guard<std::mutex> db_lock(db_mu_);
             s = db_->WriteBatch(reports);
         }
         for (Pending& p : batch) p.done(s);
         lock.lock();
     }
+    writer_done_ = true;
+    writer_ended_.notify_all();
 }
 
 }  // namespace service

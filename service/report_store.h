@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -28,15 +30,20 @@ struct Report {
 
 // Where the reports live: a table `reports` (id, uuid, softid, version, type,
 // detail, time, peer) in an SQLite file or a PostgreSQL database. Every
-// statement binds its values. Used by one thread at a time.
+// statement binds its values. Used by one thread at a time, except
+// Interrupt.
 class ReportDatabase {
   public:
     virtual ~ReportDatabase() = default;
     // Stores every report of `batch` in one transaction (id and time set by
-    // the database); on failure none of them is stored.
+    // the database); on failure none of them is stored, and a failure that
+    // leaves the outcome unknown (a time-out, an interrupt) is reported too.
     virtual platform::Status WriteBatch(const std::vector<Report>& batch) = 0;
     // All reports in the order they arrived.
     virtual platform::Status List(std::vector<Report>* reports) = 0;
+    // From any thread: makes the call in progress, and every later one, fail
+    // at once instead of waiting for the database. For stopping.
+    virtual void Interrupt() = 0;
 };
 
 // Whether `where` names a PostgreSQL database ("postgresql://…" or
@@ -56,6 +63,24 @@ class ReportStore {
   public:
     using Done = std::function<void(const platform::Status&)>;
 
+    // A queued report's claim: whoever changes it first decides whether the
+    // writer stores it (Take) or it is given up (Withdraw).
+    class Ticket {
+      public:
+        // True when the report was still waiting: it will not be stored,
+        // and its `done` never runs. False once the writer has it.
+        bool Withdraw() { return Move(kWithdrawn); }
+
+      private:
+        friend class ReportStore;
+        static constexpr int kQueued = 0, kTaken = 1, kWithdrawn = 2;
+        bool Move(int to) {
+            int from = kQueued;
+            return state_.compare_exchange_strong(from, to);
+        }
+        std::atomic<int> state_{kQueued};
+    };
+
     ReportStore() = default;
     ~ReportStore();
     ReportStore(const ReportStore&) = delete;
@@ -64,12 +89,16 @@ class ReportStore {
     // Opens (and creates when missing) the database and starts the writer.
     platform::Status Open(const std::string& where);
     // Queues `report`; `done` runs on the writer thread after the commit (or
-    // at once with an error when the store is not open or is closing).
-    void Add(const Report& report, Done done);
+    // at once with an error when the store is not open or is closing, and
+    // then the ticket is null).
+    std::shared_ptr<Ticket> Add(const Report& report, Done done);
     // Add, waiting for the outcome.
     platform::Status Add(const Report& report);
-    // Stores what is queued, then stops the writer; later Adds fail.
-    void Close();
+    // Stores what is queued, then stops the writer; later Adds fail. When
+    // the database has not taken it all within `grace`, its calls are
+    // interrupted and what is left fails: Close then returns within about
+    // `grace` whatever the database does.
+    void Close(std::chrono::milliseconds grace = std::chrono::milliseconds::max());
     // All reports in the order they arrived.
     platform::Status List(std::vector<Report>* reports);
 
@@ -77,6 +106,7 @@ class ReportStore {
     struct Pending {
         Report report;
         Done done;
+        std::shared_ptr<Ticket> ticket;
     };
     void WriterLoop();
 
@@ -86,6 +116,9 @@ class ReportStore {
     std::condition_variable wake_;
     std::deque<Pending> queue_;
     bool closing_ = false;
+    bool writer_done_ = false;
+    std::condition_variable writer_ended_;
+    std::atomic<bool> abandoned_{false};  // Close's grace is over
     std::thread writer_;
 };
 

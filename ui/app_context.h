@@ -58,7 +58,6 @@ struct AppContext {
     // Paths. programDir ends with '/'.
     std::string programDir;
     std::string settingsPath;
-    std::string updaterPath;
     // The settings file (config/kdxfile is written after every vault that opens).
     std::unique_ptr<platform::SettingsFile> settings;
 
@@ -66,22 +65,16 @@ struct AppContext {
     int softid = 105;
     int version = 100;
     std::string uuid;
-    std::string baseUrl;
     int lockMinutes = kDefaultLockMinutes;
     int clipClearSeconds = kDefaultClipClearSeconds;
 
     // The online services' context (client, identity, updater); sends no
     // report when `online.reports` is false ("reports=0", and tests).
     online::OnlineContext online;
-    // The usage report the closing main window sends.
-    int reportType = 0;
-    int reportDetail = 0;
 
-    // The one job record, the one job thread, and the add job's "delete
-    // sources" answer.
+    // The one job record and the one job thread.
     vault::JobProgress progress;
     JobRunner jobs{progress};
-    int deleteSources = 0;
 
     // Opens a finished preview with the desktop's default application.
     // Tests replace it to see what would be opened.

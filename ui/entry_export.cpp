@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <memory>
 
+#include "vault/csv.h"
+
 namespace ui {
 
 using platform::Status;
 
 std::string ExportLine(const ExportedEntry& e) {
-    return e.title + "," + e.userName + "," + e.password + "," + e.address + "\r\n";
+    return vault::CsvLine({e.title, e.userName, e.password, e.address});
 }
 
 Status WriteEntryExport(platform::FileSystem* fs, const std::string& path,

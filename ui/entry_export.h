@@ -1,9 +1,10 @@
 #pragma once
 
 // The text file of exported password entries: one line per entry,
-// "title,user name,password,address\r\n" in UTF-8, no header line, nothing
-// escaped (a comma or line break inside a field is written as it is), the
-// note left out.
+// "title,user name,password,address\r\n" in UTF-8, no header line, the
+// note left out. A field holding a comma, a quote or a line break is quoted
+// as CSV quotes it (quotes doubled), so every line keeps its four columns;
+// other fields are written as they are.
 //
 // The file is written under a new hidden name in the target's folder,
 // created 0600, and renamed over the target only when every line is

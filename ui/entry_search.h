@@ -1,56 +1,13 @@
 #pragma once
 
-// The search over the password library: which entries of the whole vault,
-// every group, match what the user typed. An entry matches when each word of
-// the query (split at blanks) occurs in its title, user name, address or
-// note, ignoring case (of every script; Chinese matches as typed). Passwords
-// are never searched.
-//
-// The case-folded texts are kept between keystrokes; Invalidate() whenever
-// entries change. UI thread only.
+// The password library's search box: the vault's entry search (see
+// vault/entry_search.h), whose results the list model shows at once. UI
+// thread only.
 
-#include <string>
-#include <vector>
-
-#include "vault/vault.h"
+#include "vault/entry_search.h"
 
 namespace ui {
 
-class EntrySearch {
-  public:
-    // The matching entries in vault order. A query that only adds to the
-    // previous one looks only among the previous results.
-    std::vector<const vault::PasswordEntry*> Find(vault::Vault& vault, const std::string& query);
-    // Folds the texts now (Find would on its first call).
-    void Prepare(vault::Vault& vault) {
-        if (!built_) Build(vault);
-    }
-    // Forgets the folded texts and the previous results, and drops the rows
-    // still waiting to be shown.
-    void Invalidate();
-
-    // Results not shown yet: a keystroke shows the first rows at once and
-    // the rest in steps on later turns of the loop, so typing never waits
-    // for thousands of rows. A new search or fill bumps `generation`, which
-    // drops the steps still queued for the old one.
-    struct Pending {
-        std::vector<const vault::PasswordEntry*> rows;
-        size_t next = 0;
-        uint64_t generation = 0;
-    };
-    Pending pending;
-
-  private:
-    struct Item {
-        const vault::PasswordEntry* entry;
-        std::string folded;  // title, user name, address, note, each ended by '\n'
-    };
-    void Build(vault::Vault& vault);
-
-    std::vector<Item> items_;
-    bool built_ = false;
-    std::string lastQuery_;          // folded
-    std::vector<size_t> lastHits_;   // indexes into items_
-};
+class EntrySearch : public vault::EntrySearch {};
 
 }  // namespace ui

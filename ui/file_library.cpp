@@ -1,36 +1,25 @@
 #include "ui/file_library.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "ui/group_trees.h"
 #include "ui/library_texts.h"
 #include "ui/list_selection.h"
 #include "ui/main_wnd.h"
+#include "ui/vault_watch.h"
 #include "ui/process_wnd.h"
 #include "ui/list_sort.h"
 #include "ui/window_support.h"
 #include "vault/add_job.h"
+#include "vault/rekey_job.h"
 #include "vault/export_job.h"
-#include "vault/format_size.h"
 #include "vault/stored_text.h"
 
 namespace ui {
 
 using namespace DuiLib;
 
-namespace {
-
-std::string Decoded(const std::string& stored) {
-    std::string text;
-    vault::DecodeText(stored, &text);
-    return text;
-}
-
-const vault::FileEntry* FileOf(CControlUI* control) {
-    return control ? reinterpret_cast<const vault::FileEntry*>(control->GetTag()) : nullptr;
-}
-
-}  // namespace
 
 void FileLibrary::Bind(ControlBinder& binder) {
     list_ = binder.Bind<CTrackListUI>("listFiles");
@@ -49,6 +38,7 @@ void FileLibrary::Bind(ControlBinder& binder) {
     binder.OnMenu(Library::kFiles, "menuAdd", [this] { AddFilesByDialog(); });
     binder.OnMenu(Library::kFiles, "menuDelete", [this] { DeleteFiles(); });
     binder.OnMenu(Library::kFiles, "menuExport", [this] { ExportFiles(); });
+    binder.OnMenu(Library::kFiles, "menuCompact", [this] { CompactVault(); });
     if (layout_) layout_->SetVisible(false);
 }
 
@@ -62,33 +52,12 @@ void FileLibrary::SetVisible(bool visible) { layout_->SetVisible(visible); }
 
 void FileLibrary::Fill(int32_t groupId) {
     shownGroup_ = groupId;
-    list_->RemoveAll();
+    rows_.rows().clear();
+    ClearSortMarks(list_);
     for (const vault::FileEntry& file : app_.vault.files()) {
-        if (file.status != vault::kFileStored || file.groupId != groupId) continue;
-        CControlUI* row = rowBuilder_.Create("listfile.xml", &frame_, &frame_.pm());
-        if (!row) return;
-        UINT_PTR tag = reinterpret_cast<UINT_PTR>(&file);
-        row->SetTag(tag);
-        std::string name = Decoded(file.name);
-        if (CControlUI* c = RowCell(row, 0, "file_name")) {
-            c->SetText(name);
-            c->SetToolTip(name);
-            c->SetTag(tag);
-        }
-        if (CControlUI* c = RowCell(row, 1, "file_modifytime")) {
-            // Date, hour and minute; sorting still uses the seconds.
-            c->SetText(std::string(file.modified.data(), strnlen(file.modified.data(), 16)));
-            c->SetTag(tag);
-        }
-        if (CControlUI* c = RowCell(row, 2, "file_size")) {
-            c->SetText(vault::FormatSize(file.size));
-            c->SetTag(tag);
-        }
-        if (CControlUI* c = RowCell(row, 3, "file_btnMore"))
-            c->SetTag(reinterpret_cast<UINT_PTR>(row));
-        row->SetFixedHeight(32);
-        list_->Add(row);
+        if (file.status == vault::kFileStored && file.groupId == groupId) rows_.rows().push_back(&file);
     }
+    rows_.ShowIn(list_, [this] { return rowBuilder_.Create("listfile.xml", &frame_, &frame_.pm()); });
 }
 
 void FileLibrary::AddDroppedFiles(const std::vector<std::string>& paths) {
@@ -125,9 +94,9 @@ void FileLibrary::StartAddFiles(std::vector<std::string> paths) {
     // The group chosen in the file tree, whichever library is shown.
     const int32_t group = frame_.groups().SelectedGroupId(Library::kFiles);
     WindowPrompt prompt(&frame_);
-    vault::StartAddFilesJob(app_.vault, app_.progress, frame_.processWnd(), prompt, app_.jobs.ForNewJob(), group,
-                            std::move(paths));
-    app_.deleteSources = app_.progress.deleteSources;
+    if (!vault::StartAddFilesJob(app_.vault, app_.progress, frame_.processWnd(), prompt,
+                                 app_.jobs.ForNewJob(), group, std::move(paths)))
+        return;
 }
 
 void FileLibrary::ExportFiles() {
@@ -143,11 +112,59 @@ void FileLibrary::ExportFiles() {
     request.title = "请选择导出文件夹";
     std::string folder = FolderDialog(request);
     if (folder.empty()) return;
-    StartExport(folder, std::move(entries), false);
+    std::vector<uint8_t> keep;
+    if (!DecideClashes(folder, &entries, &keep) || entries.empty()) return;
+    StartExport(folder, std::move(entries), false, std::move(keep));
+}
+
+bool FileLibrary::DecideClashes(const std::string& folder, std::vector<vault::FileEntry>* entries,
+                                std::vector<uint8_t>* keep) {
+    enum { kReplace, kKeepBoth, kSkip, kCancel };
+    std::vector<vault::FileEntry> chosen;
+    keep->clear();
+    int forAll = -1;  // the answer "apply to all" gave
+    size_t clashesLeft = 0;
+    std::vector<bool> clashes;
+    for (const vault::FileEntry& e : *entries) {
+        std::error_code ec;
+        const std::filesystem::path dest = std::filesystem::path(folder) / Decoded(e.name);
+        bool clash = std::filesystem::exists(std::filesystem::symlink_status(dest, ec));
+        clashes.push_back(clash);
+        if (clash) ++clashesLeft;
+    }
+    for (size_t i = 0; i < entries->size(); ++i) {
+        const vault::FileEntry& e = (*entries)[i];
+        // Without a clash the entry still never replaces: a file that
+        // appears before it is written is kept beside it.
+        int answer = kKeepBoth;
+        if (clashes[i]) {
+            --clashesLeft;
+            answer = forAll;
+            if (answer < 0) {
+                ChoiceRequest ask;
+                ask.owner = &frame_;
+                ask.text = FormatText(texts::kExportClash, Decoded(e.name).c_str());
+                ask.buttons = {texts::kExportReplace, texts::kExportKeepBoth, texts::kExportSkip,
+                               texts::kExportCancel};
+                ask.defaultButton = kKeepBoth;
+                ask.escapeButton = kCancel;
+                if (clashesLeft > 0) ask.checkLabel = texts::kExportApplyToAll;
+                ChoiceAnswer reply = ShowChoice(ask);
+                answer = reply.button < 0 ? kCancel : reply.button;
+                if (reply.checked && answer != kCancel) forAll = answer;
+            }
+        }
+        if (answer == kCancel) return false;
+        if (answer == kSkip) continue;
+        chosen.push_back(e);
+        keep->push_back(answer == kReplace ? 0 : 1);
+    }
+    *entries = std::move(chosen);
+    return true;
 }
 
 void FileLibrary::StartExport(const std::string& folder, std::vector<vault::FileEntry> entries,
-                           bool preview) {
+                              bool preview, std::vector<uint8_t> keep) {
     if (preview) {
         if (entries.empty()) return;
         if (!vault::StartPreviewJob(app_.vault, app_.progress, frame_.processWnd(), app_.jobs.ForNewJob(),
@@ -158,12 +175,12 @@ void FileLibrary::StartExport(const std::string& folder, std::vector<vault::File
         return;
     }
     vault::StartExportJob(app_.vault, app_.progress, frame_.processWnd(), app_.jobs.ForNewJob(), folder,
-                          std::move(entries), false);
+                          std::move(entries), false, std::move(keep));
 }
 
 bool FileLibrary::PreviewFile() {
     if (frame_.RefuseWhileJob(texts::kWaitBeforePreview)) return false;
-    const vault::FileEntry* file = FileOf(list_->GetItemAt(list_->GetCurSel()));
+    const vault::FileEntry* file = rows_.At(list_->GetCurSel());
     if (!file) return true;
     StartExport(std::string(), {*file}, true);
     return true;
@@ -177,11 +194,15 @@ void FileLibrary::DeleteFiles() {
     }
     // A job works on the same file list and section.
     if (frame_.RefuseWhileJob(texts::kWaitBeforeDelete)) return;
-    std::string question = FormatText(texts::kConfirmDeleteFiles, static_cast<int>(files.size()));
+    std::vector<std::string> names;
+    for (const vault::FileEntry* f : files) names.push_back(Decoded(f->name));
+    std::string question = DeleteQuestion(texts::kConfirmDeleteFile, texts::kConfirmDeleteFiles, names);
     if (ShowMessage(&frame_, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     const int32_t group = files.back()->groupId;
     // All of them with one save of the file section, or none.
-    if (!app_.vault.RemoveFiles(files)) {
+    const bool removed = app_.vault.RemoveFiles(files);
+    if (frame_.watch().AfterChange()) return;
+    if (!removed) {
         ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
     }
@@ -190,8 +211,26 @@ void FileLibrary::DeleteFiles() {
     frame_.UpdateStatusBar();
 }
 
+void FileLibrary::CompactVault() {
+    if (frame_.RefuseWhileJob(texts::kWaitBeforeCompact)) return;
+    WindowPrompt prompt(&frame_);
+    platform::Status why;
+    switch (vault::StartCompactJob(app_.vault, app_.progress, frame_.processWnd(), prompt,
+                                   app_.jobs.ForNewJob(), &why)) {
+        case vault::CompactStart::kNothingToGain:
+            ShowMessage(&frame_, texts::kNothingToCompact, MB_OK | MB_ICONINFORMATION);
+            break;
+        case vault::CompactStart::kRefused:
+            ShowMessage(&frame_, texts::kCompactRefused + why.message(), MB_OK | MB_ICONINFORMATION);
+            break;
+        case vault::CompactStart::kStarted:  // the progress window reports the end
+        case vault::CompactStart::kNoRoom:   // the starter said so
+            break;
+    }
+}
+
 void FileLibrary::ShowRowMenu(TNotifyUI& msg) {
-    if (SelectMenuRow(list_, msg, "file_btnMore")) ShowListMenu(frame_, msg, "menu_file.xml");
+    if (SelectMenuRow(list_, msg, "file_btnMore") >= 0) ShowListMenu(frame_, msg, "menu_file.xml");
 }
 
 void FileLibrary::OnAreaPress(int x, int y) {
@@ -201,6 +240,9 @@ void FileLibrary::OnAreaPress(int x, int y) {
 
 void FileLibrary::SortList(CControlUI* header) { SortByHeader(header, list_); }
 
-void FileLibrary::Release() { list_->RemoveAll(); }
+void FileLibrary::Release() {
+    list_->RemoveAll();
+    rows_.rows().clear();
+}
 
 }  // namespace ui

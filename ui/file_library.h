@@ -13,6 +13,7 @@
 #include "kit/markup.h"
 #include "ui/app_context.h"
 #include "ui/control_binder.h"
+#include "ui/library_models.h"
 #include "ui/track_list.h"
 
 namespace ui {
@@ -42,6 +43,8 @@ class FileLibrary {
     // Previews the current row's file; false when a job runs (refused).
     bool PreviewFile();
     void DeleteFiles();
+    // Rewrites the vault without the space of removed files (menu "整理保险箱").
+    void CompactVault();
     void SortList(DuiLib::CControlUI* header);
 
     // A press at (x, y) of the window: outside the rows it ends the selection.
@@ -54,7 +57,14 @@ class FileLibrary {
     DuiLib::CTrackListUI* list() const { return list_; }
 
   private:
-    void StartExport(const std::string& folder, std::vector<vault::FileEntry> entries, bool preview);
+    void StartExport(const std::string& folder, std::vector<vault::FileEntry> entries, bool preview,
+                     std::vector<uint8_t> keep = {});
+    // Asks, for each entry whose name the folder already holds, whether to
+    // replace that file, keep both or skip the entry (with "apply to all").
+    // Leaves the entries to export and marks those that must not replace
+    // anything; false when the user cancels the export.
+    bool DecideClashes(const std::string& folder, std::vector<vault::FileEntry>* entries,
+                       std::vector<uint8_t>* keep);
     void ShowRowMenu(DuiLib::TNotifyUI& msg);
 
     CMainWnd& frame_;
@@ -62,6 +72,7 @@ class FileLibrary {
     DuiLib::CTrackListUI* list_ = nullptr;
     DuiLib::CControlUI* layout_ = nullptr;
     int32_t shownGroup_ = vault::kFileRootId;
+    FileListModel rows_;
     DuiLib::CDialogBuilder rowBuilder_;
 };
 

@@ -5,6 +5,7 @@
 #include "ui/library_texts.h"
 #include "ui/group_trees.h"
 #include "ui/main_wnd.h"
+#include "ui/vault_watch.h"
 #include "ui/window_support.h"
 #include "vault/stored_text.h"
 
@@ -84,7 +85,10 @@ bool CGroupEditWnd::SaveGroupName() {
     }
     CMainWnd* main = app_.mainWnd;
     if (renamed) {
-        if (!app_.vault.RenameGroup(renamed, name)) {
+        const bool ok = app_.vault.RenameGroup(renamed, name);
+        // Read again from a replaced file: the trees were rebuilt.
+        if (main && main->watch().AfterChange()) return ok;
+        if (!ok) {
             ShowMessage(this, texts::kSaveFailed + app_.vault.last_error().message(),
                         MB_OK | MB_ICONINFORMATION);
             return false;

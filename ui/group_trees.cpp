@@ -11,6 +11,7 @@
 #include "ui/library_texts.h"
 #include "ui/file_library.h"
 #include "ui/main_wnd.h"
+#include "ui/vault_watch.h"
 #include "ui/password_library.h"
 #include "ui/window_support.h"
 #include "vault/stored_text.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr DWORD kNodeTextColour = 0xff696f75;
 
-enum class Folder { kNoChildren, kTopWithChildren, kNestedWithChildren };
+enum class Folder { kNoChildren, kWithChildren };
 
 // The expand button's four images: normal, hot, selected (collapsed) and
 // selected hot, each cut from its file and placed 5 pixels down.
@@ -33,16 +34,13 @@ std::string FolderAttributes(Folder variant) {
     };
     const char* files[4] = {"group_no_child.png", "group_no_child.png", "group_no_child.png",
                             "group_no_child.png"};
-    if (variant == Folder::kTopWithChildren) {
+    // Unchecked (expanded) shows the open arrow, checked (collapsed) the
+    // closed one, at every depth.
+    if (variant == Folder::kWithChildren) {
         files[0] = "group_has_child_open.png";
         files[1] = "group_has_child_open_hot.png";
         files[2] = "group_has_child.png";
         files[3] = "group_has_child_hot.png";
-    } else if (variant == Folder::kNestedWithChildren) {
-        files[0] = "group_has_child.png";
-        files[1] = "group_has_child_hot.png";
-        files[2] = "group_has_child_open.png";
-        files[3] = "group_has_child_open_hot.png";
     }
     return "width=\"45\" height=\"24\" normalimage=\"" + image(files[0]) + "\" hotimage=\"" +
            image(files[1]) + "\" selectedimage=\"" + image(files[2]) +
@@ -96,7 +94,7 @@ void AddChildGroupNodes(CTreeNodeUI* node, const ChildMap& children) {
     for (const vault::GroupRecord* g : it->second) {
         bool hasChildren = children.count(g->id) > 0;
         CTreeNodeUI* child =
-            MakeGroupNode(*g, hasChildren ? Folder::kNestedWithChildren : Folder::kNoChildren);
+            MakeGroupNode(*g, hasChildren ? Folder::kWithChildren : Folder::kNoChildren);
         node->AddChildNode(child);
         AddChildGroupNodes(child, children);
     }
@@ -150,7 +148,7 @@ void GroupTrees::Fill() {
         for (const vault::GroupRecord* g : it->second) {
             bool hasChildren = children.count(g->id) > 0;
             CTreeNodeUI* node =
-                MakeGroupNode(*g, hasChildren ? Folder::kTopWithChildren : Folder::kNoChildren);
+                MakeGroupNode(*g, hasChildren ? Folder::kWithChildren : Folder::kNoChildren);
             AddChildGroupNodes(node, children);
             // Top-level groups start collapsed, their sub-groups expanded.
             node->GetFolderButton()->Selected(true, false);
@@ -260,6 +258,7 @@ bool GroupTrees::AddGroupNode(Library library, CTreeNodeUI* parent, int32_t id,
                               const std::string& name) {
     const vault::GroupRecord* p = GroupOf(parent);
     const vault::GroupRecord* group = app_.vault.AddGroup(id, p ? p->id : RootGroupId(library), name);
+    if (frame_.watch().AfterChange()) return group != nullptr;
     if (!group) {
         ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
@@ -268,7 +267,9 @@ bool GroupTrees::AddGroupNode(Library library, CTreeNodeUI* parent, int32_t id,
     CTreeNodeUI* node = MakeGroupNode(*group, Folder::kNoChildren);
     if (parent) {
         parent->AddChildNode(node);
-        parent->SetAttribute("folderattr", FolderAttributes(Folder::kNestedWithChildren));
+        parent->SetAttribute("folderattr", FolderAttributes(Folder::kWithChildren));
+        // Opened, so the new group is seen under its parent.
+        parent->GetFolderButton()->SetCheck(false);
         return true;
     }
     CTreeViewUI* tree = TreeOf(library);
@@ -329,7 +330,9 @@ void GroupTrees::DeleteItemGroupNode(CTreeNodeUI* node) {
     if (!group) return;
     int target = SelectionAfterDelete(Library::kPasswords, node);
     // The vault first: a change it cannot write leaves group and node alone.
-    if (!app_.vault.DeleteGroup(group)) {
+    const bool deleted = app_.vault.DeleteGroup(group);
+    if (frame_.watch().AfterChange()) return;
+    if (!deleted) {
         ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         return;
@@ -349,7 +352,9 @@ void GroupTrees::DeleteFileGroupNode(CTreeNodeUI* node) {
     // A job works on the file list; its groups stay until it ends.
     if (frame_.RefuseWhileJob(texts::kWaitBeforeDelete)) return;
     int target = SelectionAfterDelete(Library::kFiles, node);
-    if (!app_.vault.DeleteGroup(group) || !app_.vault.SaveFileSection()) {
+    const bool deleted = app_.vault.DeleteGroup(group) && app_.vault.SaveFileSection();
+    if (frame_.watch().AfterChange()) return;
+    if (!deleted) {
         ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         // What the disk holds: rebuild from the lists as they are now.

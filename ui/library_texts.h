@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // The texts of the library page: the group trees, the password library and
 // the file library.
@@ -19,7 +20,10 @@ inline constexpr char kEditGroupTitle[] = "编辑分组";
 // Password library.
 inline constexpr char kAllFieldsEmpty[] = "不能所有字段都为空";
 inline constexpr char kSelectEntriesToDelete[] = "请选择需要删除的密码条目";
-inline constexpr char kConfirmDeleteEntries[] = "确定要从保险箱中删除这 %d 个密码条目吗？";
+// Delete questions name what they delete: one by its name, a few with their
+// names below, many by their number.
+inline constexpr char kConfirmDeleteEntry[] = "删除密码条目“%s”？";   // Delete the entry "%s"?
+inline constexpr char kConfirmDeleteEntries[] = "删除这 %d 个密码条目？";  // Delete these %d entries?
 inline constexpr char kSelectEntriesToExport[] = "请选择需要导出的密码条目";
 inline constexpr char kExportWriteFailed[] = "写入文件失败，请检查磁盘空间。";
 inline constexpr char kExportDone[] = "已成功导出 %d 条信息到\r\n\r\n%s，请妥善保管。";
@@ -34,10 +38,25 @@ inline constexpr char kWaitBeforePreview[] = "请等待文件操作完成后再�
 inline constexpr char kWaitBeforeDelete[] = "请等待文件操作完成后再删除";
 inline constexpr char kFoldersNotAdded[] = "文件夹不能存入保险箱，以下文件夹没有添加：";
 inline constexpr char kSelectFilesToExport[] = "请选择需要导出的文件";
+// A file of an exported file's name is already in the chosen folder.
+inline constexpr char kExportClash[] = "导出文件夹中已有名为“%s”的文件。";  // The folder already holds a file named "%s".
+inline constexpr char kExportReplace[] = "替换";       // Replace
+inline constexpr char kExportKeepBoth[] = "保留两者";  // Keep both
+inline constexpr char kExportSkip[] = "跳过";          // Skip
+inline constexpr char kExportCancel[] = "取消";        // Cancel
+inline constexpr char kExportApplyToAll[] = "对其余同名文件执行相同操作";  // Do the same for the other clashes
 inline constexpr char kSelectFilesToDelete[] = "请选择需要删除的文件";
-inline constexpr char kConfirmDeleteFiles[] = "确定要从保险箱中删除这 %d 个文件吗？";
+inline constexpr char kConfirmDeleteFile[] = "删除文件“%s”？";    // Delete the file "%s"?
+inline constexpr char kConfirmDeleteFiles[] = "删除这 %d 个文件？";  // Delete these %d files?
 inline constexpr char kStatusWithFiles[] = "共 %d 条目, %d 个文件 (%s)";
 inline constexpr char kStatusNoFiles[] = "共 %d 条目, 0 个文件";
+// Ours: giving back the space of removed files.
+inline constexpr char kStatusReclaimable[] = ", 可回收 %s";
+inline constexpr char kWaitBeforeCompact[] = "请等待文件操作完成后再整理保险箱";
+inline constexpr char kNothingToCompact[] = "保险箱没有可回收的空间";
+inline constexpr char kCompactRefused[] = "无法整理保险箱：";
+inline constexpr char kCompactDone[] = "整理保险箱完成，保险箱文件现在为 %s。";
+inline constexpr char kCompactFailed[] = "整理保险箱失败，保险箱保持原样。";
 
 // A change that could not be written: the vault keeps what the disk holds.
 // "The entry you are editing has unsaved changes. Save them?"
@@ -57,6 +76,20 @@ std::string FormatText(const char* pattern, Args... args) {
     std::snprintf(out.data(), out.size(), pattern, args...);
     out.resize(static_cast<size_t>(n));
     return out;
+}
+
+// The question before deleting `names`: `one` with the name for one, `many`
+// with the number otherwise, followed by the names while they are few.
+inline std::string DeleteQuestion(const char* one, const char* many,
+                                  const std::vector<std::string>& names) {
+    constexpr size_t kNamedAtMost = 5;
+    if (names.size() == 1) return FormatText(one, names[0].c_str());
+    std::string question = FormatText(many, static_cast<int>(names.size()));
+    if (names.size() <= kNamedAtMost) {
+        question += "\r\n";
+        for (const std::string& name : names) question += "\r\n" + name;
+    }
+    return question;
 }
 
 }  // namespace ui

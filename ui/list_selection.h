@@ -1,7 +1,7 @@
 #pragma once
 
 // The rows of both libraries' lists: the records behind the selected rows
-// (each row carries its record as its tag), a row's cells, and what a
+// (each row's tag is its record), a row's cells, and what a
 // press or a row menu does to the selection.
 
 #include <string>
@@ -26,8 +26,7 @@ template <class Record>
 std::vector<const Record*> SelectedRecords(DuiLib::CListUI* list) {
     std::vector<const Record*> records;
     for (int i = list->GetNextSelItem(-1); i >= 0; i = list->GetNextSelItem(i)) {
-        DuiLib::CControlUI* row = list->GetItemAt(i);
-        if (row && row->GetTag()) records.push_back(reinterpret_cast<const Record*>(row->GetTag()));
+        if (DuiLib::UINT_PTR tag = list->GetRowTag(i)) records.push_back(reinterpret_cast<const Record*>(tag));
     }
     return records;
 }
@@ -37,10 +36,17 @@ std::vector<const Record*> SelectedRecords(DuiLib::CListUI* list) {
 DuiLib::RECT RowBand(DuiLib::CListUI* list);
 bool InsideRect(const DuiLib::RECT& rc, int x, int y);
 
-// Before a row menu opens: for the row's `button` ("…", whose tag is its
-// row) that row alone becomes the selection; for a right-click on the list
-// the selection stays. False when there is no row to act on.
-bool SelectMenuRow(DuiLib::CListUI* list, DuiLib::TNotifyUI& msg, const std::string& button);
+// The row under a client point of the list's body, or -1.
+int RowAt(DuiLib::CListUI* list, DuiLib::POINT pt);
+
+// Before a row menu opens, the row it acts on becomes the current one, as in
+// a file manager. For the row's `button` ("…", whose tag is its row) that row
+// alone becomes the selection. For a right-click (or the menu key) on the
+// list it is the row under the pointer: a row outside the selection becomes
+// the only selected row, a row inside it keeps the selection. Returns the
+// row acted on; -1 (no menu) when the pointer is on no row, and then nothing
+// stays selected.
+int SelectMenuRow(DuiLib::CListUI* list, DuiLib::TNotifyUI& msg, const std::string& button);
 // Opens the popup menu `layout` of `owner` where the notification's pointer was.
 void ShowListMenu(DuiLib::CWindowWnd& owner, const DuiLib::TNotifyUI& msg, const char* layout);
 

@@ -1,6 +1,7 @@
 #include "ui/list_sort.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "ui/list_selection.h"
 #include "vault/file_layout.h"
 #include "vault/stored_text.h"
+#include "ui/window_support.h"
 
 namespace ui {
 
@@ -23,20 +25,16 @@ std::string AsciiLower(std::string s) {
     return s;
 }
 
-std::string Decoded(const std::string& stored) {
-    std::string text;
-    vault::DecodeText(stored, &text);
-    return text;
-}
-
 struct Key {
     std::string text;
     int64_t number = 0;
 };
 
-Key KeyOf(CControlUI* row, SortColumn column) {
+// The key of row `index`, from the record the row stands for (its tag) or,
+// for the user name, the text the row shows.
+Key KeyOf(CListUI* list, int index, SortColumn column) {
     Key key;
-    UINT_PTR tag = row->GetTag();
+    UINT_PTR tag = list->GetRowTag(index);
     switch (column) {
         case SortColumn::kTitle:
             if (tag) key.text = AsciiLower(Decoded(reinterpret_cast<const vault::PasswordEntry*>(tag)->title));
@@ -45,8 +43,11 @@ Key KeyOf(CControlUI* row, SortColumn column) {
             if (tag) key.text = AsciiLower(Decoded(reinterpret_cast<const vault::PasswordEntry*>(tag)->address));
             break;
         case SortColumn::kUserName:
-            if (CControlUI* cell = RowCell(row, 1, "item_username"))
+            if (list->GetModel()) {
+                key.text = CollationKey(list->GetCellText(index, 1));
+            } else if (CControlUI* cell = RowCell(list->GetItemAt(index), 1, "item_username")) {
                 key.text = CollationKey(cell->GetText());
+            }
             break;
         case SortColumn::kFileName:
             if (tag) key.text = AsciiLower(Decoded(reinterpret_cast<const vault::FileEntry*>(tag)->name));
@@ -92,11 +93,39 @@ SortColumn ColumnOfHeader(const std::string& name) {
     return SortColumn::kNone;
 }
 
+namespace {
+
+constexpr const char* kSortMarks[] = {" ▲", " ▼"};  // ascending, descending
+
+std::string WithoutSortMark(std::string text) {
+    for (const char* mark : kSortMarks) {
+        const size_t n = std::strlen(mark);
+        if (text.size() >= n && text.compare(text.size() - n, n, mark) == 0) text.resize(text.size() - n);
+    }
+    return text;
+}
+
+}  // namespace
+
+void ClearSortMarks(CListUI* list) {
+    CContainerUI* header = list ? list->GetHeader() : nullptr;
+    for (int i = 0; header && i < header->GetCount(); ++i) {
+        CControlUI* item = header->GetItemAt(i);
+        std::string text = WithoutSortMark(item->GetText());
+        if (text != item->GetText()) item->SetText(text);
+    }
+}
+
 SortColumn SortByHeader(CControlUI* header, CListUI* list) {
     if (!header || header->GetName().find("header_") == std::string::npos) return SortColumn::kNone;
     header->SetTag(header->GetTag() == 0 ? 1 : 0);
     SortColumn column = ColumnOfHeader(header->GetName());
-    if (column != SortColumn::kNone && list) SortRows(list, column, header->GetTag() != 0);
+    if (column != SortColumn::kNone && list) {
+        const bool ascending = header->GetTag() != 0;
+        SortRows(list, column, ascending);
+        ClearSortMarks(list);
+        header->SetText(header->GetText() + kSortMarks[ascending ? 0 : 1]);
+    }
     return column;
 }
 
@@ -106,9 +135,9 @@ void SortRows(CListUI* list, SortColumn column, bool ascending) {
     std::vector<Key> keys;
     keys.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        CControlUI* row = list->GetItemAt(i);
-        if (!row->GetInterface("ListContainerElement")) return;  // not a list row: left alone
-        keys.push_back(KeyOf(row, column));
+        // A list of row controls holding something else is left alone.
+        if (!list->GetModel() && !list->GetItemAt(i)->GetInterface("ListContainerElement")) return;
+        keys.push_back(KeyOf(list, i, column));
     }
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
@@ -116,6 +145,10 @@ void SortRows(CListUI* list, SortColumn column, bool ascending) {
         int c = Compare(keys[a], keys[b], column);
         return ascending ? c < 0 : c > 0;
     });
+    if (list->GetModel()) {
+        list->ReorderRows(order);
+        return;
+    }
     std::vector<int> rank(static_cast<size_t>(n));
     for (int pos = 0; pos < n; ++pos) rank[order[pos]] = pos;
     list->SortItems(ByRank, reinterpret_cast<UINT_PTR>(&rank));

@@ -22,8 +22,12 @@ enum class SortColumn { kNone, kTitle, kUserName, kAddress, kFileName, kFileTime
 SortColumn ColumnOfHeader(const std::string& headerName);
 
 // Flips the header's tag and sorts `list` (the list the header belongs to)
-// by its column. Answers the column sorted by (kNone: no sorting).
+// by its column; that header alone then shows the direction (" ▲" ascending,
+// " ▼" descending after its text). Answers the column sorted by (kNone: no sorting).
 SortColumn SortByHeader(DuiLib::CControlUI* header, DuiLib::CListUI* list);
+
+// Takes the direction marks off `list`'s headers (its rows are in their own order again).
+void ClearSortMarks(DuiLib::CListUI* list);
 
 // Orders `list`'s rows by `column`, ascending or descending.
 void SortRows(DuiLib::CListUI* list, SortColumn column, bool ascending);

@@ -18,6 +18,7 @@
 #include "ui/process_wnd.h"
 #include "ui/texts.h"
 #include "ui/unlock_page.h"
+#include "ui/vault_watch.h"
 #include "ui/window_support.h"
 #include "vault/format_size.h"
 
@@ -46,15 +47,15 @@ CMainWnd::CMainWnd(AppContext& app)
       unlockPage_(std::make_unique<UnlockPage>(*this, app)),
       passwords_(std::make_unique<PasswordLibrary>(*this, app)),
       files_(std::make_unique<FileLibrary>(*this, app)),
-      groups_(std::make_unique<GroupTrees>(*this, app)) {
+      groups_(std::make_unique<GroupTrees>(*this, app)),
+      watch_(std::make_unique<VaultWatch>(*this, app)) {
     lastInputTick_ = platform::TickMs();
 }
 
 CMainWnd::~CMainWnd() = default;
 
-CControlUI* CMainWnd::CreateControl(const char* className) {
-    if (strcasecmp(className, "TrackList") == 0) return new CTrackListUI;
-    if (strcasecmp(className, "TrackListElement") == 0) return new CTrackListElementUI;
+CControlUI* CMainWnd::CreateControl(const char*) {
+    // The list controls register their tags (ui/track_list.h); nothing else is ours.
     return nullptr;
 }
 
@@ -103,6 +104,7 @@ bool CMainWnd::BindPages() {
                  SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(true, true);
     SetTimer(this, kLockTimerId, kLockCheckMs);
+    watch_->Start();
     return true;
 }
 
@@ -114,6 +116,10 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE:
             return OnCreate() ? 0 : -1;
         case WM_CLOSE:
+            if (wParam != kCloseWithoutAsking && JobRunning() &&
+                ShowMessage(this, texts::kAskCancelJobAndQuit,
+                            MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+                return 0;
             ClosePath();
             return 0;
         case WM_TIMER:
@@ -122,9 +128,11 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             if (passwords_->OnClipboardTimer(wParam)) return 0;
+            if (watch_->OnTimer(wParam)) return 0;
             break;
         case WM_KEYDOWN:
             NoteInput();
+            if (OnShortcutKey(static_cast<int>(wParam), (lParam & KF_KIT_CONTROL) != 0)) return 0;
             if (wParam == static_cast<WPARAM>(VK_DELETE) && pm_.GetFocus()) OnDeleteKey();
             break;
         case WM_LBUTTONDOWN:
@@ -137,8 +145,11 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (pm_.GetFocus() && pm_.GetFocus()->GetName() == "file_name" && !files_->PreviewFile())
                 return 0;
             break;
-        case WM_MOUSEMOVE:
         case WM_MOUSEWHEEL:
+            passwords_->HideFieldOverlay();
+            NoteInput();
+            break;
+        case WM_MOUSEMOVE:
         case WM_RBUTTONDOWN:
         case WM_CHAR:
             NoteInput();
@@ -178,6 +189,25 @@ void CMainWnd::Notify(TNotifyUI& msg) {
 void CMainWnd::OnMenuCommand(const std::string& name) {
     if (app_.vault.state() != vault::VaultState::Open) return;
     binder_.RunMenu(groups_->shown(), name);
+}
+
+bool CMainWnd::OnShortcutKey(int vk, bool ctrl) {
+    if (!mainBody_->IsVisible() || (!ctrl && vk != VK_F2)) return false;
+    if (vk == VK_F2) {
+        // F2 renames the group chosen in the tree that has the focus.
+        for (CControlUI* c = pm_.GetFocus(); c; c = c->GetParent()) {
+            if (c->GetInterface("TreeView")) {
+                OnMenuCommand("menuGroupModify");  // as the group menu's "编辑"
+                return true;
+            }
+        }
+        return false;
+    }
+    if (vk == 'L') {
+        if (!JobRunning()) LockVault();
+        return true;
+    }
+    return groups_->shown() == Library::kPasswords && passwords_->OnCtrlKey(vk);
 }
 
 void CMainWnd::OnDeleteKey() {
@@ -251,9 +281,12 @@ void CMainWnd::UpdateStatusBar() {
         ++files;
         bytes += f.size;
     }
-    labelStatusBar_->SetText(
+    std::string text =
         files > 0 ? FormatText(texts::kStatusWithFiles, entries, files, vault::FormatSize(bytes).c_str())
-                  : FormatText(texts::kStatusNoFiles, entries));
+                  : FormatText(texts::kStatusNoFiles, entries);
+    if (int64_t reclaimable = app_.vault.Reclaimable(); reclaimable > 0)
+        text += FormatText(texts::kStatusReclaimable, vault::FormatSize(reclaimable).c_str());
+    labelStatusBar_->SetText(text);
 }
 
 void CMainWnd::ReleaseLibraryViews() {
@@ -329,12 +362,10 @@ void CMainWnd::ClosePath() {
     app_.jobs.Cancel();
     previews_.RemoveAll();
     passwords_->ClearClipboardSecret();
-    app_.reportType = online::kReportUsage;
-    app_.reportDetail = ReportDetail();
-    std::thread report =
-        online::StartUsageReport(app_.online, app_.reportType, app_.reportDetail);
+    std::thread report = online::StartUsageReport(app_.online, online::kReportUsage, ReportDetail());
     if (report.joinable()) report.join();
     KillTimer(this, kLockTimerId);
+    watch_->Stop();
     DestroyWindow(this);
 }
 

@@ -32,9 +32,14 @@ class UnlockPage;
 class PasswordLibrary;
 class FileLibrary;
 class GroupTrees;
+class VaultWatch;
 
 // Which page the frame shows.
 enum class Page { kCreate, kUnlock, kLibrary };
+
+// WM_CLOSE's wParam for an end that asks nothing (the session ends); any
+// other close asks first while a job runs.
+inline constexpr DuiLib::WPARAM kCloseWithoutAsking = 1;
 
 class CMainWnd : public DuiLib::CWindowWnd,
                  public DuiLib::INotifyUI,
@@ -105,6 +110,8 @@ class CMainWnd : public DuiLib::CWindowWnd,
     PasswordLibrary& passwords() { return *passwords_; }
     FileLibrary& files() { return *files_; }
     GroupTrees& groups() { return *groups_; }
+    // Keeps the window in line with a vault file replaced on disk.
+    VaultWatch& watch() { return *watch_; }
 
     AppContext& app() { return app_; }
     CProcessWnd* processWnd() const { return processWnd_; }
@@ -124,6 +131,8 @@ class CMainWnd : public DuiLib::CWindowWnd,
     bool BindPages();
     void OnDropFiles(const std::vector<std::string>& paths);
     void OnDeleteKey();
+    // The library page's shortcuts (README "Keyboard"); true when `vk` was one.
+    bool OnShortcutKey(int vk, bool ctrl);
     void BringToFront();
 
     AppContext& app_;
@@ -134,6 +143,7 @@ class CMainWnd : public DuiLib::CWindowWnd,
     std::unique_ptr<PasswordLibrary> passwords_;
     std::unique_ptr<FileLibrary> files_;
     std::unique_ptr<GroupTrees> groups_;
+    std::unique_ptr<VaultWatch> watch_;
     CProcessWnd* processWnd_ = nullptr;
     DuiLib::CControlUI* mainBody_ = nullptr;
     DuiLib::CControlUI* createKDXBody_ = nullptr;

@@ -4,7 +4,6 @@
 
 #include "kit/backend.h"
 #include "kit/controls/menu.h"
-#include "platform/random.h"
 #include "ui/clipboard_guard.h"
 #include "ui/entry_export.h"
 #include "ui/entry_search.h"
@@ -13,7 +12,9 @@
 #include "ui/list_sort.h"
 #include "ui/group_trees.h"
 #include "ui/main_wnd.h"
+#include "ui/vault_watch.h"
 #include "ui/window_support.h"
+#include "vault/password_generator.h"
 #include "vault/stored_text.h"
 
 namespace ui {
@@ -23,29 +24,11 @@ using namespace DuiLib;
 namespace {
 
 constexpr UINT_PTR kClipboardTimerId = 8002;
-// Search results shown by a keystroke at once, and per later step.
-constexpr size_t kFirstResultRows = 200;
-constexpr size_t kResultRowsPerStep = 1000;
 constexpr int kMaxSecretBytes = 255;
-
-// The 86 places the generator draws from (the digits are there twice).
-constexpr char kPasswordAlphabet[] =
-    "0123456789qazwsxedcrfvtgbyhnujmikolp0123456789QAZXSWEDCVFRTGBNHYUJMKIOLP!@#$%^&*()_+-=";
-constexpr int kGeneratedLength = 16;
-
-std::string Decoded(const std::string& stored) {
-    std::string text;
-    vault::DecodeText(stored, &text);
-    return text;
-}
 
 const vault::PasswordEntry* EntryOf(CControlUI* control) {
     return control ? reinterpret_cast<const vault::PasswordEntry*>(control->GetTag()) : nullptr;
 }
-
-// The cells of "listitem.xml", in their order.
-const char* const kItemCells[] = {"item_title", "item_username", "item_password",
-                                  "item_address", "item_note", "item_btnMore"};
 
 // Whether `entry` is still one of the vault's entries (a group's deletion
 // takes its entries with it).
@@ -55,20 +38,9 @@ bool Holds(const vault::Vault& v, const vault::PasswordEntry* entry) {
     return false;
 }
 
-CControlUI* Cell(CControlUI* row, int index) { return RowCell(row, index, kItemCells[index]); }
-
-void SetCell(CControlUI* row, int index, const std::string& text,
-             bool tooltip) {
-    CControlUI* cell = Cell(row, index);
-    if (!cell) return;
-    cell->SetText(text);
-    if (tooltip) cell->SetToolTip(text);
-    cell->SetTag(row->GetTag());
-}
-
 }  // namespace
 
-PasswordLibrary::PasswordLibrary(CMainWnd& frame, AppContext& app) : frame_(frame), app_(app) {}
+PasswordLibrary::PasswordLibrary(CMainWnd& frame, AppContext& app) : frame_(frame), app_(app), rows_(app.vault) {}
 
 PasswordLibrary::~PasswordLibrary() = default;
 
@@ -120,8 +92,11 @@ void PasswordLibrary::Bind(ControlBinder& binder) {
     for (const char* cell : {"item_title", "item_username", "item_password", "item_address"})
         binder.OnRowCell("setfocus", cell, [this](TNotifyUI& msg) { ShowFieldOverlay(msg.pSender); });
     binder.OnRowCell("click", "item_btnMore", [this](TNotifyUI& msg) { ShowRowMenu(msg); });
+    // The rows' body scrolls (wheel, keys, scroll bar): the overlay stays behind.
+    if (list_ && list_->GetList()) list_->GetList()->SetName("listItemsBody");
+    binder.On("scroll", "listItemsBody", [this](TNotifyUI&) { HideFieldOverlay(); });
 
-    binder.OnMenu("menuCopyPwd", [this] { CopyRowPassword(); });
+    binder.OnMenu("menuCopyPwd", [this] { CopyRowPassword(MenuRow()); });
     binder.OnMenu(Library::kPasswords, "menuAdd", [this] { ClearEditor(); });
     binder.OnMenu(Library::kPasswords, "menuDelete", [this] { DeleteSelected(); });
     binder.OnMenu(Library::kPasswords, "menuExport", [this] { ExportSelected(); });
@@ -148,28 +123,19 @@ void PasswordLibrary::Fill(int32_t groupId) {
     // The search's folded texts live only while one search is typed: any
     // fill (after every change of the entries) starts them afresh.
     if (search_) search_->Invalidate();
-    RetireRows();
-    editMovable_->SetVisible(false);
+    std::vector<const vault::PasswordEntry*> rows;
     for (const vault::PasswordEntry& e : app_.vault.entries()) {
-        if (e.groupId == groupId) AddRow(e);
+        if (e.groupId == groupId) rows.push_back(&e);
     }
+    ShowRows(std::move(rows));
 }
 
-void PasswordLibrary::AddRow(const vault::PasswordEntry& entry) {
-    CControlUI* row = rowBuilder_.Create("listitem.xml", &frame_, &frame_.pm());
-    if (!row) return;
-    row->SetTag(reinterpret_cast<UINT_PTR>(&entry));
-    std::string user;
-    if (!entry.userName.empty()) app_.vault.DecryptField(entry.userName, &user);
-    SetCell(row, 0, Decoded(entry.title), true);
-    SetCell(row, 1, user, true);
-    SetCell(row, 2, entry.password.empty() ? std::string() : "********", false);
-    SetCell(row, 3, Decoded(entry.address), true);
-    SetCell(row, 4, Decoded(entry.note), true);
-    if (CControlUI* more = Cell(row, 5)) more->SetTag(reinterpret_cast<UINT_PTR>(row));
-    row->SetFixedHeight(32);
-    list_->Add(row);
-    std::fill(user.begin(), user.end(), '\0');
+void PasswordLibrary::ShowRows(std::vector<const vault::PasswordEntry*> rows) {
+    HideFieldOverlay();
+    ClearSortMarks(list_);
+    rows_.rows() = std::move(rows);
+    editMovable_->SetVisible(false);
+    rows_.ShowIn(list_, [this] { return rowBuilder_.Create("listitem.xml", &frame_, &frame_.pm()); });
 }
 
 void PasswordLibrary::Search(const std::string& text) {
@@ -197,48 +163,7 @@ void PasswordLibrary::Search(const std::string& text) {
         Fill(shownGroup_);
         return;
     }
-    EntrySearch::Pending& pending = search_->pending;
-    pending.rows = std::move(rows);
-    pending.next = 0;
-    const uint64_t generation = ++pending.generation;
-    RetireRows();
-    editMovable_->SetVisible(false);
-    ShowSearchRows(generation, kFirstResultRows);
-}
-
-void PasswordLibrary::ShowSearchRows(uint64_t generation, size_t count) {
-    if (!search_ || search_->pending.generation != generation) return;
-    EntrySearch::Pending& pending = search_->pending;
-    const size_t end = std::min(pending.rows.size(), pending.next + count);
-    for (; pending.next < end; ++pending.next) AddRow(*pending.rows[pending.next]);
-    if (pending.next < pending.rows.size() && Backend())
-        Backend()->RunOnUiThread(&frame_, [this, generation] { ShowSearchRows(generation, kResultRowsPerStep); });
-}
-
-void PasswordLibrary::RetireRows() {
-    auto* body = static_cast<CListBodyUI*>(list_->GetList());
-    std::vector<CControlUI*> rows;
-    rows.swap(body->Items());
-    list_->RemoveAll();  // selection and drag state; the body is empty now
-    if (rows.empty()) return;
-    // The window forgets every part of the old rows (focus, hover, presses).
-    for (CControlUI* row : rows) {
-        frame_.pm().ReapObjects(row);
-        if (auto* cells = static_cast<CContainerUI*>(row->GetInterface("Container"))) {
-            for (int i = 0; i < cells->GetCount(); ++i) frame_.pm().ReapObjects(cells->GetItemAt(i));
-        }
-        retiredRows_.emplace_back(row);
-    }
-    if (retiredRows_.size() == rows.size() && Backend())
-        Backend()->RunOnUiThread(&frame_, [this] { DestroyRetiredRows(); });
-}
-
-void PasswordLibrary::DestroyRetiredRows() {
-    constexpr size_t kRowsPerTurn = 2000;
-    size_t n = std::min(kRowsPerTurn, retiredRows_.size());
-    retiredRows_.erase(retiredRows_.end() - static_cast<std::ptrdiff_t>(n), retiredRows_.end());
-    if (!retiredRows_.empty() && Backend())
-        Backend()->RunOnUiThread(&frame_, [this] { DestroyRetiredRows(); });
+    ShowRows(std::move(rows));
 }
 
 void PasswordLibrary::Refresh(int32_t groupId) {
@@ -254,7 +179,7 @@ void PasswordLibrary::Refresh(int32_t groupId) {
 // ---- The editor ----
 
 void PasswordLibrary::LoadEditor(int index) {
-    const vault::PasswordEntry* entry = EntryOf(list_->GetItemAt(index));
+    const vault::PasswordEntry* entry = rows_.At(index);
     // A row no longer chosen (the press's release after a Cancel) loads nothing.
     if (!entry || !list_->IsSelectedIndex(index)) return;
     if (entry == edited_) {
@@ -269,7 +194,7 @@ void PasswordLibrary::LoadEditor(int index) {
     }
     declined_ = nullptr;
     // A save rebuilt the rows: the chosen entry's row is chosen again.
-    if (EntryOf(list_->GetItemAt(list_->GetCurSel())) != entry) SelectRowOf(entry);
+    if (rows_.At(list_->GetCurSel()) != entry) SelectRowOf(entry);
     edited_ = entry;
     editTitle_->SetText(Decoded(entry->title));
     editAddress_->SetText(Decoded(entry->address));
@@ -311,8 +236,8 @@ bool PasswordLibrary::SettleUnsavedText() {
 }
 
 void PasswordLibrary::SelectRowOf(const vault::PasswordEntry* entry) {
-    for (int i = 0; entry && i < list_->GetCount(); ++i) {
-        if (EntryOf(list_->GetItemAt(i)) == entry) {
+    for (int i = 0; entry && i < rows_.RowCount(); ++i) {
+        if (rows_.At(i) == entry) {
             list_->SelectItem(i, false, false);
             return;
         }
@@ -374,6 +299,10 @@ bool PasswordLibrary::Save() {
         group = frame_.groups().SelectedGroupId(Library::kPasswords);
         saved = app_.vault.AddEntry(group, title, user, password, address, note) != nullptr;
     }
+    if (frame_.watch().AfterChange()) {
+        if (saved) ClearEditor();
+        return saved;
+    }
     if (!saved) {
         // The typed text stays in the editor; the vault keeps what the disk holds.
         return refuse(texts::kSaveFailed + app_.vault.last_error().message(), nullptr);
@@ -393,12 +322,17 @@ void PasswordLibrary::DeleteSelected() {
         ShowMessage(&frame_, texts::kSelectEntriesToDelete, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    std::string question = FormatText(texts::kConfirmDeleteEntries, static_cast<int>(entries.size()));
+    std::vector<std::string> titles;
+    for (const vault::PasswordEntry* e : entries) titles.push_back(Decoded(e->title));
+    std::string question =
+        DeleteQuestion(texts::kConfirmDeleteEntry, texts::kConfirmDeleteEntries, titles);
     if (ShowMessage(&frame_, question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     const int32_t group = entries.back()->groupId;
     // One index write for all of them: a thousand rows go at once, and a
     // failed write leaves every entry in place.
-    if (!app_.vault.DeleteEntries(entries)) {
+    const bool deleted = app_.vault.DeleteEntries(entries);
+    if (frame_.watch().AfterChange()) return;
+    if (!deleted) {
         ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
                     MB_OK | MB_ICONINFORMATION);
         return;
@@ -465,13 +399,44 @@ void PasswordLibrary::CopyEditorPassword() {
     Clipboard().Put(editPassword_->GetText(), app_.clipClearSeconds);
 }
 
-void PasswordLibrary::CopyRowPassword() {
-    const vault::PasswordEntry* entry = EntryOf(list_->GetItemAt(list_->GetCurSel()));
+void PasswordLibrary::CopyRowPassword(int row) {
+    const vault::PasswordEntry* entry = rows_.At(row >= 0 ? row : list_->GetCurSel());
     if (!entry || entry->password.empty()) return;
     std::string password;
     if (!app_.vault.DecryptField(entry->password, &password)) return;
     Clipboard().Put(password, app_.clipClearSeconds);
     std::fill(password.begin(), password.end(), '\0');
+}
+
+void PasswordLibrary::CopyRowUserName() {
+    const vault::PasswordEntry* entry = rows_.At(list_->GetCurSel());
+    if (!entry || entry->userName.empty()) return;
+    std::string user;
+    if (!app_.vault.DecryptField(entry->userName, &user)) return;
+    Clipboard().Put(user, app_.clipClearSeconds);
+    std::fill(user.begin(), user.end(), '\0');
+}
+
+bool PasswordLibrary::OnCtrlKey(int letter) {
+    switch (letter) {
+        case 'F':
+            editSearch_->SetFocus();
+            return true;
+        case 'C':
+            CopyRowPassword();
+            return true;
+        case 'B':
+            CopyRowUserName();
+            return true;
+        case 'N':
+            ClearEditor();
+            return true;
+        case 'S':
+            Save();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void PasswordLibrary::ClearClipboardSecret() {
@@ -485,19 +450,9 @@ bool PasswordLibrary::OnClipboardTimer(UINT_PTR id) {
 }
 
 void PasswordLibrary::GeneratePassword() {
-    constexpr int kPlaces = sizeof(kPasswordAlphabet) - 1;  // 86
-    // Bytes at or above the largest multiple of 86 are drawn again, so every
-    // place is equally likely.
-    constexpr int kLimit = 256 / kPlaces * kPlaces;
+    // The windows' settings: 16 characters from the whole 86-place alphabet.
     std::string password;
-    while (static_cast<int>(password.size()) < kGeneratedLength) {
-        unsigned char bytes[32];
-        if (!platform::SecureRandomBytes(bytes, sizeof bytes)) return;
-        for (unsigned char b : bytes) {
-            if (b < kLimit && static_cast<int>(password.size()) < kGeneratedLength)
-                password.push_back(kPasswordAlphabet[b % kPlaces]);
-        }
-    }
+    if (!vault::GeneratePassword(vault::GeneratorSettings(), &password)) return;
     editPassword_->SetText(password);
     std::fill(password.begin(), password.end(), '\0');
 }
@@ -554,19 +509,38 @@ void PasswordLibrary::PlaceFieldOverlay(const vault::PasswordEntry* entry, const
     std::fill(text.begin(), text.end(), '\0');
 }
 
-void PasswordLibrary::ShowRowMenu(TNotifyUI& msg) {
-    if (SelectMenuRow(list_, msg, "item_btnMore")) ShowListMenu(frame_, msg, "menu_item.xml");
+void PasswordLibrary::HideFieldOverlay() {
+    if (!editMovable_->IsVisible()) return;
+    editMovable_->SetVisible(false);
+    editMovable_->SetText(std::string());
 }
 
-void PasswordLibrary::SortList(CControlUI* header) { SortByHeader(header, list_); }
+void PasswordLibrary::ShowRowMenu(TNotifyUI& msg) {
+    HideFieldOverlay();
+    menuRow_ = SelectMenuRow(list_, msg, "item_btnMore");
+    CControlUI* row = list_->GetItemAt(menuRow_);
+    menuEntryTag_ = row ? row->GetTag() : 0;
+    if (row) ShowListMenu(frame_, msg, "menu_item.xml");
+}
+
+int PasswordLibrary::MenuRow() const {
+    CControlUI* row = list_->GetItemAt(menuRow_);
+    return row && row->GetTag() == menuEntryTag_ ? menuRow_ : -1;
+}
+
+void PasswordLibrary::SortList(CControlUI* header) {
+    HideFieldOverlay();
+    SortByHeader(header, list_);
+}
 
 void PasswordLibrary::OnAreaPress(int x, int y) {
     declined_ = nullptr;  // a new press: a refused row may be asked about again
     if (!list_->IsVisible()) return;
-    if (InsideRect(RowBand(list_), x, y)) {
-        editMovable_->SetVisible(true);
-    } else {
-        editMovable_->SetVisible(false);
+    // A press on the overlay keeps it (selecting its text); any other press
+    // hides it, and a pressed cell places it anew once the press is handled.
+    if (editMovable_->IsVisible() && InsideRect(editMovable_->GetPos(), x, y)) return;
+    HideFieldOverlay();
+    if (!InsideRect(RowBand(list_), x, y)) {
         if (InsideRect(list_->GetPos(), x, y)) {
             if (!SettleUnsavedText()) return;
             list_->UnSelectAllItems();
@@ -585,6 +559,7 @@ void PasswordLibrary::Release() {
     for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_, editMovable_})
         edit->SetText(std::string());
     list_->RemoveAll();
+    rows_.rows().clear();
 }
 
 }  // namespace ui

@@ -5,8 +5,8 @@
 // export, the password tools, opening the address, the plain-text overlay
 // of a pressed cell, the row menu and the clipboard's clearing.
 //
-// Every row shows one vault::PasswordEntry; Fill() is the one place rows are
-// made. UI thread only.
+// Every row shows one vault::PasswordEntry (EntryListModel); ShowRows() is
+// the one place the rows change. UI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "kit/markup.h"
 #include "ui/app_context.h"
 #include "ui/control_binder.h"
+#include "ui/library_models.h"
 #include "ui/track_list.h"
 
 namespace ui {
@@ -66,6 +67,16 @@ class PasswordLibrary {
     void ExportSelected();
     void SortList(DuiLib::CControlUI* header);
 
+    // The library's Ctrl shortcuts (`letter` 'A'..'Z'): F search, C copy the
+    // current entry's password, B its user name, N new entry, S save. False
+    // for another letter.
+    bool OnCtrlKey(int letter);
+
+    // The overlay shows over the cell it was placed on only: it goes when the
+    // list scrolls (the wheel anywhere), sorts or refills, when another row is
+    // pressed, and when a row menu opens.
+    void HideFieldOverlay();
+
     // Clears a password put on the clipboard if it is still there.
     void ClearClipboardSecret();
     // The clipboard's clearing timer; false for another timer.
@@ -80,21 +91,21 @@ class PasswordLibrary {
     DuiLib::CTrackListUI* list() const { return list_; }
 
   private:
-    void AddRow(const vault::PasswordEntry& entry);
+    // Shows `rows` as the list's rows (selection, scrolling and the overlay start afresh).
+    void ShowRows(std::vector<const vault::PasswordEntry*> rows);
     // Chooses `entry`'s row (without loading it) when it is listed, else none.
     void SelectRowOf(const vault::PasswordEntry* entry);
-    // Adds up to `count` more rows of the search `generation`'s results and
-    // queues the rest.
-    void ShowSearchRows(uint64_t generation, size_t count);
-    // Empties the entry list at once; the rows themselves are destroyed on
-    // later turns of the loop (thousands of them take longer than a keystroke).
-    void RetireRows();
-    void DestroyRetiredRows();
     void CopyEditorPassword();
-    void CopyRowPassword();
+    // Copies the password of the entry `row` shows (the current row when -1).
+    void CopyRowPassword(int row = -1);
+    // Copies the user name of the current row's entry (cleared as a password is).
+    void CopyRowUserName();
+    // The row the last row menu opened on, while it still shows the same entry; else -1.
+    int MenuRow() const;
     void GeneratePassword();
     void OpenAddress();
     void ShowFieldOverlay(DuiLib::CControlUI* label);
+
     void PlaceFieldOverlay(const vault::PasswordEntry* entry, const std::string& name, int row);
     void ShowRowMenu(DuiLib::TNotifyUI& msg);
     ClipboardGuard& Clipboard();
@@ -116,12 +127,15 @@ class PasswordLibrary {
     // The entry whose row was refused (Cancel) since the last press: the
     // press's release chooses it again and is refused without a question.
     const vault::PasswordEntry* declined_ = nullptr;
+    // The row the last row menu opened on and the entry it showed then.
+    int menuRow_ = -1;
+    DuiLib::UINT_PTR menuEntryTag_ = 0;
     int32_t shownGroup_ = vault::kPasswordRootId;
     std::unique_ptr<EntrySearch> search_;
     // The search text the list shows (empty: the group).
     std::string shownSearch_;
     std::unique_ptr<ClipboardGuard> clipboard_;
-    std::vector<std::unique_ptr<DuiLib::CControlUI>> retiredRows_;
+    EntryListModel rows_;
     DuiLib::CDialogBuilder rowBuilder_;
 };
 

@@ -6,9 +6,11 @@
 #include "platform/clock.h"
 #include "ui/file_library.h"
 #include "ui/main_wnd.h"
+#include "ui/library_texts.h"
 #include "ui/modify_pwd_wnd.h"
 #include "ui/window_support.h"
 #include "vault/export_job.h"
+#include "vault/format_size.h"
 #include "vault/progress_figures.h"
 
 namespace ui {
@@ -64,6 +66,11 @@ void CProcessWnd::Show(vault::JobKind kind) {
     stepPending_.store(false, std::memory_order_release);
     // A password change leaves only this window taking input.
     if (kind == vault::JOB_REKEY && app_.modifyPwdWnd) EnableWindow(app_.modifyPwdWnd, false);
+    // A compaction replaces the records the windows show: nothing else
+    // takes input until it has ended.
+    if (kind == vault::JOB_COMPACT && app_.mainWnd) EnableWindow(app_.mainWnd, false);
+    // Over the main window, wherever that was moved to.
+    CenterWindow();
     ShowWindow(true, true);
 }
 
@@ -85,6 +92,7 @@ void CProcessWnd::CloseProgress() {
         if (main) EnableWindow(main, true);
         if (app_.modifyPwdWnd) DuiLib::ShowWindow(app_.modifyPwdWnd, SW_HIDE);
     }
+    if (jobKind_ == vault::JOB_COMPACT && main) EnableWindow(main, true);
     if (main && IsIconic(main)) DuiLib::ShowWindow(main, SW_SHOWNORMAL);
     DuiLib::ShowWindow(this, SW_HIDE);
 }
@@ -123,6 +131,8 @@ void CProcessWnd::ShowStep() {
         title = "正在将 " + files + " 个文件存入保险箱";
     } else if (jobKind_ == vault::JOB_EXPORT) {
         title = p.preview ? "正在准备预览文件信息,请稍侯" : "正在从保险箱中导出 " + files + " 个文件";
+    } else if (jobKind_ == vault::JOB_COMPACT) {
+        title = "正在整理保险箱中的 " + files + " 个文件";
     } else {
         title = "正在用新密码处理 " + files + " 个文件";
     }
@@ -151,6 +161,22 @@ void CProcessWnd::ReportEnd(LPARAM result) {
     };
     if (jobKind_ == vault::JOB_REKEY) {
         ShowMessage(this, result ? "修改密码成功。" : "修改密码失败。", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (jobKind_ == vault::JOB_COMPACT) {
+        // The rows pointed at the records the compaction replaced.
+        if (main) {
+            main->files().Fill(main->files().shownGroup());
+            main->UpdateStatusBar();
+        }
+        std::string text = texts::kCompactFailed;
+        if (result) {
+            platform::FileInfo info;
+            app_.vault.file_system()->Stat(app_.vault.path(), &info);
+            text = FormatText(texts::kCompactDone, vault::FormatSize(info.size).c_str());
+        }
+        ShowMessage(main, text, MB_OK | MB_ICONINFORMATION);
+        if (!result) reportFailures(main);
         return;
     }
     int done = p.filesDone.load();

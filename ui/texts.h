@@ -18,8 +18,23 @@ inline constexpr char kHasUnlockFile[] = "已有解锁文件：留空将移除�
 // new unlock file it is removed. Remove the vault's unlock file?"
 inline constexpr char kAskRemoveUnlockFile[] =
     "此保险箱已设置解锁文件，它只能打开旧密码。\r\n不选择新的解锁文件，原解锁文件将被移除。\r\n\r\n确定要移除解锁文件吗？";
+// A vault path on the command line longer than the 255 bytes a path may have:
+// "The vault path given on the command line is longer than 255 bytes; it was not opened."
+inline constexpr char kCommandLinePathTooLong[] = "命令行给出的保险箱路径超过255个字节，未能打开";
 inline constexpr char kChooseUnlockFile[] = "选择用于打开保险箱的文件";
+// Closing the window while a file job runs.
+inline constexpr char kAskCancelJobAndQuit[] = "文件操作正在进行，要取消它并退出吗？";  // A job is running: cancel it and quit?
 
+// The vault file replaced on disk by another program (a sync tool).
+inline constexpr char kVaultReplacedReloaded[] =
+    "保险箱文件已被其他程序（如同步工具）替换，已重新读取，窗口显示的是磁盘上的内容。";
+inline constexpr char kVaultReplacedKeptBoth[] =
+    "保险箱文件已被其他程序（如同步工具）替换，您的修改已保存到新文件中，但有以下不同：\r\n\r\n";
+inline constexpr char kVaultReplacedOtherPassword[] =
+    "保险箱文件已被另一个密码的副本替换（可能在其他电脑上修改了密码）。\r\n\r\n"
+    "请用新密码解锁；刚才的修改没有写入。";
+inline constexpr char kVaultFileUnusable[] =
+    "磁盘上的保险箱文件已无法使用，不会向其写入任何内容，窗口中的内容保持不变：\r\n\r\n";
 // Password byte limits (stored bytes: a Chinese character counts 2).
 inline constexpr int kMinPasswordBytes = 6;
 inline constexpr int kMaxPasswordBytes = 30;

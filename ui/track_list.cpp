@@ -53,22 +53,6 @@ AttrResult CTrackListUI::SetAttribute(std::string_view name, std::string_view va
     return CListUI::SetAttribute(name, value);
 }
 
-bool CTrackListUI::SelectItem(int index, bool takeFocus, bool triggerEvent) {
-    return CListUI::SelectItem(index, takeFocus, triggerEvent);
-}
-
-bool CTrackListUI::SelectMultiItem(int index, bool takeFocus, bool triggerEvent) {
-    return CListUI::SelectMultiItem(index, takeFocus, triggerEvent);
-}
-
-bool CTrackListUI::SelectRowMulti(int index) {
-    CControlUI* row = GetItemAt(index);
-    IListItemUI* item = AsListItem(row);
-    if (!row || !row->IsEnabled() || !item || !item->SelectMulti(true)) return false;
-    AddToSelection(index);
-    return true;
-}
-
 bool CTrackListUI::DragAllowed() const {
     if (!m_bDragSelect || !IsMultiSelect()) return false;
     return !(m_pManager && (m_pManager->IsKeyDown(VK_CONTROL) || m_pManager->IsKeyDown(VK_SHIFT)));
@@ -104,17 +88,13 @@ void CTrackListUI::TrackBegin(int x, int y) {
     m_bTracking = true;
     m_iTrackStartX = x;
     m_iTrackStartY = y + static_cast<int>(GetScrollPos().cy);
-    CControlUI* row = FindRowAt(x, y);
-    if (!row) {
-        // Tracking stays on: a drag from the empty area still selects.
-        UnSelectAllItems();
-        return;
-    }
-    int index = GetItemIndex(row);
-    m_iAnchor = index;
-    m_pFirstHit = m_pLastHit = row;
+    int index = FindRowAt(x, y);
     UnSelectAllItems();
-    SelectRowMulti(index);
+    // Tracking stays on without a row: a drag from the empty area still selects.
+    if (index < 0) return;
+    SetAnchor(index);
+    m_iFirstHit = m_iLastHit = index;
+    MarkRange(index, index);
 }
 
 void CTrackListUI::TrackMove(int x, int y) {
@@ -126,7 +106,7 @@ void CTrackListUI::TrackMove(int x, int y) {
     m_pBand->SetFloatPos(OffsetRect(band, -m_rcItem.left, -m_rcItem.top));
     m_pBand->SetVisible(true);
 
-    RECT body = m_pList->GetPos();
+    RECT body = GetList()->GetPos();
     SIZE pos = GetScrollPos();
     if (y < body.top + kEdgeZone && pos.cy > 0) {
         SetScrollPos(SIZE{pos.cx, pos.cy - kEdgeStep});
@@ -134,25 +114,13 @@ void CTrackListUI::TrackMove(int x, int y) {
         SetScrollPos(SIZE{pos.cx, pos.cy + kEdgeStep});
     }
 
-    CControlUI* first = nullptr;
-    CControlUI* last = nullptr;
-    POINT pointer{x, y};
-    for (int i = 0; i < GetCount(); ++i) {
-        CControlUI* row = GetItemAt(i);
-        if (!row->IsVisible()) continue;
-        RECT overlap;
-        if (IntersectRect(&overlap, row->GetPos(), band) || PtInRect(row->GetPos(), pointer)) {
-            if (!first) first = row;
-            last = row;
-        }
-    }
-    m_pFirstHit = first;
-    m_pLastHit = last;
+    // The rows the band touches (the band holds the pointer).
+    int first = -1, last = -1;
+    RowsInRect(band, &first, &last);
+    m_iFirstHit = first;
+    m_iLastHit = last;
     UnSelectAllItems();
-    if (first && last) {
-        for (int i = GetItemIndex(first), end = GetItemIndex(last); i <= end; ++i)
-            SelectRowMulti(i);
-    }
+    if (first >= 0) MarkRange(first, last);
 }
 
 void CTrackListUI::TrackEnd(int x, int y) {
@@ -160,35 +128,40 @@ void CTrackListUI::TrackEnd(int x, int y) {
     m_bTracking = false;
     m_pBand->SetFloatPos(RECT{0, 0, 0, 0});
     m_pBand->SetVisible(false);
-    CControlUI* row = FindRowAt(x, y);
-    IListItemUI* item = AsListItem(row);
-    if (!item || item->GetOwner() != static_cast<IListOwnerUI*>(this) || GetItemIndex(row) < 0)
-        row = m_pLastHit;
-    if (!row || !m_pFirstHit) return;
-    int index = GetItemIndex(row);
-    m_iCurSel = index;
-    int first = GetItemIndex(m_pFirstHit);
-    m_pFirstHit = m_pLastHit = nullptr;
+    int index = FindRowAt(x, y);
+    if (index < 0) index = m_iLastHit;
+    const int first = m_iFirstHit;
+    m_iFirstHit = m_iLastHit = -1;
+    if (index < 0 || first < 0) return;
+    SetCurrent(index);
     if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, index, first);
 }
 
 bool CTrackListUI::RemoveAt(int index) {
-    // A drag never keeps pointers to rows that are gone.
-    m_pFirstHit = m_pLastHit = nullptr;
+    // A drag never keeps rows that are gone.
+    m_iFirstHit = m_iLastHit = -1;
     return CListUI::RemoveAt(index);
 }
 
+void CTrackListUI::ModelReset() {
+    m_iFirstHit = m_iLastHit = -1;
+    CListUI::ModelReset();
+}
+
 void CTrackListUI::RemoveAll() {
-    m_pFirstHit = m_pLastHit = nullptr;
+    m_iFirstHit = m_iLastHit = -1;
     CListUI::RemoveAll();
 }
 
-CControlUI* CTrackListUI::FindRowAt(int x, int y) {
-    if (!m_pManager) return nullptr;
+int CTrackListUI::FindRowAt(int x, int y) {
+    if (!m_pManager) return -1;
     for (CControlUI* c = m_pManager->FindControl(POINT{x, y}); c; c = c->GetParent()) {
-        if (AsListItem(c)) return c;
+        IListItemUI* item = AsListItem(c);
+        if (!item) continue;
+        if (item->GetOwner() != static_cast<IListOwnerUI*>(this)) return -1;
+        return GetItemIndex(c);
     }
-    return nullptr;
+    return -1;
 }
 
 std::string_view CTrackListElementUI::GetClass() const { return "TrackListElement"; }

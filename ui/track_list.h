@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/control_factory.h"
 #include "kit/controls/list.h"
 
 namespace DuiLib {
@@ -23,14 +24,12 @@ class CTrackListUI : public CListUI {
     virtual void TrackEnd(int x, int y);
     virtual void TrackBegin(int x, int y);
     virtual void TrackMove(int x, int y);
-    // The row under the point (the control there or its nearest ancestor that
-    // is a list item), or nullptr.
-    virtual CControlUI* FindRowAt(int x, int y);
-
-    bool SelectItem(int index, bool takeFocus = false, bool triggerEvent = true) override;
-    bool SelectMultiItem(int index, bool takeFocus = false, bool triggerEvent = true) override;
+    // The index of this list's row under the point (the control there or its
+    // nearest ancestor that is a list item), or -1.
+    int FindRowAt(int x, int y);
 
     bool RemoveAt(int index) override;
+    void ModelReset() override;
     void RemoveAll() override;
 
     bool IsDragSelect() const { return m_bDragSelect; }
@@ -38,16 +37,15 @@ class CTrackListUI : public CListUI {
     CControlUI* GetBand() const { return m_pBand; }
 
   private:
-    // A row that exists, is enabled, is a list item and accepts being selected.
-    bool SelectRowMulti(int index);
     bool DragAllowed() const;
 
     bool m_bDragSelect = false;
     bool m_bTracking = false;
     int m_iTrackStartX = 0;
     int m_iTrackStartY = 0;
-    CControlUI* m_pFirstHit = nullptr;
-    CControlUI* m_pLastHit = nullptr;
+    // The first and last rows the band touched (-1: none).
+    int m_iFirstHit = -1;
+    int m_iLastHit = -1;
     CControlUI* m_pBand;
 };
 
@@ -58,5 +56,8 @@ class CTrackListElementUI : public CListHBoxElementUI {
     std::string_view GetClass() const override;
     void DoEvent(TEventUI& event) override;
 };
+
+KIT_REGISTER_CONTROL(CTrackListUI, "TrackList");
+KIT_REGISTER_CONTROL(CTrackListElementUI, "TrackListElement");
 
 }  // namespace DuiLib

@@ -3,6 +3,7 @@
 #include "kit/control.h"
 #include "platform/file_system.h"
 #include "ui/app_context.h"
+#include "vault/stored_text.h"
 #include "ui/texts.h"
 #include "vault/stored_text.h"
 
@@ -36,20 +37,7 @@ bool HandleFrameMessage(HWND hwnd, CPaintManagerUI& pm, UINT msg, WPARAM wParam,
         case WM_NCHITTEST: {
             POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ScreenToClient(hwnd, &pt);
-            RECT client{};
-            GetClientRect(hwnd, &client);
-            RECT band = pm.GetCaptionRect();
-            *result = HTCLIENT;
-            if (pt.x >= client.left + band.left && pt.x < client.right - band.right &&
-                pt.y >= band.top && pt.y < band.bottom) {
-                CControlUI* control = pm.FindControl(pt);
-                if (!control) {
-                    if (emptyIsCaption) *result = HTCAPTION;
-                } else {
-                    std::string_view cls = control->GetClass();
-                    if (cls != "Button" && cls != "Option" && cls != "Text") *result = HTCAPTION;
-                }
-            }
+            *result = pm.CaptionHitTest(pt, emptyIsCaption);
             return true;
         }
         default:
@@ -60,6 +48,12 @@ bool HandleFrameMessage(HWND hwnd, CPaintManagerUI& pm, UINT msg, WPARAM wParam,
 int ShowMessage(HWND owner, const std::string& text, UINT flags) {
     DialogScope scope;
     return MessageBox(owner, text, kCaption, flags);
+}
+
+ChoiceAnswer ShowChoice(ChoiceRequest request) {
+    DialogScope scope;
+    request.title = kCaption;
+    return ChoiceBox(request);
 }
 
 std::vector<std::string> OpenFilesDialog(const FileDialogRequest& request) {
@@ -90,6 +84,17 @@ bool DialogOpen() { return g_dialogDepth > 0; }
 
 bool WindowPrompt::AskYesNo(const std::string& text) {
     return ShowMessage(owner_, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+vault::Prompt::Answer WindowPrompt::AskYesNoCancel(const std::string& text) {
+    switch (ShowMessage(owner_, text, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)) {
+        case IDYES:
+            return Answer::kYes;
+        case IDCANCEL:
+            return Answer::kCancel;
+        default:
+            return Answer::kNo;
+    }
 }
 
 bool WindowPrompt::AskOkCancel(const std::string& text) {
@@ -136,6 +141,12 @@ bool PathExists(const std::string& path) {
 std::string TextOf(CPaintManagerUI& pm, const std::string& name) {
     CControlUI* control = pm.FindControl(name);
     return control ? control->GetText() : std::string();
+}
+
+std::string Decoded(const std::string& stored) {
+    std::string text;
+    vault::DecodeText(stored, &text);
+    return text;
 }
 
 }  // namespace ui

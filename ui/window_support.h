@@ -26,6 +26,8 @@ bool HandleFrameMessage(DuiLib::HWND hwnd, DuiLib::CPaintManagerUI& pm, DuiLib::
 
 // A message box with the caption as title. While it shows, DialogOpen() is true.
 int ShowMessage(DuiLib::HWND owner, const std::string& text, DuiLib::UINT flags);
+// A question with buttons of its own, the caption as title, counted like ShowMessage.
+DuiLib::ChoiceAnswer ShowChoice(DuiLib::ChoiceRequest request);
 // An open-file dialog: one path, or empty when cancelled. "所有" / "*.*" filter.
 std::string ChooseAnyFile(DuiLib::HWND owner, const std::string& title);
 // The file dialogs, counted as open dialogs like ShowMessage.
@@ -40,6 +42,7 @@ class WindowPrompt : public vault::Prompt {
   public:
     explicit WindowPrompt(DuiLib::HWND owner) : owner_(owner) {}
     bool AskYesNo(const std::string& text) override;
+    Answer AskYesNoCancel(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
     void Inform(const std::string& text) override;
 
@@ -68,5 +71,8 @@ bool PathExists(const std::string& path);
 
 // Text of an edit or label looked up by name; empty when there is no such control.
 std::string TextOf(DuiLib::CPaintManagerUI& pm, const std::string& name);
+
+// A stored text (GB18030 with its NUL) as UTF-8; empty when it cannot be read.
+std::string Decoded(const std::string& stored);
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include "uninstall/install_layout.h"
 
+#include <cstdlib>
+
 #include "platform/directory.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -27,6 +29,8 @@ DesktopLocations DesktopLocations::FromEnvironment() {
         l.autostart_entry = config + "/autostart/Corvex.desktop";
         l.manifest = config + "/Corvex/install.manifest";
     }
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        l.bin_dir = std::string(home) + "/.local/bin";
     return l;
 }
 
@@ -134,6 +138,18 @@ std::vector<InstallerFile> InstallerFiles(const DesktopLocations& l, const std::
                          Bytes(installer_icon, installer_icon_size)});
         files.push_back({l.data_home + "/mime/packages/corvex-kdx.xml",
                          Bytes(installer_mime, installer_mime_size)});
+    }
+    return files;
+}
+
+std::vector<std::string> InstallerCommandLineFiles(const DesktopLocations& l) {
+    std::vector<std::string> files;
+    if (!l.bin_dir.empty()) files.push_back(l.bin_dir + "/corvex-cli");
+    if (!l.data_home.empty()) {
+        for (const char* f : {"/locale/zh_CN/LC_MESSAGES/corvex-cli.mo", "/man/man1/corvex-cli.1.gz",
+                              "/man/man1/Corvex.1.gz", "/bash-completion/completions/corvex-cli",
+                              "/zsh/site-functions/_corvex-cli"})
+            files.push_back(l.data_home + f);
     }
     return files;
 }

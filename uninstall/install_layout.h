@@ -36,6 +36,8 @@ struct DesktopLocations {
     std::string autostart_entry;
     // $XDG_CONFIG_HOME/Corvex/install.manifest: the uninstall entry.
     std::string manifest;
+    // ~/.local/bin: where the installer puts corvex-cli.
+    std::string bin_dir;
 
     static DesktopLocations FromEnvironment();
 };
@@ -72,6 +74,12 @@ struct InstallerFile {
 // The menu entries, the desktop entry, the icon and the MIME type, in that
 // order; places whose base folder is unknown are left out.
 std::vector<InstallerFile> InstallerFiles(const DesktopLocations& l, const std::string& install_dir);
+
+// The command line's files scripts/install writes at fixed places (the
+// program, its message catalogues, the manual pages, the completion). Their
+// bytes come from the build, so they are known by place only: one goes when
+// the own manifest lists it and it is a regular file (not a link).
+std::vector<std::string> InstallerCommandLineFiles(const DesktopLocations& l);
 
 // The folders scripts/install may create for InstallerFiles, each before its
 // parent: they go when they are empty and the manifest says the installer

@@ -173,11 +173,11 @@ bool CMainFrame::OnClose() {
 LRESULT CMainFrame::HitTest(LPARAM lParam) {
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ScreenToClient(this, &pt);
-    if (pt.y < 0 || pt.y >= kCaptionHeight) return HTCLIENT;
+    // The icon opens the system menu; the rest of the caption band (the
+    // layout's "caption") follows the kit's rule.
+    if (pm_.CaptionHitTest(pt, false) == HTCLIENT) return HTCLIENT;
     CControlUI* c = pm_.FindControl(pt);
-    if (!c) return HTCLIENT;
-    if (c->GetName() == "MainIconUI") return HTSYSMENU;
-    return c->GetInterface("Button") ? HTCLIENT : HTCAPTION;
+    return c && c->GetName() == "MainIconUI" ? HTSYSMENU : HTCAPTION;
 }
 
 LRESULT CMainFrame::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

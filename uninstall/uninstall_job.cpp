@@ -126,6 +126,11 @@ void RemoveDesktopEntries(UninstallJob* job) {
         if (job->manifest_is_own && !Lists(manifest.files, file.path)) continue;
         if (Holds(job, file.path, file.content)) RemoveEntryFile(job, file.path);
     }
+    if (job->manifest_is_own) {
+        for (const std::string& path : InstallerCommandLineFiles(l)) {
+            if (Lists(manifest.files, path) && platform::IsRealFile(path)) RemoveEntryFile(job, path);
+        }
+    }
     // The desktop's caches, so the menu and the file type forget Corvex now.
     if (!l.data_home.empty()) {
         if (platform::IsRealDirectory(l.data_home + "/mime")) {

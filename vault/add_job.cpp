@@ -66,19 +66,20 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     if (vault.IsVaultFile(sourcePath))
         return Status::InvalidArgument(sourcePath +
                                        " is the open vault; it cannot be stored in it");
+    // Contents written into a vault that was replaced on disk would go to
+    // a file no name leads to.
+    if (!(s = vault.CheckFileUnchanged()).ok()) return s;
     std::unique_ptr<platform::File> source;
     s = fs->Open(sourcePath, platform::OpenMode::kRead, &source);
     if (!s.ok()) return s;
-    int64_t size = 0;
-    s = source->Size(&size);
-    if (!s.ok()) return s;
+    // Size and time as the check found them, read once: a file that grows
+    // after is stored as it was then, one that shrinks fails below.
+    const int64_t size = info.size;
     record.size = size;
     record.modified = MakeTimeStamp(platform::TimeStamp(info.modify_time.tv_sec));
 
-    if (size > 0) {
-        s = vault.EnsureFileSection();
-        if (!s.ok()) return s;
-    }
+    s = vault.EnsureFileSection();
+    if (!s.ok()) return s;
     Placement place = vault.ChoosePlace(size);
     ReadAhead source_data(size, [&source](uint8_t* buf, size_t want, size_t* got) {
         return source->Read(buf, want, got);
@@ -126,12 +127,11 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     progress.Post(JOB_BEGIN);
 
     platform::FileSystem* fs = vault.file_system();
+    // One look at each source (a file that cannot be opened after all stops
+    // the job at its turn, as the design has it).
     for (const std::string& path : paths) {
         platform::FileInfo info;
-        std::unique_ptr<platform::File> f;
-        if (!CheckSource(fs, path, &info).ok() ||
-            !fs->Open(path, platform::OpenMode::kRead, &f).ok())
-            continue;
+        if (!CheckSource(fs, path, &info).ok()) continue;
         progress.totalBytes.fetch_add(StoredSizeOf(info.size));
         progress.totalChunks.fetch_add(BlockCount(info.size));
         progress.totalFiles.fetch_add(1);
@@ -146,6 +146,9 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     auto delete_stored_sources = [&]() -> bool {
         if (to_delete.empty()) return true;
         Status s = vault.SyncFile();
+        // What was synced must still be the vault: a copy renamed over it
+        // since would not hold these files.
+        if (s.ok()) s = vault.CheckFileUnchanged();
         if (!s.ok()) {
             for (const std::string& path : to_delete)
                 progress.Fail(path, Status::IOError("kept the source: " + s.message()));
@@ -215,22 +218,30 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     else
         for (const std::string& path : to_delete)
             progress.Fail(path, Status::IOError("kept the source: " + saved.message()));
+    // A cancelled or failed file's contents written past the recorded end
+    // go again, so an abandoned add does not leave the vault larger.
+    Status trimmed = vault.TrimContentTail();
+    if (!trimmed.ok()) progress.Fail(vault.path(), trimmed);
     vault.SetJobRunning(false);
     progress.Post(JOB_END, 0);
 }
 
-void StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
+bool StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
                       JobThread& slot, int32_t groupId, std::vector<std::string> paths) {
+    // Asked first: Cancel leaves everything as it was.
+    const Prompt::Answer deleteSources = prompt.AskYesNoCancel(kAskDeleteSources);
+    if (deleteSources == Prompt::Answer::kCancel) return false;
     // The earlier thread shares the record, so it is stopped before the clear.
     slot.Stop(progress);
     progress.Clear();
     progress.progressWindow = sink;
     progress.groupId = groupId;
-    progress.deleteSources = prompt.AskYesNo(kAskDeleteSources) ? 1 : 0;
+    progress.deleteSources = deleteSources == Prompt::Answer::kYes ? 1 : 0;
     if (sink) sink->Show(JOB_ADD);
     vault.SetJobRunning(true);
     slot.Start(
         [&vault, &progress, paths = std::move(paths)] { RunAddJob(vault, progress, paths); });
+    return true;
 }
 
 }  // namespace vault

@@ -26,7 +26,7 @@ std::string UniqueStoredName(const FileIndex& index, int32_t groupId, std::strin
 // `progress`), records it and saves the file section, then takes the file
 // step. Job thread; REQUIRES: the vault is open and marked as running a job.
 //
-// The file is stored exactly as long as it was when it was opened; a read
+// The file is stored exactly as long as it was when it was checked; a read
 // error, or a file that shrinks while it is read, fails it. On any failure or
 // a cancel nothing is recorded (bytes already written stay unreferenced) and
 // the reason is returned (Cancelled for a cancel). On success *storedName
@@ -57,8 +57,9 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
 // Starts an add job on the calling (user-interface) thread: clears
 // `progress`, sets its sink and group, stops an earlier add thread still in
 // `slot`, asks whether the sources should be deleted, shows the sink and
-// starts RunAddJob on `slot`.
-void StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
+// starts RunAddJob on `slot`. The question comes first; when it is cancelled
+// nothing changes, no job starts and the answer is false.
+bool StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
                       JobThread& slot, int32_t groupId, std::vector<std::string> paths);
 
 }  // namespace vault

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "platform/clock.h"
@@ -83,26 +84,80 @@ Status CreatePartial(platform::FileSystem* fs, const std::string& destPath, std:
         name.append(".part");
         *partial = JoinPath(platform::DirName(destPath), name);
         s = fs->Open(*partial, platform::OpenMode::kCreateNew, out, /*private_file=*/true);
-        if (s.ok()) return s;
+        // Locked while it is written, so a cleanup of leftovers (below) by
+        // another export into this folder leaves it alone.
+        if (s.ok()) return (*out)->LockExclusive();
     }
     return s;
 }
 
+// Whether `name` has the form of a partial copy (".NAME.part",
+// ".NAME.N.part", ".corvex-export.part" ...).
+bool IsPartialName(const std::string& name) {
+    static const std::string kSuffix = ".part";
+    return name.size() > 1 + kSuffix.size() && name[0] == '.' && name != "." + kSuffix &&
+           name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
+// Puts the complete copy `partial` under `destPath`, replacing a file of that
+// name, but never the open vault itself (its descriptor would go on writing
+// to the replaced file). The common case, a new name, takes one call.
+Status PutInPlace(Vault& vault, const std::string& partial, const std::string& destPath) {
+    platform::FileSystem* fs = vault.file_system();
+    bool existed = false;
+    Status s = fs->RenameIfAbsent(partial, destPath, &existed);
+    if (!s.ok() || !existed) return s;
+    if (vault.IsVaultFile(destPath))
+        return Status::InvalidArgument(destPath + " is the open vault; it is not replaced");
+    return fs->Rename(partial, destPath);
+}
+
+std::string NumberedName(const std::string& name, int n) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) dot = name.size();
+    return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
+}
+
+namespace {
+
+// Claims the first free name among destPath and its numbered names by
+// creating it exclusively; the claimed (empty) file is then replaced by the
+// complete copy.
+Status ClaimFreeName(platform::FileSystem* fs, const std::string& destPath, std::string* claimed) {
+    constexpr int kMostTries = 10000;
+    const std::string folder = platform::DirName(destPath);
+    const std::string base = platform::BaseName(destPath);
+    Status s;
+    for (int n = 0; n < kMostTries; ++n) {
+        *claimed = n == 0 ? destPath : JoinPath(folder, NumberedName(base, n));
+        std::unique_ptr<platform::File> file;
+        s = fs->Open(*claimed, platform::OpenMode::kCreateNew, &file, /*private_file=*/true);
+        if (s.ok()) return s;
+        // Something of that name (a dangling link too) is a clash; anything
+        // else is the folder refusing.
+        std::error_code ec;
+        if (!fs->Exists(*claimed) && !std::filesystem::is_symlink(*claimed, ec)) return s;
+    }
+    return s;
+}
+
+}  // namespace
+
 Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& entry,
-                  JobProgress& progress) {
+                  JobProgress& progress, bool keepExisting) {
     FileClock clock(progress);
     // size <= storedSize first, so the rounding cannot overflow.
     if (entry.size < 0 || entry.size > entry.storedSize ||
         entry.storedSize != StoredSizeOf(entry.size))
         return Status::Corruption("the stored sizes of the file do not agree");
     platform::FileSystem* fs = vault.file_system();
-    // Replacing an existing file is wanted, but never the open vault itself:
-    // its descriptor would go on writing to the replaced file.
-    if (vault.IsVaultFile(destPath))
-        return Status::InvalidArgument(destPath + " is the open vault; it is not replaced");
+    // The records are the ones read from the vault file held open; once
+    // another file has taken its name they no longer describe the vault.
+    Status s = vault.CheckFileUnchanged();
+    if (!s.ok()) return s;
     std::string partial;
     std::unique_ptr<platform::File> out;
-    Status s = CreatePartial(fs, destPath, &partial, &out);
+    s = CreatePartial(fs, destPath, &partial, &out);
     if (!s.ok()) return s;
     s = CopyOut(vault, out.get(), entry, progress, clock);
     if (s.ok()) {
@@ -114,13 +169,25 @@ Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& en
             s = out->SetTimes(ts, ts);
         }
     }
+    // Renamed while still open, so its lock holds until it has its name.
+    // Kept beside an existing file: under the first free numbered name,
+    // claimed by creating it; otherwise in place of a file of that name.
+    std::string finalPath = destPath;
+    if (s.ok() && keepExisting) {
+        s = ClaimFreeName(fs, destPath, &finalPath);
+        if (s.ok()) {
+            s = fs->Rename(partial, finalPath);
+            if (!s.ok()) fs->Remove(finalPath);  // the claimed empty file
+        }
+    } else if (s.ok()) {
+        s = PutInPlace(vault, partial, destPath);
+    }
     out.reset();
-    if (s.ok()) s = fs->Rename(partial, destPath);
     if (!s.ok()) {
         fs->Remove(partial);
         return s;
     }
-    progress.FileStep(destPath);
+    progress.FileStep(finalPath);
     return Status::Ok();
 }
 
@@ -133,26 +200,36 @@ void RunExportJob(Vault& vault, JobProgress& progress) {
     }
     progress.Post(JOB_TOTALS);
 
-    for (const FileEntry& e : progress.exportEntries) {
+    // Partial copies an export that was killed left in this folder go now
+    // (a preview's folder is new and holds none).
+    if (!progress.preview && !progress.exportFolder.empty())
+        platform::RemoveLeftoverFiles(progress.exportFolder, IsPartialName, 0600);
+
+    for (size_t i = 0; i < progress.exportEntries.size(); ++i) {
+        const FileEntry& e = progress.exportEntries[i];
+        const bool keep = i < progress.exportKeep.size() && progress.exportKeep[i] != 0;
         if (progress.cancelled()) break;
         std::string name;
         Status s = DecodeText(e.name, &name);
         if (s.ok()) s = CheckExportName(name);
-        if (s.ok()) s = ExportFile(vault, JoinPath(progress.exportFolder, name), e, progress);
+        if (s.ok()) s = ExportFile(vault, JoinPath(progress.exportFolder, name), e, progress, keep);
         if (!s.ok() && !s.IsCancelled()) progress.Fail(name.empty() ? "(unnamed file)" : name, s);
+        if (vault.file_replaced()) break;
     }
     vault.SetJobRunning(false);
     progress.Post(JOB_END, 0);
 }
 
 void StartExportJob(Vault& vault, JobProgress& progress, JobSink* sink, JobThread& slot,
-                    const std::string& folder, std::vector<FileEntry> entries, bool preview) {
+                    const std::string& folder, std::vector<FileEntry> entries, bool preview,
+                    std::vector<uint8_t> keep) {
     slot.Stop(progress);
     progress.Clear();
     progress.preview = preview ? 1 : 0;
     progress.progressWindow = sink;
     progress.totalFiles = static_cast<int32_t>(entries.size());
     progress.exportEntries = std::move(entries);
+    progress.exportKeep = std::move(keep);
     progress.exportFolder = folder;
     if (sink) sink->Show(JOB_EXPORT);
     vault.SetJobRunning(true);

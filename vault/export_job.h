@@ -25,12 +25,23 @@ platform::Status CheckExportName(const std::string& name);
 // error inside the vault, a write error or a cancel the partial copy is
 // deleted, an existing file of that name stays as it was, the file is not
 // counted and the reason is returned (Cancelled for a cancel).
+//
+// With `keepExisting` nothing is ever replaced: the complete copy takes the
+// first free name of destPath, "name (1).ext", "name (2).ext", …, claimed
+// by creating it exclusively, so a file that appears meanwhile is kept too.
 platform::Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& entry,
-                            JobProgress& progress);
+                            JobProgress& progress, bool keepExisting = false);
+
+// The n-th other name of a file name: "notes (n).txt", ".bashrc (n)", "README (n)".
+std::string NumberedName(const std::string& name, int n);
 
 // The export thread: JOB_BEGIN, totals, JOB_TOTALS, ExportFile of each of
-// progress.exportEntries into progress.exportFolder until cancelled (a failed
+// progress.exportEntries into progress.exportFolder (keeping existing files
+// for the entries progress.exportKeep marks) until cancelled (a failed
 // entry is recorded and the job goes on with the next), JOB_END with 0.
+// First, partial copies a killed export left in that folder are deleted:
+// hidden ".….part" files of this user with the bits 0600 that no export is
+// writing (an export keeps its partial copy locked).
 // Clears the vault's job mark before JOB_END.
 void RunExportJob(Vault& vault, JobProgress& progress);
 
@@ -38,8 +49,11 @@ void RunExportJob(Vault& vault, JobProgress& progress);
 // earlier export thread still in `slot`, clears `progress`, sets its
 // parameters, shows the sink and starts RunExportJob on `slot`.
 // `entries` are copies, so the job does not depend on later changes of the list.
+// `keep` marks the entries that must not replace a file of their name (see
+// JobProgress::exportKeep); empty: all of them replace.
 void StartExportJob(Vault& vault, JobProgress& progress, JobSink* sink, JobThread& slot,
-                    const std::string& folder, std::vector<FileEntry> entries, bool preview);
+                    const std::string& folder, std::vector<FileEntry> entries, bool preview,
+                    std::vector<uint8_t> keep = {});
 
 // Starts a preview of one entry: an export into a new private folder (0700)
 // under the temporary folder whose name begins with `prefix`. Fails,

@@ -23,6 +23,7 @@ void JobProgress::Clear() {
     deleteSources = 0;
     std::memset(newKey, 0, sizeof newKey);
     exportEntries.clear();
+    exportKeep.clear();
     std::lock_guard<std::mutex> lock(report_mutex_);
     finished_.clear();
     failures_.clear();

@@ -56,6 +56,9 @@ struct JobProgress {
     int32_t deleteSources = 0;             // add: 1 = delete each source once it is stored
     uint8_t newKey[16] = {};               // re-key: the key of the new password
     std::vector<FileEntry> exportEntries;  // export: copies of the entries, in list order
+    // export: per entry, 1 = never replace a file of its name: keep both, the
+    // export under a free name "name (1).ext". Empty: every entry replaces.
+    std::vector<uint8_t> exportKeep;
 
     JobProgress() = default;
     JobProgress(const JobProgress&) = delete;

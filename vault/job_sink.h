@@ -10,7 +10,7 @@ enum JobEvent : int32_t {
     JOB_BEGIN = 1,   // first thing a job does, before it computes its totals
     JOB_TOTALS = 2,  // add and export: the totals are computed
     JOB_STEP = 3,    // a block was written, or a file was finished
-    JOB_END = 4,     // last thing a job does; for a re-key, lparam is 1 on success, 0 on failure
+    JOB_END = 4,     // last thing a job does; for a re-key or compaction, lparam is 1 on success, 0 on failure
 };
 
 // The kinds of job. A kind is never carried by an event: the receiver is told
@@ -19,6 +19,7 @@ enum JobKind : int32_t {
     JOB_ADD = 1,
     JOB_EXPORT = 2,  // also a preview
     JOB_REKEY = 3,
+    JOB_COMPACT = 4,  // ours: the re-key job with the vault's own key; events as JOB_REKEY
 };
 
 // Where a job posts its events. The progress window adapts it to posted

@@ -44,4 +44,26 @@ Status RecoverInterruptedRekey(platform::FileSystem* fs, const std::string& vaul
     return Status::Ok();
 }
 
+Status RekeyInProgress(platform::FileSystem* fs, const std::string& vaultPath) {
+    for (const std::string& path : {RekeyTempPath(vaultPath), RekeySetAsidePath(vaultPath)}) {
+        if (!fs->Exists(path)) continue;
+        std::unique_ptr<platform::File> held;
+        if (LockIfFree(fs, path, &held).IsBusy())
+            return Status::Busy(vaultPath +
+                                " is in use by another program, which is changing its password");
+    }
+    return Status::Ok();
+}
+
+Status RemoveSetAside(platform::FileSystem* fs, const std::string& vaultPath) {
+    const std::string aside = RekeySetAsidePath(vaultPath);
+    if (!fs->Exists(aside)) return Status::Ok();
+    std::unique_ptr<platform::File> held;
+    Status s = LockIfFree(fs, aside, &held);
+    if (!s.ok()) return s;
+    s = fs->Remove(aside);
+    if (s.ok()) fs->SyncDirectory(platform::DirName(vaultPath));
+    return s;
+}
+
 }  // namespace vault

@@ -23,4 +23,14 @@ std::string RekeySetAsidePath(const std::string& vaultPath);  // "%s_willdel"
 // nothing to do.
 platform::Status RecoverInterruptedRekey(platform::FileSystem* fs, const std::string& vaultPath);
 
+// Busy when another program is changing the password of `vaultPath` right
+// now: its "%s_newtmp" or "%s_willdel" exists and is held locked. Creating
+// or opening the vault then would be undone by the change's rename.
+platform::Status RekeyInProgress(platform::FileSystem* fs, const std::string& vaultPath);
+
+// Deletes "%s_willdel" beside an opened vault unless another program holds
+// it: the old vault a password change set aside and was stopped before
+// deleting. Ok when there was nothing to do.
+platform::Status RemoveSetAside(platform::FileSystem* fs, const std::string& vaultPath);
+
 }  // namespace vault

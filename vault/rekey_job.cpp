@@ -71,19 +71,26 @@ Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress
         });
         int64_t plain_left = old.size;
         int64_t to = moved.contentOffset;
+        // Under the same key (a compaction) the stored bytes are already
+        // what the new file holds: each 16-byte block is encrypted alone.
+        const bool same_key = nv->key == vault.key();
         for (int64_t remaining = old.storedSize; remaining > 0;) {
             uint8_t* data;
             size_t want, got;
             Status s = stored.Next(&data, &want, &got);
             if (!s.ok()) return s;
             if (got < want) return Status::Corruption("the vault ends inside a stored file");
-            if (!DecryptBuffer(vault.key(), data, got, data, static_cast<size_t>(kTransferSize)))
-                return Status::Corruption("a stored size is not a multiple of 16");
             size_t plain =
                 static_cast<size_t>(std::min<int64_t>(plain_left, static_cast<int64_t>(got)));
-            size_t out_len = static_cast<size_t>(kTransferSize);
-            if (!EncryptBuffer(nv->key, data, plain, data, &out_len))
-                return Status::IOError("encryption failed");
+            size_t out_len = got;
+            if (!same_key) {
+                if (!DecryptBuffer(vault.key(), data, got, data,
+                                   static_cast<size_t>(kTransferSize)))
+                    return Status::Corruption("a stored size is not a multiple of 16");
+                out_len = static_cast<size_t>(kTransferSize);
+                if (!EncryptBuffer(nv->key, data, plain, data, &out_len))
+                    return Status::IOError("encryption failed");
+            }
             s = out->WriteAt(kContentAreaOffset + to, data, out_len);
             if (!s.ok()) return s;
             write_behind.Wrote(static_cast<int64_t>(out_len));
@@ -112,8 +119,11 @@ Status WriteNewVault(Vault& vault, const std::string& temp, const VaultHeader& n
     nv->header.unlockBlob = newHeader.unlockBlob;
     EntryList entries = vault.entries();
     for (PasswordEntry& e : entries) {
-        Status s = Reencrypt(vault.key(), nv->key, &e.userName);
-        if (s.ok()) s = Reencrypt(vault.key(), nv->key, &e.password);
+        Status s;
+        if (nv->key != vault.key()) {
+            s = Reencrypt(vault.key(), nv->key, &e.userName);
+            if (s.ok()) s = Reencrypt(vault.key(), nv->key, &e.password);
+        }
         if (!s.ok()) return s;
         nv->secrets.emplace_back(e.userName, e.password);
     }
@@ -180,6 +190,32 @@ void Install(Vault& vault, NewVault* nv) {
     vault.mutable_section() = nv->section;
 }
 
+// Room check: "%s_newtmp" is created with `length` bytes reserved for real
+// before any work starts, so the copy cannot run out of space half-way. On
+// failure the file is gone again.
+Status ReserveNewVault(Vault& vault, int64_t length) {
+    const std::string temp = RekeyTempPath(vault.path());
+    std::unique_ptr<platform::File> f;
+    Status s = vault.file_system()->Open(temp, platform::OpenMode::kCreate, &f, /*private_file=*/true);
+    if (s.ok()) s = f->Allocate(0, length);
+    f.reset();
+    if (!s.ok()) vault.file_system()->Remove(temp);
+    return s;
+}
+
+// Starts the rewrite thread that writes the vault anew under `key` with the
+// header fields of `staged`.
+void StartRewrite(Vault& vault, JobProgress& progress, JobSink* sink, JobThread& slot,
+                  const Key& key, const VaultHeader& staged, JobKind kind) {
+    slot.Stop(progress);
+    progress.Clear();
+    progress.progressWindow = sink;
+    std::memcpy(progress.newKey, key.data(), key.size());
+    if (sink) sink->Show(kind);
+    vault.SetJobRunning(true);
+    slot.Start([&vault, &progress, staged] { RunRekeyJob(vault, progress, staged); });
+}
+
 }  // namespace
 
 void RunRekeyJob(Vault& vault, JobProgress& progress, const VaultHeader& newHeader) {
@@ -200,6 +236,9 @@ void RunRekeyJob(Vault& vault, JobProgress& progress, const VaultHeader& newHead
     std::memcpy(nv.key.data(), progress.newKey, nv.key.size());
     Status s = WriteNewVault(vault, temp, newHeader, &nv, progress);
     Status synced;
+    // The swap sets the file at the path aside and deletes it: it must be
+    // the one just copied, not a newer copy a sync tool put there meanwhile.
+    if (s.ok()) s = vault.CheckFileUnchanged();
     if (s.ok()) s = SwapIn(fs, path, temp, &synced);
     if (s.ok()) {
         if (!synced.ok()) progress.Fail(path, synced);
@@ -263,29 +302,33 @@ RekeyStart StartRekeyJob(Vault& vault, JobProgress& progress, JobSink* sink, Pro
         !prompt.AskOkCancel(kAskLongRekey))
         return RekeyStart::kDeclined;
 
-    // Room check: the whole size of the vault is reserved for real before
-    // any work starts, so the copy cannot run out of space half-way.
-    const std::string temp = RekeyTempPath(vault.path());
-    std::unique_ptr<platform::File> f;
-    *why = vault.file_system()->Open(temp, platform::OpenMode::kCreate, &f, /*private_file=*/true);
-    if (why->ok()) *why = f->Allocate(0, kContentAreaOffset + section.contentEndOffset);
-    f.reset();
+    // The whole size of the vault is reserved: the room check of the design,
+    // which the rewrite never needs more than.
+    *why = ReserveNewVault(vault, kContentAreaOffset + section.contentEndOffset);
     if (!why->ok()) {
-        vault.file_system()->Remove(temp);
         // Only a full disk is a lack of room; any other failure says itself.
         if (!why->IsNoSpace()) return RekeyStart::kRefused;
         prompt.Inform(kRekeyNoRoom);
         return RekeyStart::kNoRoom;
     }
-
-    slot.Stop(progress);
-    progress.Clear();
-    progress.progressWindow = sink;
-    std::memcpy(progress.newKey, newKey.data(), newKey.size());
-    if (sink) sink->Show(JOB_REKEY);
-    vault.SetJobRunning(true);
-    slot.Start([&vault, &progress, staged] { RunRekeyJob(vault, progress, staged); });
+    StartRewrite(vault, progress, sink, slot, newKey, staged, JOB_REKEY);
     return RekeyStart::kStarted;
+}
+
+CompactStart StartCompactJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
+                             JobThread& slot, Status* why) {
+    Status ignored;
+    if (!why) why = &ignored;
+    if (!(*why = vault.CheckRewritable()).ok()) return CompactStart::kRefused;
+    if (vault.Reclaimable() == 0) return CompactStart::kNothingToGain;
+    *why = ReserveNewVault(vault, vault.CompactedLength());
+    if (!why->ok()) {
+        if (!why->IsNoSpace()) return CompactStart::kRefused;
+        prompt.Inform(kCompactNoRoom);
+        return CompactStart::kNoRoom;
+    }
+    StartRewrite(vault, progress, sink, slot, vault.key(), vault.header(), JOB_COMPACT);
+    return CompactStart::kStarted;
 }
 
 }  // namespace vault

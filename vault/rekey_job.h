@@ -41,6 +41,24 @@ RekeyStart StartRekeyJob(Vault& vault, JobProgress& progress, JobSink* sink, Pro
                          JobThread& slot, const std::string& newPassword,
                          const std::string& unlockFilePath, platform::Status* why);
 
+// What StartCompactJob did.
+enum class CompactStart {
+    kStarted,        // the rewrite runs; its JOB_END carries the result
+    kNothingToGain,  // Reclaimable() is 0: nothing was done
+    kNoRoom,         // the room check failed; the message was shown
+    kRefused,        // the vault cannot be rewritten; see *why
+};
+
+// Compacts the vault: the re-key job with the vault's own key and header
+// rewrites it beside the old one with the stored files back to back (their
+// bytes copied as they are) and swaps it in, so a crash, a failure or a
+// cancel leaves the vault as it was. Room check as for a password change,
+// for the compacted length; kCompactNoRoom is shown when it fails. Reports
+// JOB_COMPACT to the sink. User-interface thread; REQUIRES: the vault is
+// open and no job runs.
+CompactStart StartCompactJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
+                             JobThread& slot, platform::Status* why);
+
 // The re-key thread. Writes the complete new vault into "%s_newtmp" (contents
 // re-encrypted back to back from offset 0, free space squeezed out, entries'
 // user names and passwords re-encrypted, the header with `newHeader`'s

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "vault/checksum.h"
+#include "vault/file_identity.h"
 #include "vault/keys.h"
 #include "vault/reason.h"
 #include "vault/recovery.h"
@@ -28,20 +29,6 @@ constexpr size_t kSectionPage = 4096;
 // which carries no meaning, is at kFileEntryReservedAt.
 constexpr size_t kChangedFieldsBegin = 8;
 constexpr size_t kFileEntryReservedAt = 60;
-
-// Opens `path` in `mode` and takes the exclusive advisory lock that keeps a
-// second program away from the vault.
-Status OpenAndLock(platform::FileSystem* fs, const std::string& path, OpenMode mode,
-                   std::unique_ptr<platform::File>* file) {
-    std::unique_ptr<platform::File> f;
-    Status s = fs->Open(path, mode, &f, /*private_file=*/true);
-    if (!s.ok()) return s;
-    s = f->LockExclusive();
-    if (s.IsBusy()) return Status::Busy(path + " is in use by another program");
-    if (!s.ok()) return s;
-    *file = std::move(f);
-    return Status::Ok();
-}
 
 // Writes `image` at `offset`, first making every block of that region exist:
 // past the end of the file and in the holes of a sparse vault alike, an
@@ -89,9 +76,13 @@ void Vault::ReleaseAll() {
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         file_.reset();
+        pages_.reset();
         file_writable_ = false;
         written_ = WrittenSection();
+        identity_ = FileIdentity();
     }
+    replaced_ = false;
+    kept_copy_.clear();
     path_.clear();
     library_damage_ = Status::Ok();
     state_ = VaultState::None;
@@ -103,6 +94,26 @@ Status Vault::CheckWritable() const {
     return Status::Ok();
 }
 
+Status Vault::CheckUnchanged() {
+    Status s = CheckIdentity(fs_, path_, identity_);
+    if (!s.ok()) replaced_ = true;
+    return s;
+}
+
+void Vault::NoteIdentity() { identity_ = IdentityOf(file_.get()); }
+
+Status Vault::BeginWrite(bool file_library) {
+    Status s = file_library ? CheckLibraryWritable() : CheckWritable();
+    if (s.ok()) s = CheckUnchanged();
+    return s;
+}
+
+Status Vault::CheckFileUnchanged() {
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!file_) return Status::InvalidArgument("no vault is attached");
+    return CheckUnchanged();
+}
+
 Status Vault::CheckLibraryWritable() const {
     if (!library_damage_.ok())
         return Status::Corruption("the file library of " + path_ + " is damaged (" +
@@ -111,11 +122,24 @@ Status Vault::CheckLibraryWritable() const {
     return CheckWritable();
 }
 
-bool Vault::ProbeFile(const std::string& path, Status* why, platform::FileSystem* fs) {
+bool Vault::ProbeFile(const std::string& path, Status* why, platform::FileSystem* fs,
+                      bool shared_lock) {
     std::unique_ptr<platform::File> file;
     VaultImage image;
-    Status s = fs->Open(path, OpenMode::kRead, &file);
-    if (s.ok()) s = ReadVault(file.get(), &image);
+    // Stopped between the two renames of a password change: the old vault,
+    // set aside, is what the next Attach puts back.
+    const std::string aside = RekeySetAsidePath(path);
+    const bool set_aside = !fs->Exists(path) && fs->Exists(aside);
+    Status s = fs->Open(set_aside ? aside : path, OpenMode::kRead, &file);
+    if (s.ok() && shared_lock) {
+        s = file->LockShared();
+        if (s.IsBusy()) s = Status::Busy(path + " is in use by another program");
+    }
+    if (s.ok()) {
+        // An interrupted save counts as undone, as the next Attach leaves it.
+        std::unique_ptr<platform::File> rolled_back = RolledBackView(fs, path, file.get());
+        s = ReadVault(rolled_back ? rolled_back.get() : file.get(), &image);
+    }
     if (why) {
         if (s.ok() && !image.library_damage.ok())
             *why = WithPrefix(path + ": its file library is damaged: ", image.library_damage);
@@ -127,11 +151,13 @@ bool Vault::ProbeFile(const std::string& path, Status* why, platform::FileSystem
 
 bool Vault::Attach(const std::string& path) {
     ReleaseAll();
+    Status s = RekeyInProgress(fs_, path);
+    if (!s.ok()) return Fail(s);
     // Leftovers of an interrupted password change are repaired first.
     RecoverInterruptedRekey(fs_, path);
     std::unique_ptr<platform::File> file;
     bool writable = true;
-    Status s = OpenAndLock(fs_, path, OpenMode::kReadWrite, &file);
+    s = OpenAndLock(fs_, path, OpenMode::kReadWrite, &file);
     if (!s.ok() && !s.IsBusy() && !s.IsNotFound()) {
         // A vault we may only read can still be recognised and opened.
         if (OpenAndLock(fs_, path, OpenMode::kRead, &file).ok()) {
@@ -140,6 +166,8 @@ bool Vault::Attach(const std::string& path) {
         }
     }
     if (!s.ok()) return Fail(s);
+    if (!(s = RecoverJournal(fs_, path, file.get(), writable)).ok())
+        return Fail(s.IsCorruption() ? WithPrefix(path + ": ", s) : s);
 
     VaultImage image;
     bool main_index_ok = false;
@@ -153,7 +181,9 @@ bool Vault::Attach(const std::string& path) {
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         file_ = std::move(file);
+        pages_ = std::make_unique<PageWriter>(fs_, path);
         file_writable_ = writable;
+        NoteIdentity();
     }
     state_ = VaultState::Locked;
     return Succeed();
@@ -186,6 +216,7 @@ bool Vault::Create(const std::string& path, const std::string& password,
     std::string image;
     s = BuildMainIndex(&header, GroupList(), EntryList(), &image);
     if (!s.ok()) return Fail(s);
+    if (!(s = RekeyInProgress(fs_, path)).ok()) return Fail(s);
 
     ReleaseAll();
     std::unique_ptr<platform::File> file;
@@ -193,10 +224,13 @@ bool Vault::Create(const std::string& path, const std::string& password,
     if (existed) {
         // Lock before cutting, so a vault another program has open is not destroyed.
         s = OpenAndLock(fs_, path, OpenMode::kReadWrite, &file);
-        if (s.ok()) s = file->Truncate(0);
     } else {
         s = OpenAndLock(fs_, path, OpenMode::kCreateNew, &file);
     }
+    // A journal left by a save into an earlier file of this name must never
+    // be applied to the new vault.
+    if (s.ok() && fs_->Exists(JournalPath(path))) s = fs_->Remove(JournalPath(path));
+    if (s.ok() && existed) s = file->Truncate(0);
     if (s.ok()) s = WriteImage(file.get(), 0, image);
     if (s.ok()) s = file->Sync();
     if (!s.ok()) {
@@ -211,7 +245,9 @@ bool Vault::Create(const std::string& path, const std::string& password,
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         file_ = std::move(file);
+        pages_ = std::make_unique<PageWriter>(fs_, path);
         file_writable_ = true;
+        NoteIdentity();
     }
     return Succeed();
 }
@@ -255,8 +291,21 @@ bool Vault::Load() {
         std::lock_guard<std::mutex> lock(io_mutex_);
         if (!file_) return Fail(Status::InvalidArgument("no vault is attached"));
         s = ReadVault(file_.get(), &image);
+        if (s.ok()) NoteIdentity();
     }
     if (!s.ok()) return Fail(s.IsCorruption() ? WithPrefix(path_ + ": ", s) : s);
+    InstallImage(std::move(image));
+    // Contents an add left past the recorded end when it was killed are
+    // given back now; a failed cut only leaves them there.
+    TrimContentTail();
+    // The vault opened: an old copy set aside by a password change that was
+    // stopped after its swap is of no use any more (and opens with the old
+    // password).
+    RemoveSetAside(fs_, path_);
+    return Succeed();
+}
+
+void Vault::InstallImage(VaultImage&& image) {
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         header_ = image.header;
@@ -267,6 +316,8 @@ bool Vault::Load() {
     groups_ = std::move(image.groups);
     entries_ = std::move(image.entries);
     files_ = std::move(image.files);
+    file_index_valid_ = false;
+    unsaved_.clear();
     if (image.has_section && !files_.empty()) {
         // The section on disk is these records: later saves may then append
         // to it instead of rewriting it.
@@ -281,61 +332,68 @@ bool Vault::Load() {
     }
     for (const GroupRecord& g : groups_) maxGroupId_ = std::max(maxGroupId_, g.id);
     state_ = VaultState::Open;
-    return Succeed();
+}
+
+Status Vault::WriteRegions(bool index, bool section) {
+    VaultHeader header = header_;
+    std::vector<PageWrite> writes;
+    Status s;
+    if (index) {
+        writes.emplace_back();
+        if (!(s = BuildMainIndex(&header, groups_, entries_, &writes.back().bytes)).ok()) return s;
+    }
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!(s = BeginWrite(section)).ok()) return s;
+    NoteIdentityAtExit note_identity{this};
+    FileSectionHeader new_section;
+    uint32_t records_crc = 0;
+    int64_t cut = -1;
+    if (section) {
+        written_ = WrittenSection();  // known again only once this write succeeds
+        int64_t size = 0;
+        if (!(s = file_->Size(&size)).ok()) return s;
+        if (!files_.empty() || size > kFileSectionOffset) {
+            // With no record left an empty section is written first, so the
+            // index and the section agree whenever a kill comes; the file
+            // is then cut right after the main index.
+            new_section = files_.empty() ? FileSectionHeader() : section_;
+            writes.push_back({kFileSectionOffset, std::string()});
+            s = BuildFileSection(&new_section, files_, &writes.back().bytes, &records_crc);
+            if (!s.ok()) return s;
+        }
+        if (files_.empty())
+            cut = static_cast<int64_t>(kHeaderSize) + header.groupBytes + header.entryBytes;
+    }
+    if (!(s = pages_->Write(file_.get(), writes)).ok()) return s;
+    if (index) header_ = header;
+    if (section) {
+        section_ = new_section;
+        unsaved_.clear();
+        if (cut >= 0) {
+            // Only unused bytes go; a failed cut leaves them behind.
+            if (pages_->Settle(file_.get()).ok()) file_->Truncate(cut);
+        } else {
+            NoteWrittenSection(records_crc);
+            last_whole_save_ms_ = platform::TickMs();
+        }
+    }
+    return Status::Ok();
 }
 
 Status Vault::WriteMainIndex() {
-    VaultHeader header = header_;
-    std::string image;
-    Status s = BuildMainIndex(&header, groups_, entries_, &image);
-    if (!s.ok()) return s;
-    std::lock_guard<std::mutex> lock(io_mutex_);
-    if (!(s = CheckWritable()).ok()) return s;
-    if (!(s = WriteImage(file_.get(), 0, image)).ok()) return s;
-    header_ = header;
-    return Status::Ok();
+    if (defer_index_saves_) return Status::Ok();
+    return WriteRegions(true, false);
 }
 
 bool Vault::SaveIndex() {
+    const bool deferred = defer_index_saves_;
+    defer_index_saves_ = false;
     Status s = WriteMainIndex();
+    defer_index_saves_ = deferred;
     return s.ok() ? Succeed() : Fail(s);
 }
 
-Status Vault::WriteFileSection() {
-    std::lock_guard<std::mutex> lock(io_mutex_);
-    Status s = CheckLibraryWritable();
-    if (!s.ok()) return s;
-    written_ = WrittenSection();  // known again only once this write succeeds
-    if (files_.empty()) {
-        // No file record left: the file ends right after the main index.
-        int64_t index_end =
-            static_cast<int64_t>(kHeaderSize) + header_.groupBytes + header_.entryBytes;
-        if (!(s = file_->Truncate(index_end)).ok()) return s;
-        section_ = FileSectionHeader();
-        unsaved_.clear();
-        return Status::Ok();
-    }
-    FileSectionHeader section = section_;
-    std::string image;
-    uint32_t records_crc = 0;
-    if (!(s = BuildFileSection(&section, files_, &image, &records_crc)).ok()) return s;
-    // The first page, which holds the header, goes last: a kill in between
-    // leaves the old header, which still describes the old records when the
-    // rest only added records after them.
-    const size_t first = std::min(image.size(), kSectionPage);
-    if (image.size() > first &&
-        !(s = WriteImage(file_.get(), kFileSectionOffset + static_cast<int64_t>(first),
-                         image.substr(first)))
-             .ok())
-        return s;
-    image.resize(first);
-    if (!(s = WriteImage(file_.get(), kFileSectionOffset, image)).ok()) return s;
-    section_ = section;
-    NoteWrittenSection(records_crc);
-    unsaved_.clear();
-    last_whole_save_ms_ = platform::TickMs();
-    return Status::Ok();
-}
+Status Vault::WriteFileSection() { return WriteRegions(false, true); }
 
 void Vault::NoteWrittenSection(uint32_t records_crc) {
     written_ = WrittenSection();
@@ -370,8 +428,10 @@ bool Vault::CanSaveByAppending(const PlacementUndo& undo) const {
 Status Vault::AppendToFileSection(const PlacementUndo& undo) {
     if (!CanSaveByAppending(undo)) return WriteFileSection();
     std::lock_guard<std::mutex> lock(io_mutex_);
-    Status s = CheckWritable();
+    Status s = BeginWrite(true);
+    if (s.ok()) s = pages_->Settle(file_.get());
     if (!s.ok()) return s;
+    NoteIdentityAtExit note_identity{this};
     const FileEntry& record = *undo.added;
     const int64_t record_bytes = static_cast<int64_t>(record.RecordBytes());
     const int64_t bytes = written_.bytes + record_bytes;
@@ -436,7 +496,12 @@ Status Vault::WriteContent(int64_t contentOffset, const void* data, size_t n) {
     if (contentOffset < 0) return Status::InvalidArgument("negative content offset");
     std::lock_guard<std::mutex> lock(io_mutex_);
     Status s = CheckLibraryWritable();
+    if (s.ok()) s = pages_->Settle(file_.get());
     if (!s.ok()) return s;
+    // Blocks are many; which file this is was checked when the job began
+    // the file (CheckFileUnchanged) and is checked again before its record
+    // is written.
+    identity_.moved_by_us = true;
     return file_->WriteAt(kContentAreaOffset + contentOffset, data, n);
 }
 
@@ -469,6 +534,8 @@ Status Vault::ReopenFile() {
     }
     file_ = std::move(file);
     file_writable_ = true;
+    NoteIdentity();
+    replaced_ = false;
     return Status::Ok();
 }
 

@@ -22,6 +22,17 @@
 // use" refusal. Every read and write of the file goes through that descriptor
 // under one mutex, so the UI thread's saves and a job's writes take turns.
 //
+// A vault replaced on disk: before every write the Vault checks that its
+// path still names the file it holds open, with the length and modification
+// time its last read or write left (vault/file_identity.h). When it does
+// not (a sync tool renamed a newer copy over it, another program changed
+// it), nothing is written to the old file. The group and entry operations
+// then read the file now at the path, replay their change onto it (see
+// vault/vault_reload.cpp for the rule) and save there; reloads() counts such
+// reloads, so a window knows that every record pointer it held is gone, and
+// reload_note() says what could not be replayed as asked. File jobs fail
+// instead (CheckFileUnchanged).
+//
 // Threads: the UI thread calls everything except the calls marked "job".
 // While a job runs (SetJobRunning(true)), one job thread works on files(),
 // section() and the content area and the UI thread leaves them alone:
@@ -41,11 +52,15 @@
 #include "platform/file_system.h"
 #include "platform/status.h"
 #include "vault/cipher.h"
+#include "vault/file_identity.h"
 #include "vault/file_index.h"
 #include "vault/file_layout.h"
+#include "vault/journal.h"
 #include "vault/placement.h"
 
 namespace vault {
+
+struct VaultImage;
 
 enum class VaultState : int32_t { None = 0, Locked = 1, Open = 2 };
 
@@ -69,17 +84,25 @@ class Vault {
     // matches and whose records are well formed). Reads only; takes no lock.
     // *why (optional) receives the reason a file is not a vault, or, for a
     // vault whose file section is cut short, why its file library is damaged.
+    // A vault whose last save was interrupted is judged as the rollback at
+    // the next Attach will leave it. With `shared_lock`, the file is read
+    // under a shared lock, so no program of ours writes it meanwhile; a
+    // vault another program has attached is then refused (Busy, "in use").
     static bool ProbeFile(const std::string& path, platform::Status* why = nullptr,
-                          platform::FileSystem* fs = platform::FileSystem::Default());
+                          platform::FileSystem* fs = platform::FileSystem::Default(),
+                          bool shared_lock = false);
 
     // Releases every record and the file held so far, clears the headers and
     // sets state None; then opens, locks and recognises `path`. True (state
     // Locked, path() = path) when it is a vault; the file stays locked. A file
-    // locked by another program is refused (Busy, "in use").
+    // locked by another program, or one whose password another program is
+    // changing, is refused (Busy, "in use"). A save that was interrupted is
+    // rolled back first (see vault/journal.h).
     bool Attach(const std::string& path);
 
     // Writes a new 80-byte vault at `path` (replacing a file of that name
-    // unless another program has it locked) with the key of `password` (6 to
+    // unless another program has it locked or is changing its password) with
+    // the key of `password` (6 to
     // 30 stored bytes) and, when `unlock_file_path` is not empty, the unlock
     // blob for that file (a file that gives no digest, an empty one included,
     // refuses the create). Sets key, header and path and keeps the file
@@ -101,11 +124,15 @@ class Vault {
     // Reads every record of the attached vault (checksums and every count and
     // length checked again); state Open. On failure the lists are empty and
     // the state is unchanged. The caller records the path in the settings.
+    // The old vault an interrupted password change left set aside
+    // ("%s_willdel") is deleted once the vault has opened.
     bool Load();
 
     // Writes the main index (header, groups, entries) at offset 0. Refused
     // (NoSpace) when the image would reach 1,024,000 bytes; then nothing is
-    // written and the header keeps the counts of the disk.
+    // written and the header keeps the counts of the disk. Every save of the
+    // two index regions is crash-safe (vault/journal.h) and answers true
+    // only once its bytes are durable.
     bool SaveIndex();
     // Writes the file section at 1,024,000, or, when no file record is left,
     // cuts the file right after the main index. Job and UI thread.
@@ -144,6 +171,17 @@ class Vault {
     // is not in the list, or the save) every entry stays where it was.
     bool DeleteEntries(const std::vector<const PasswordEntry*>& entries);
 
+    // Moves an entry to the password-library group `groupId` (the root or a
+    // group under it); its place in the list stays. Saves the index.
+    bool MoveEntry(const PasswordEntry* entry, int32_t groupId);
+
+    // Batches: while deferred, changes to groups and entries stay in memory
+    // and the index is not written; SaveIndex writes them all at once (the
+    // index size is checked only then). After a failed SaveIndex the
+    // in-memory lists hold changes the disk does not: the caller gives the
+    // Vault up (attaches again) rather than go on with it.
+    void DeferIndexSaves(bool defer) { defer_index_saves_ = defer; }
+
     // Decrypts an entry's userName or password with the vault key into UTF-8
     // (the text ends at the first NUL). An empty field gives an empty text.
     bool DecryptField(const std::string& cipher, std::string* utf8);
@@ -157,6 +195,14 @@ class Vault {
     // twice counts once. Refused while a job runs.
     bool RemoveFiles(const std::vector<const FileEntry*>& files);
 
+    // Moves a stored file to the file-library group `groupId`, or renames it
+    // (`name` in UTF-8; a name that cannot be a file name, such as "", ".."
+    // or one holding '/', is refused). A name that another stored file of
+    // the target group has, ignoring ASCII case, is refused. Saves the file
+    // section; refused while a job runs.
+    bool MoveFile(const FileEntry* file, int32_t groupId);
+    bool RenameFile(const FileEntry* file, const std::string& name);
+
     // Not ok when the attached vault reaches the file section's place but its
     // section is cut short (a copy that stopped half-way): the password
     // library is usable; the file library shows no files and every write to
@@ -168,6 +214,53 @@ class Vault {
     // writable, its folder takes the new file beside it, and the file
     // library is not damaged. Checked before anything is re-encrypted.
     platform::Status CheckRewritable() const;
+
+    // ---- Space given back (vault/vault_space.cpp). ----
+
+    // The length the vault file has once compacted: its stored files back
+    // to back from the content area's start, or, with no stored file, the
+    // main index alone.
+    int64_t CompactedLength() const;
+    // Bytes a compaction gives back: the file's length less CompactedLength
+    // (the space of free records, gaps and bytes past the content end that
+    // no record refers to). 0 when nothing is attached or nothing is to gain;
+    // slack after a main index that shrank (before the file section's
+    // place) does not count.
+    int64_t Reclaimable() const;
+    // Cuts off bytes past the end the file section records (contents of an
+    // add that was cancelled, failed or killed). The file is synced first,
+    // so the section that ends there is on the disk before the cut, and the
+    // cut never goes below the end recorded in memory or on disk. Nothing
+    // happens on a read-only vault or a damaged file library.
+    platform::Status TrimContentTail();
+
+    // ---- The vault file replaced on disk (vault/vault_reload.cpp). ----
+
+    // Whether a write found path() no longer naming the file last read or
+    // written (replaced, moved away, or changed by another program); nothing
+    // was written then. Cleared when a reload succeeds.
+    bool file_replaced() const { return replaced_; }
+    // Ok when path() still names the file last read or written, as it was
+    // left; otherwise IOError saying what happened (and file_replaced()).
+    // One stat. Jobs call it before each file and before sources go.
+    platform::Status CheckFileUnchanged();
+    // Reads the vault now at path() in place of the one held, taking its
+    // lock. The outcomes:
+    //  - a vault with this vault's password: its records replace the lists
+    //    (every record pointer held so far is gone), state Open, reloads()
+    //    grows; Ok.
+    //  - a vault with another password: it is attached instead (state
+    //    Locked, lists empty, key cleared) to be unlocked again; InvalidArgument.
+    //  - not a vault, missing, or in use: nothing changes; the old file stays
+    //    held and every write keeps being refused; the reason.
+    // Refused (Busy) while a job runs: the job's file list would go.
+    platform::Status ReloadFromDisk();
+    // How many times the vault was read again from a replaced file.
+    uint64_t reloads() const { return reloads_; }
+    // What the last reload's replay could not do as asked (a change kept
+    // beside the other computer's, a deletion left undone), one sentence per
+    // line; empty when the change went in as asked.
+    const std::string& reload_note() const { return reload_note_; }
 
     // Sum of 64 + nameLength + extraLength over files().
     int32_t FileRecordBytes() const;
@@ -264,6 +357,51 @@ class Vault {
     platform::Status DropContentCache(int64_t contentOffset, int64_t n);
 
   private:
+    // Takes the file's identity again at the end of a run of writes, whether
+    // they succeeded or not. REQUIRES io_mutex_.
+    struct NoteIdentityAtExit {
+        Vault* vault;
+        ~NoteIdentityAtExit() { vault->NoteIdentity(); }
+    };
+    // CheckIdentity of the file held; a difference sets replaced_. REQUIRES io_mutex_.
+    platform::Status CheckUnchanged();
+    // identity_ becomes what the file held says now. REQUIRES io_mutex_.
+    void NoteIdentity();
+    // Before a write: the file is writable (and, for `file_library`, the
+    // file library is not damaged) and unchanged. REQUIRES io_mutex_.
+    platform::Status BeginWrite(bool file_library);
+    // After a write failed with file_replaced(): reloads (at most a few
+    // times in one operation) and returns Ok when the caller may replay its
+    // change on the reloaded lists; else the reason, already in last_error().
+    platform::Status ReloadForReplay();
+    void AddReloadNote(const std::string& sentence);
+    // When the file held open has no name left (another file took its
+    // place), everything read from it would vanish as the program ends: its
+    // bytes are copied, once, to a new file beside the vault ("NAME_kept.kdx",
+    // "NAME_kept2.kdx" …), whose path goes to *kept. Ok with *kept empty when
+    // the file still has a name elsewhere.
+    platform::Status KeepHeldCopy(std::string* kept);
+    // `why`, with where KeepHeldCopy kept the file (or why it could not).
+    platform::Status KeptOr(const platform::Status& why);
+    // The records read from the file become the vault's; state Open.
+    void InstallImage(VaultImage&& image);
+    // The replays: each operation's change made again on the reloaded lists
+    // from what it knew before the reload (vault/vault_reload.cpp).
+    const GroupRecord* ReplayAddGroup(int32_t id, int32_t parentId, int32_t root,
+                                      const std::string& name);
+    bool ReplayRenameGroup(const GroupRecord& before, const std::string& name);
+    bool ReplayDeleteGroup(const GroupRecord& before, const std::string& subtree_before);
+    const PasswordEntry* ReplayAddEntry(int32_t groupId, int32_t root, const std::string& title,
+                                        const std::string& userName, const std::string& password,
+                                        const std::string& address, const std::string& note);
+    bool ReplayEditEntry(const PasswordEntry& before, const std::string& title,
+                         const std::string& userName, const std::string& password,
+                         const std::string& address, const std::string& note);
+    bool ReplayDeleteEntries(const std::vector<PasswordEntry>& before);
+    bool ReplayRemoveFiles(const std::vector<FileEntry>& before);
+    // The bytes of a group's subtree (its groups, entries and files), to
+    // tell whether another computer changed anything in it.
+    std::string SubtreeImage(int32_t groupId) const;
     bool Fail(platform::Status status);
     bool Succeed();
     void ReleaseAll();
@@ -275,7 +413,16 @@ class Vault {
     platform::Status EncodeEntry(const std::string& title, const std::string& userName,
                                  const std::string& password, const std::string& address,
                                  const std::string& note, PasswordEntry* out);
-    platform::Status ReleaseFiles(const std::vector<FileEntry*>& released);
+    // Gives a stored file the group and stored name given, when no other
+    // stored file of that group has the name, and saves the file section.
+    platform::Status ChangeFile(const FileEntry* file, int32_t groupId, std::string storedName);
+    // Releases file records and saves the file section (and with
+    // `with_index` the main index too, in the same crash-safe save); on
+    // failure the file list and section are as before.
+    platform::Status ReleaseFiles(const std::vector<FileEntry*>& released, bool with_index = false);
+    // Saves the main index (`index`) and the file section (`section`) as one
+    // crash-safe save; memory keeps the old images on failure.
+    platform::Status WriteRegions(bool index, bool section);
     // Whether the placement `undo` describes (a record appended, perhaps into
     // the space of a free record) can be saved by AppendToFileSection: the
     // section on disk is files_ before it, and the free record's changed
@@ -307,6 +454,7 @@ class Vault {
     int32_t maxGroupId_ = kFirstMaxGroupId;
     platform::Status library_damage_;
     std::atomic<bool> job_running_{false};
+    bool defer_index_saves_ = false;
     FileIndex file_index_;
     bool file_index_valid_ = false;  // else rebuilt from files_ when next asked for
 
@@ -332,7 +480,15 @@ class Vault {
     // The attached file; every use of it, and header_'s byte totals, under io_mutex_.
     std::unique_ptr<platform::File> file_;
     bool file_writable_ = false;
+    std::unique_ptr<PageWriter> pages_;  // for file_
     mutable std::mutex io_mutex_;
+
+    FileIdentity identity_;  // under io_mutex_
+    std::atomic<bool> replaced_{false};
+    uint64_t reloads_ = 0;
+    std::string reload_note_;
+    int replay_depth_ = 0;  // nested replays of one operation
+    std::string kept_copy_;  // where KeepHeldCopy put the held file
 
     mutable std::mutex error_mutex_;
     platform::Status last_error_;

@@ -4,7 +4,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
+#include "vault/stored_text.h"
 #include "vault/vault.h"
 
 namespace vault {
@@ -12,6 +14,9 @@ namespace vault {
 using platform::Status;
 
 namespace {
+
+// A stored file name: at most 255 bytes and its NUL.
+constexpr size_t kMaxStoredNameBytes = 256;
 
 // The file list and section as they were, to put back after a failed save:
 // the same nodes (windows point at them) in the same order with the same values.
@@ -48,14 +53,14 @@ int32_t Vault::FileRecordBytes() const {
     return static_cast<int32_t>(vault::FileRecordBytes(files_));
 }
 
-Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released) {
+Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released, bool with_index) {
     FilesSnapshot before(files_, section_);
     const int64_t end_before = section_.contentEndOffset;
     for (FileEntry* f : released) f->status = kFileFree;
     file_index_valid_ = false;
     FileList dropped;
     ReleaseRecord(&files_, &section_, released.back(), &dropped);
-    Status s = WriteFileSection();
+    Status s = WriteRegions(with_index, true);
     if (!s.ok()) {
         before.Restore(&files_, &section_, &dropped);
         return s;
@@ -64,7 +69,10 @@ Status Vault::ReleaseFiles(const std::vector<FileEntry*>& released) {
     // it off. A failed cut only leaves unused bytes at the end of the file.
     if (!files_.empty() && section_.contentEndOffset < end_before) {
         std::lock_guard<std::mutex> lock(io_mutex_);
-        if (file_) file_->Truncate(kContentAreaOffset + section_.contentEndOffset);
+        if (file_ && pages_->Settle(file_.get()).ok() && CheckUnchanged().ok()) {
+            file_->Truncate(kContentAreaOffset + section_.contentEndOffset);
+            NoteIdentity();
+        }
     }
     return Status::Ok();
 }
@@ -80,7 +88,61 @@ bool Vault::RemoveFiles(const std::vector<const FileEntry*>& files) {
     }
     if (!wanted.empty()) return Fail(Status::InvalidArgument("no such file"));
     if (released.empty()) return Succeed();
+    std::vector<FileEntry> before;
+    for (const FileEntry* f : released) before.push_back(*f);
     Status s = ReleaseFiles(released);
+    if (!s.ok() && replaced_) return ReplayRemoveFiles(before);
+    return s.ok() ? Succeed() : Fail(s);
+}
+
+Status Vault::ChangeFile(const FileEntry* record, int32_t groupId, std::string storedName) {
+    if (job_running_) return Status::Busy("wait until the file operation has finished");
+    auto it = std::find_if(files_.begin(), files_.end(),
+                           [&](const FileEntry& f) { return &f == record; });
+    if (it == files_.end() || it->status != kFileStored)
+        return Status::InvalidArgument("no such file");
+    if (RootOf(groupId) != kFileRootId)
+        return Status::InvalidArgument("group " + std::to_string(groupId) +
+                                       " is not a group of the file library");
+    {
+        std::lock_guard<std::mutex> lock(io_mutex_);
+        Status s = CheckLibraryWritable();
+        if (!s.ok()) return s;
+    }
+    for (const FileEntry& f : files_) {
+        if (&f != record && f.status == kFileStored && f.groupId == groupId &&
+            platform::EqualIgnoringAsciiCase(f.name, storedName))
+            return Status::InvalidArgument("a file of that name is already stored there");
+    }
+    FileEntry& file = *it;
+    const int32_t group_before = file.groupId;
+    file.groupId = groupId;
+    file.name.swap(storedName);
+    file_index_valid_ = false;
+    Status s = WriteFileSection();
+    if (!s.ok()) {
+        file.groupId = group_before;
+        file.name.swap(storedName);
+        return s;
+    }
+    return Status::Ok();
+}
+
+bool Vault::MoveFile(const FileEntry* file, int32_t groupId) {
+    if (!file) return Fail(Status::InvalidArgument("no such file"));
+    Status s = ChangeFile(file, groupId, file->name);
+    return s.ok() ? Succeed() : Fail(s);
+}
+
+bool Vault::RenameFile(const FileEntry* file, const std::string& name) {
+    if (!file) return Fail(Status::InvalidArgument("no such file"));
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return Fail(Status::InvalidArgument("\"" + name + "\" cannot be a file name"));
+    std::string stored;
+    Status s = EncodeText(name, "the file name", &stored);
+    if (s.ok() && stored.size() > kMaxStoredNameBytes)
+        s = Status::InvalidArgument("the file name is longer than 255 bytes");
+    if (s.ok()) s = ChangeFile(file, file->groupId, std::move(stored));
     return s.ok() ? Succeed() : Fail(s);
 }
 

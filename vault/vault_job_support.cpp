@@ -5,8 +5,10 @@ namespace vault {
 
 platform::Status Vault::EnsureFileSection() {
     std::lock_guard<std::mutex> lock(io_mutex_);
-    platform::Status s = CheckLibraryWritable();
+    platform::Status s = BeginWrite(true);
     if (!s.ok() || !files_.empty()) return s;
+    if (!(s = pages_->Settle(file_.get())).ok()) return s;
+    NoteIdentityAtExit note_identity{this};
     int64_t size = 0;
     if (!(s = file_->Size(&size)).ok()) return s;
     if (size > kFileSectionOffset) return platform::Status::Ok();  // a section is there
@@ -18,6 +20,9 @@ platform::Status Vault::EnsureFileSection() {
     s = file_->Allocate(kFileSectionOffset, static_cast<int64_t>(image.size()));
     if (s.IsNoSpace()) return s;
     if (!(s = file_->WriteAt(kFileSectionOffset, image.data(), image.size())).ok()) return s;
+    // While a file record exists the file reaches at least the content
+    // area's start, even when every stored file is empty (a hole, no blocks).
+    if (!(s = file_->Truncate(kContentAreaOffset)).ok()) return s;
     section_ = section;
     written_ = WrittenSection();
     written_.known = true;

@@ -66,6 +66,7 @@ const GroupRecord* Vault::AddGroup(int32_t id, int32_t parentId, const std::stri
     groups_.push_back(std::move(group));
     if (!(s = WriteMainIndex()).ok()) {
         groups_.pop_back();
+        if (replaced_) return ReplayAddGroup(id, parentId, RootOf(parentId), name);
         Fail(s);
         return nullptr;
     }
@@ -83,6 +84,7 @@ bool Vault::RenameGroup(const GroupRecord* record, const std::string& name) {
     group->name.swap(stored);
     if (!(s = WriteMainIndex()).ok()) {
         group->name.swap(stored);
+        if (replaced_) return ReplayRenameGroup(GroupRecord(*group), name);
         return Fail(s);
     }
     return Succeed();
@@ -126,8 +128,8 @@ bool Vault::DeleteGroup(const GroupRecord* record) {
         stack.push_back({&*child, groups_.begin()});
     }
 
-    // Groups and entries leave the index first; their positions are kept so
-    // a failed save can put every node back where it was.
+    // Groups and entries leave the lists; their positions are kept so a
+    // failed save can put every node back where it was.
     GroupList removed_groups;
     std::vector<GroupList::iterator> group_places;
     for (GroupRecord* g : doomed) {
@@ -145,7 +147,17 @@ bool Vault::DeleteGroup(const GroupRecord* record) {
         }
         it = next;
     }
-    Status s = WriteMainIndex();
+    // The files of those groups give their space back in the same save, so
+    // no kill leaves records of a deleted group behind. While a job runs the
+    // file list is the job thread's (only a password-library group, which
+    // holds no files in a sound vault, gets here then), so it is not touched.
+    std::vector<FileEntry*> released;
+    if (!job_running_) {
+        for (FileEntry& f : files_) {
+            if (ids.count(f.groupId)) released.push_back(&f);
+        }
+    }
+    Status s = released.empty() ? WriteMainIndex() : ReleaseFiles(released, /*with_index=*/true);
     if (!s.ok()) {
         // Put back in reverse order, so every remembered successor is in place.
         while (!removed_entries.empty()) {
@@ -156,19 +168,8 @@ bool Vault::DeleteGroup(const GroupRecord* record) {
             groups_.splice(group_places.back(), removed_groups, std::prev(removed_groups.end()));
             group_places.pop_back();
         }
+        if (replaced_) return ReplayDeleteGroup(GroupRecord(*group), SubtreeImage(group->id));
         return Fail(s);
-    }
-
-    // Then the files of those groups give their space back. While a job runs
-    // the file list is the job thread's (only a password-library group, which
-    // holds no files in a sound vault, gets here then), so it is not touched.
-    if (job_running_) return Succeed();
-    std::vector<FileEntry*> released;
-    for (FileEntry& f : files_) {
-        if (ids.count(f.groupId)) released.push_back(&f);
-    }
-    if (!released.empty() && !(s = ReleaseFiles(released)).ok()) {
-        return Fail(WithPrefix("the group was deleted, but its files could not be released: ", s));
     }
     return Succeed();
 }
@@ -216,6 +217,9 @@ const PasswordEntry* Vault::AddEntry(int32_t groupId, const std::string& title,
     entries_.push_back(std::move(entry));
     if (!(s = WriteMainIndex()).ok()) {
         entries_.pop_back();
+        if (replaced_)
+            return ReplayAddEntry(groupId, RootOf(groupId), title, userName, password, address,
+                                  note);
         Fail(s);
         return nullptr;
     }
@@ -242,6 +246,8 @@ bool Vault::EditEntry(const PasswordEntry* record, const std::string& title,
     swap_fields();
     if (!(s = WriteMainIndex()).ok()) {
         swap_fields();
+        if (replaced_)
+            return ReplayEditEntry(PasswordEntry(*entry), title, userName, password, address, note);
         return Fail(s);
     }
     return Succeed();
@@ -256,6 +262,7 @@ bool Vault::DeleteEntry(const PasswordEntry* entry) {
     Status s = WriteMainIndex();
     if (!s.ok()) {
         entries_.splice(next, removed, removed.begin());
+        if (replaced_) return ReplayDeleteEntries({PasswordEntry(*entry)});
         return Fail(s);
     }
     return Succeed();
@@ -289,6 +296,27 @@ bool Vault::DeleteEntries(const std::vector<const PasswordEntry*>& list) {
     Status s = WriteMainIndex();
     if (!s.ok()) {
         restore();
+        if (replaced_) {
+            std::vector<PasswordEntry> before;
+            for (const PasswordEntry* e : list) before.push_back(*e);
+            return ReplayDeleteEntries(before);
+        }
+        return Fail(s);
+    }
+    return Succeed();
+}
+
+bool Vault::MoveEntry(const PasswordEntry* record, int32_t groupId) {
+    auto it = Find(entries_, record);
+    if (it == entries_.end()) return Fail(Status::InvalidArgument("no such entry"));
+    if (RootOf(groupId) != kPasswordRootId)
+        return Fail(Status::InvalidArgument("group " + std::to_string(groupId) +
+                                            " is not a group of the password library"));
+    const int32_t before = it->groupId;
+    it->groupId = groupId;
+    Status s = WriteMainIndex();
+    if (!s.ok()) {
+        it->groupId = before;
         return Fail(s);
     }
     return Succeed();

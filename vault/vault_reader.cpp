@@ -1,14 +1,19 @@
 #include "vault/vault_reader.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "vault/checksum.h"
+#include "vault/stored_text.h"
 
 namespace vault {
 
 using platform::Status;
 
 namespace {
+
+// How many cut files a damage report names.
+constexpr int kNamedCutFiles = 10;
 
 // Reads exactly `n` bytes at `offset` into *buf; a short read is Corruption.
 Status ReadExactly(platform::File* file, int64_t offset, size_t n, std::vector<uint8_t>* buf,
@@ -51,6 +56,38 @@ Status ReadMainIndex(platform::File* file, VaultImage* out) {
     return Status::Ok();
 }
 
+// A file shorter than the content end its section records was cut inside
+// its content area (a copy that stopped half-way, a full stick). Its records
+// are sound and stay listed, so whole files can still be exported; the
+// files that reach past the end are named, and the library is damaged: an
+// add would fill the gap with zeros that later export as the file's bytes.
+Status CheckContentArea(int64_t length, const FileSectionHeader& sec, const FileList& files) {
+    if (sec.contentEndOffset <= 0 || length >= kContentAreaOffset + sec.contentEndOffset)
+        return Status::Ok();
+    const int64_t have = std::max<int64_t>(0, length - kContentAreaOffset);
+    std::string names;
+    int cut = 0;
+    for (const FileEntry& f : files) {
+        if (f.status != kFileStored || f.storedSize == 0 || f.contentOffset + f.storedSize <= have)
+            continue;
+        if (++cut <= kNamedCutFiles) {
+            std::string name;
+            if (!DecodeText(f.name, &name).ok() || name.empty())
+                name = "(unreadable name)";
+            names += (names.empty() ? "" : ", ") + name;
+        }
+    }
+    std::string what = "the file ends at byte " + std::to_string(length) +
+                       ", inside the content area, which reaches " +
+                       std::to_string(kContentAreaOffset + sec.contentEndOffset);
+    if (cut > 0) {
+        what += "; " + std::to_string(cut) + (cut == 1 ? " stored file is" : " stored files are") +
+                " cut: " + names;
+        if (cut > kNamedCutFiles) what += ", ...";
+    }
+    return Status::Corruption(what);
+}
+
 Status ReadFileSection(platform::File* file, VaultImage* out) {
     int64_t length = 0;
     Status s = file->Size(&length);
@@ -87,6 +124,7 @@ Status ReadFileSection(platform::File* file, VaultImage* out) {
     if (!(s = CheckCrc(image, sec.crc, "file section")).ok()) return s;
     s = ParseFileSection(image.data(), image.size(), sec, &out->files);
     if (!s.ok()) return Status::Corruption("not a vault: " + s.message());
+    out->library_damage = CheckContentArea(length, sec, out->files);
     return Status::Ok();
 }
 

@@ -2,7 +2,6 @@
 // and drawing one frame of it: the rows built from the parsed template must
 // stay well under 100 ms, and a frame must touch only the visible rows.
 #include <benchmark/benchmark.h>
-#include <strings.h>
 
 #include <QImage>
 #include <QPainter>
@@ -20,13 +19,6 @@ using namespace DuiLib;
 
 constexpr int kRows = 10000;
 
-struct Callback : IDialogBuilderCallback {
-    CControlUI* CreateControl(const char* cls) override {
-        if (strcasecmp(cls, "TrackList") == 0) return new CTrackListUI;
-        if (strcasecmp(cls, "TrackListElement") == 0) return new CTrackListElementUI;
-        return nullptr;
-    }
-};
 
 void Setup() {
     static bool done = false;
@@ -50,15 +42,13 @@ CTrackListUI* MakeList(CPaintManagerUI& pm) {
           <ListHeaderItem text="备注" width="60"/><ListHeaderItem text="操作" width="40"/>
         </ListHeader></TrackList></VerticalLayout></Window>)",
                      "bench.xml");
-    static Callback callback;
-    pm.AttachDialog(builder.Create(&callback, &pm));
+    pm.AttachDialog(builder.Create(nullptr, &pm));
     return static_cast<CTrackListUI*>(pm.FindControl("listItems"));
 }
 
 void Fill(CTrackListUI* list, CDialogBuilder& rows) {
-    static Callback callback;
     for (int i = 0; i < kRows; ++i) {
-        CControlUI* row = rows.Create("listitem.xml", &callback, nullptr);
+        CControlUI* row = rows.Create("listitem.xml", nullptr, nullptr);
         auto* cells = static_cast<CContainerUI*>(row->GetInterface("Container"));
         cells->GetItemAt(0)->SetText("entry " + std::to_string(i));
         cells->GetItemAt(1)->SetText("user@example.com");

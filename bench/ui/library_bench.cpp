@@ -1,7 +1,8 @@
 // The library page of the real main window on a large vault: 10,000 entries
 // in one group, 2,000 stored files, 1,000 groups. Prints one line per
-// operation: "name median_ms max_ms" over several runs, and as a floor the
-// kit's own filling of the same number of bare template rows.
+// operation: "name median_ms max_ms" over several runs, and the growth of
+// the process's resident memory when the list shows the 10,000 entries:
+// "list_memory_10000 megabytes".
 //   library_bench
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,16 @@ void Report(const char* name, int runs, const std::function<void()>& work,
     std::sort(times.begin(), times.end());
     std::printf("%s %.2f %.2f\n", name, times[times.size() / 2], times.back());
     std::fflush(stdout);
+}
+
+// The process's resident memory (/proc/self/statm), in megabytes.
+double ResidentMegabytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 std::string Cipher(const vault::Key& key, const std::string& text) {
@@ -141,20 +152,24 @@ int main() {
 
     Report("group_tree_1000", 7, [&] { main->groups().Fill(); });
     main->passwords().Show();
-    // Rows taken out of the list are destroyed on later turns of the loop,
-    // between the runs here as between a user's actions.
-    Report("entry_list_fill_10000", 7, [&] { main->passwords().Fill(group); }, [] { input::Flush(); });
+    // A fill ends when the list is laid out (the rows in view made and bound).
+    Report("entry_list_fill_10000", 7, [&] {
+        main->passwords().Fill(group);
+        main->pm().UpdateLayout();
+    }, [] { input::Flush(); });
 
-    // The floor: the same number of rows from the template, with no vault texts.
     auto* list = static_cast<CTrackListUI*>(main->pm().FindControl("listItems"));
-    CDialogBuilder rows;
-    Report("kit_template_rows_10000", 7, [&] {
-        for (int i = 0; i < kEntries; ++i) {
-            CControlUI* row = rows.Create("listitem.xml", main, &main->pm());
-            row->SetFixedHeight(32);
-            list->Add(row);
-        }
-    }, [&] { list->RemoveAll(); input::Flush(); });
+    Report("select_all_10000", 7, [&] { list->SelectAllItems(); }, [&] { list->UnSelectAllItems(); });
+
+    // What showing the entries costs in memory: an empty group shown and
+    // drawn, then the 10,000 entries shown and drawn.
+    main->passwords().Fill(vault::kPasswordRootId);
+    input::Flush();
+    const double before = ResidentMegabytes();
+    main->passwords().Fill(group);
+    input::Flush();
+    std::printf("list_memory_10000 %.2f\n", ResidentMegabytes() - before);
+    std::fflush(stdout);
 
     main->passwords().Fill(group);
     for (const char* header : {"header_item_title", "header_item_username", "header_item_address"}) {

@@ -2,7 +2,12 @@
 // vault_bench digest FILE      UnlockFileDigest of FILE; prints processor seconds
 // vault_bench save-index DIR   SaveIndex of a vault with 10,000 entries; prints µs per
 //                              save (processor, wall) and the index size
+// vault_bench entry-save DIR   AddEntry and EditEntry in a vault with 10,000 entries, each
+//                              save durable (journal and syncs); prints the median and the
+//                              90th percentile in ms (wall), the mean processor ms per
+//                              save, and the index size
 // Times are processor time of this process unless said otherwise.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,13 +62,13 @@ int Digest(const char* path) {
     return 0;
 }
 
-int SaveIndex(const std::string& dir) {
-    vault::Vault v;
+// A vault in `dir` with 10,000 entries of about 87 bytes each, added in
+// memory and saved once.
+bool MakeVaultOf10000(vault::Vault& v, const std::string& dir) {
     if (!v.Create(dir + "/bench.kdx", "password1") || !v.Load()) {
         std::fprintf(stderr, "%s\n", v.last_error().ToString().c_str());
-        return 1;
+        return false;
     }
-    // 10,000 entries of about 87 bytes each, added in memory, then saved.
     vault::EntryList& entries = v.mutable_entries();
     for (int i = 0; i < 10000; ++i) {
         vault::PasswordEntry e;
@@ -75,8 +80,14 @@ int SaveIndex(const std::string& dir) {
     }
     if (!v.SaveIndex()) {
         std::fprintf(stderr, "%s\n", v.last_error().ToString().c_str());
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int SaveIndex(const std::string& dir) {
+    vault::Vault v;
+    if (!MakeVaultOf10000(v, dir)) return 1;
     const int saves = 200;
     CpuClock clock;
     auto wall = std::chrono::steady_clock::now();
@@ -89,12 +100,45 @@ int SaveIndex(const std::string& dir) {
     return 0;
 }
 
+// One entry save as the windows make them: alternately a new entry at the
+// end and an edit of an entry in the middle (which shifts every later one).
+int EntrySave(const std::string& dir) {
+    vault::Vault v;
+    if (!MakeVaultOf10000(v, dir)) return 1;
+    const vault::PasswordEntry* middle = nullptr;
+    int i = 0;
+    for (const vault::PasswordEntry& e : v.entries())
+        if (i++ == 5000) middle = &e;
+    std::vector<double> ms;
+    CpuClock clock;
+    for (int n = 0; n < 100; ++n) {
+        auto start = std::chrono::steady_clock::now();
+        bool ok = n % 2 ? v.EditEntry(middle, "edited " + std::to_string(n), "user", "secret",
+                                      "https://example.com", std::string(n % 7, 'n'))
+                        : v.AddEntry(1, "new " + std::to_string(n), "user", "secret",
+                                     "https://example.com", "") != nullptr;
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", v.last_error().ToString().c_str());
+            return 1;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               start)
+                         .count());
+    }
+    const double cpu_ms = clock.Seconds() / static_cast<double>(ms.size()) * 1e3;
+    std::sort(ms.begin(), ms.end());
+    std::printf("%.2f %.2f %.2f %d\n", ms[ms.size() / 2], ms[ms.size() * 9 / 10], cpu_ms,
+                80 + v.header().groupBytes + v.header().entryBytes);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "encrypt") return Encrypt(std::atol(argv[2]));
     if (argc == 3 && std::string(argv[1]) == "digest") return Digest(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "save-index") return SaveIndex(argv[2]);
-    std::fprintf(stderr, "usage: vault_bench encrypt MIB | digest FILE | save-index DIR\n");
+    if (argc == 3 && std::string(argv[1]) == "entry-save") return EntrySave(argv[2]);
+    std::fprintf(stderr, "usage: vault_bench encrypt MIB | digest FILE | save-index DIR | entry-save DIR\n");
     return 2;
 }

@@ -25,7 +25,10 @@ bool CButtonUI::Activate() {
 
 void CButtonUI::SetEnabled(bool enabled) {
     CControlUI::SetEnabled(enabled);
-    if (!enabled) m_uButtonState = 0;
+    if (!enabled) {
+        m_uButtonState = 0;
+        m_chKeyPressed = 0;
+    }
 }
 
 void CButtonUI::DoEvent(TEventUI& event) {
@@ -79,9 +82,20 @@ void CButtonUI::DoEvent(TEventUI& event) {
             return;
         case UIEVENT_KEYDOWN:
             if (event.chKey == VK_SPACE || event.chKey == VK_RETURN) {
-                Activate();
+                if (IsEnabled()) m_chKeyPressed = event.chKey;
                 return;
             }
+            break;
+        case UIEVENT_KEYUP:
+            if (event.chKey == VK_SPACE || event.chKey == VK_RETURN) {
+                bool fire = m_chKeyPressed == event.chKey;
+                m_chKeyPressed = 0;
+                if (fire) Activate();
+                return;
+            }
+            break;
+        case UIEVENT_KILLFOCUS:
+            m_chKeyPressed = 0;
             break;
         default:
             break;

@@ -67,6 +67,10 @@ class CButtonUI : public CLabelUI {
   protected:
     enum : UINT { kHot = 1, kPushed = 2, kCaptured = 4 };
     UINT m_uButtonState = 0;
+    // The key (Space or Enter) pressed while the button had the focus: the
+    // button fires when that same key is released on it, so a key pressed
+    // elsewhere (an Enter that switched the page) never fires it.
+    char m_chKeyPressed = 0;
     std::string m_sNormalImage, m_sHotImage, m_sPushedImage, m_sFocusedImage, m_sDisabledImage;
     std::string m_sForeImage, m_sHotForeImage;
     DWORD m_dwHotTextColor = 0, m_dwPushedTextColor = 0, m_dwFocusedTextColor = 0;

@@ -1,6 +1,7 @@
 #include "kit/controls/list.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "kit/messages.h"
 #include "kit/paint_manager.h"
@@ -134,7 +135,33 @@ AttrResult CListHeaderItemUI::SetAttribute(std::string_view name, std::string_vi
 
 // ---- body ----
 
-void CListBodyUI::SetScrollPos(SIZE pos) { CVerticalLayoutUI::SetScrollPos(pos); }
+void CListBodyUI::SetScrollPos(SIZE pos) {
+    auto* list = static_cast<CListUI*>(m_pOwner);
+    if (!list->GetModel()) {
+        SIZE before = m_szScrollPos;
+        CVerticalLayoutUI::SetScrollPos(pos);
+        if (before.cy != m_szScrollPos.cy) list->ViewChanged(ListViewChange::kScroll);
+        return;
+    }
+    pos.cx = 0;
+    pos.cy = std::clamp(pos.cy, 0L, m_szScrollRange.cy);
+    if (pos.cy == m_szScrollPos.cy) return;
+    m_szScrollPos = pos;
+    list->PlaceModelRows(m_rcItem);
+    Invalidate();
+    if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_SCROLL, 0, 0, true);
+    list->ViewChanged(ListViewChange::kScroll);
+}
+
+void CListBodyUI::SetPos(RECT rc, bool needInvalidate) {
+    auto* list = static_cast<CListUI*>(m_pOwner);
+    if (!list->GetModel()) {
+        CVerticalLayoutUI::SetPos(rc, needInvalidate);
+        return;
+    }
+    CControlUI::SetPos(rc, needInvalidate);
+    list->PlaceModelRows(rc);
+}
 
 bool CListBodyUI::SortItems(CompareFunc compare, UINT_PTR data) {
     if (!compare) return false;
@@ -143,6 +170,12 @@ bool CListBodyUI::SortItems(CompareFunc compare, UINT_PTR data) {
     });
     NeedUpdate();
     return true;
+}
+
+void IListModelUI::Bind(int row, CControlUI* rowControl) const {
+    rowControl->SetTag(Tag(row));
+    auto* cells = static_cast<CContainerUI*>(rowControl->GetInterface("Container"));
+    for (int c = 0; cells && c < cells->GetCount(); ++c) cells->GetItemAt(c)->SetText(Data(row, c));
 }
 
 // ---- list ----
@@ -186,13 +219,24 @@ bool CListUI::AddAt(CControlUI* control, int index) {
         return CVerticalLayoutUI::AddAt(header, at < 0 ? 0 : at);
     }
     if (control->GetInterface("ListHeaderItem")) return m_pHeader->Add(control);
+    // A model list's rows come from its model only.
+    if (m_pModel) return false;
     if (index < 0 || index > m_pList->GetCount()) return false;
     if (IListItemUI* item = AsListItem(control)) {
         item->SetOwner(this);
         item->SetIndex(index);
     }
     if (!m_pList->AddAt(control, index)) return false;
-    if (index < m_pList->GetCount() - 1) ReindexFrom(index + 1);
+    if (index < m_pList->GetCount() - 1) {
+        // Selected rows at or after the new one move down with their rows.
+        std::vector<int> order;
+        order.reserve(static_cast<size_t>(m_pList->GetCount()));
+        for (int i = 0; i < m_pList->GetCount(); ++i)
+            order.push_back(i < index ? i : i == index ? m_pList->GetCount() - 1 : i - 1);
+        m_sel.Remap(order);
+        m_sel.Set(index, false);
+        ReindexFrom(index + 1);
+    }
     return true;
 }
 
@@ -203,119 +247,139 @@ void CListUI::ReindexFrom(int index) {
 }
 
 bool CListUI::Remove(CControlUI* control) {
+    if (m_pModel) return CVerticalLayoutUI::Remove(control);
     int index = m_pList->GetItemIndex(control);
     if (index < 0) return CVerticalLayoutUI::Remove(control);
     return RemoveAt(index);
 }
 
 bool CListUI::RemoveAt(int index) {
+    if (m_pModel) return false;
     CControlUI* row = m_pList->GetItemAt(index);
     if (!row) return false;
-    std::vector<int> sel;
-    for (int i : m_aSelItems) {
-        if (i < index)
-            sel.push_back(i);
-        else if (i > index)
-            sel.push_back(i - 1);
-    }
-    m_aSelItems = sel;
-    if (m_iCurSel == index)
-        m_iCurSel = -1;
-    else if (m_iCurSel > index)
-        --m_iCurSel;
-    if (m_iAnchor == index)
-        m_iAnchor = -1;
-    else if (m_iAnchor > index)
-        --m_iAnchor;
+    m_sel.Removed(index);
     m_pList->Remove(row);
     ReindexFrom(index);
     return true;
 }
 
 void CListUI::RemoveAll() {
-    m_iCurSel = -1;
-    m_iAnchor = -1;
-    m_aSelItems.clear();
+    m_sel.Reset();
+    // A model list lets go of its model: it has no rows until one is set again.
+    m_pModel = nullptr;
+    m_makeRow = nullptr;
+    m_iFirstShown = m_iShownCount = 0;
     m_pList->RemoveAll();
+    ViewChanged(ListViewChange::kRefill);
 }
 
-CControlUI* CListUI::GetItemAt(int index) const { return m_pList->GetItemAt(index); }
-int CListUI::GetItemIndex(CControlUI* control) const { return m_pList->GetItemIndex(control); }
-int CListUI::GetCount() const { return m_pList->GetCount(); }
+CControlUI* CListUI::GetItemAt(int index) const {
+    if (!m_pModel) return m_pList->GetItemAt(index);
+    BindModelRows();
+    if (index < m_iFirstShown || index >= m_iFirstShown + m_iShownCount) return nullptr;
+    return m_pList->GetItemAt(index - m_iFirstShown);
+}
+
+int CListUI::GetItemIndex(CControlUI* control) const {
+    if (!m_pModel) return m_pList->GetItemIndex(control);
+    BindModelRows();
+    int slot = m_pList->GetItemIndex(control);
+    return slot >= 0 && slot < m_iShownCount ? m_iFirstShown + slot : -1;
+}
+
+int CListUI::GetCount() const { return m_pModel ? m_pModel->RowCount() : m_pList->GetCount(); }
 
 bool CListUI::SetItemIndex(CControlUI* control, int index) {
+    if (m_pModel) return false;
     int from = m_pList->GetItemIndex(control);
     if (from < 0 || index < 0 || index >= GetCount()) return false;
-    auto& items = m_pList->Items();
-    std::vector<CControlUI*> before(items.begin(), items.end());
+    std::vector<int> order(static_cast<size_t>(GetCount()));
+    for (int i = 0; i < GetCount(); ++i) order[static_cast<size_t>(i)] = i;
+    order.erase(order.begin() + from);
+    order.insert(order.begin() + index, from);
     m_pList->SetItemIndex(control, index);
-    // Map every index through the move.
-    auto remap = [&](int i) {
-        if (i < 0) return i;
-        return m_pList->GetItemIndex(before[i]);
-    };
-    for (int& i : m_aSelItems) i = remap(i);
-    m_iCurSel = remap(m_iCurSel);
-    m_iAnchor = remap(m_iAnchor);
+    m_sel.Remap(order);
     ReindexFrom(0);
     return true;
 }
 
-bool CListUI::IsSelectedIndex(int index) const {
-    return std::find(m_aSelItems.begin(), m_aSelItems.end(), index) != m_aSelItems.end();
+const std::vector<int>& CListUI::GetSelectedIndexes() const {
+    // Kept while the selection stays the same, so two calls in one
+    // expression answer the same vector.
+    std::vector<int> rows = m_sel.Rows();
+    if (rows != m_selRows) m_selRows = std::move(rows);
+    return m_selRows;
 }
 
-void CListUI::AddToSelection(int index) {
-    if (!IsSelectedIndex(index)) m_aSelItems.push_back(index);
+bool CListUI::IsSelectable(int index) const {
+    if (index < 0 || index >= GetCount()) return false;
+    if (m_pModel) return true;
+    CControlUI* row = m_pList->GetItemAt(index);
+    return row->IsEnabled() && AsListItem(row);
 }
 
-void CListUI::RemoveFromSelection(int index) {
-    m_aSelItems.erase(std::remove(m_aSelItems.begin(), m_aSelItems.end(), index),
-                      m_aSelItems.end());
+void CListUI::MarkItem(int index, bool selected) {
+    if (selected && !IsSelectable(index)) return;
+    if (m_sel.Contains(index) == selected) return;
+    m_sel.Set(index, selected);
+    if (CControlUI* row = GetItemAt(index)) row->Invalidate();
+}
+
+void CListUI::MarkRange(int first, int last) {
+    if (first > last) std::swap(first, last);
+    first = std::max(first, 0);
+    last = std::min(last, GetCount() - 1);
+    if (first > last) return;
+    if (m_pModel) {
+        m_sel.Set(first, last, true);
+    } else {
+        for (int i = first; i <= last; ++i) {
+            if (IsSelectable(i)) m_sel.Set(i, true);
+        }
+    }
+    Invalidate();
 }
 
 void CListUI::SetMultiSelect(bool multi) {
     m_bMultiSel = multi;
-    if (!multi && m_aSelItems.size() > 1) SelectItem(m_iCurSel, false, false);
+    if (!multi && m_sel.Count() > 1) SelectItem(m_sel.Current(), false, false);
 }
 
 bool CListUI::SelectItem(int index, bool takeFocus, bool triggerEvent) {
     (void)triggerEvent;
-    m_iAnchor = index;
-    // Deselect every selected row except `index`.
-    std::vector<int> others;
-    for (int i : m_aSelItems) {
-        if (i != index) others.push_back(i);
-    }
-    for (int i : others) {
-        if (IListItemUI* item = AsListItem(GetItemAt(i))) item->Select(false, false);
-        RemoveFromSelection(i);
+    m_sel.SetAnchor(index);
+    // Every selected row except `index` is deselected.
+    const bool had = index >= 0 && m_sel.Contains(index);
+    if (m_sel.Count() > (had ? 1 : 0)) {
+        m_sel.Clear();
+        if (had) m_sel.Set(index, true);
+        Invalidate();
     }
     if (index < 0) {
         // Nothing selected any more, so no current row either.
-        m_iCurSel = -1;
+        m_sel.SetCurrent(-1);
         return false;
     }
-    if (IsSelectedIndex(index)) {
+    if (had) {
         // One of several selected rows stays as the only one, and is current.
-        if (m_iCurSel != index) {
-            m_iCurSel = index;
+        if (m_sel.Current() != index) {
+            m_sel.SetCurrent(index);
             EnsureVisible(index);
-            if (takeFocus) GetItemAt(index)->SetFocus();
+            if (takeFocus)
+                if (CControlUI* row = GetItemAt(index)) row->SetFocus();
             if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, index, 0);
         }
         return true;
     }
-    CControlUI* row = GetItemAt(index);
-    IListItemUI* item = AsListItem(row);
-    if (!item || !item->Select(true, triggerEvent)) return false;
-    int old = m_iCurSel;
-    m_iCurSel = index;
-    AddToSelection(index);
+    if (!IsSelectable(index)) return false;
+    int old = m_sel.Current();
+    m_sel.Set(index, true);
+    m_sel.SetCurrent(index);
     EnsureVisible(index);
-    if (takeFocus) row->SetFocus();
-    if (m_iCurSel != old && m_pManager)
-        m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, index, 0);
+    CControlUI* row = GetItemAt(index);
+    if (row) row->Invalidate();
+    if (takeFocus && row) row->SetFocus();
+    if (index != old && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, index, 0);
     return true;
 }
 
@@ -325,84 +389,55 @@ bool CListUI::SelectMultiItem(int index, bool takeFocus, bool triggerEvent) {
         UnSelectAllItems();
         return true;
     }
-    if (m_iAnchor == -1) m_iAnchor = m_iCurSel != -1 ? m_iCurSel : index;
-    CControlUI* row = GetItemAt(index);
-    IListItemUI* item = AsListItem(row);
-    if (!row || !row->IsEnabled() || !item) return false;
+    if (m_sel.Anchor() == -1) m_sel.SetAnchor(m_sel.Current() != -1 ? m_sel.Current() : index);
+    if (!IsSelectable(index)) return false;
     bool ctrl = m_pManager && m_pManager->IsKeyDown(VK_CONTROL);
     bool shift = m_pManager && m_pManager->IsKeyDown(VK_SHIFT);
     if (ctrl) {
-        if (IsSelectedIndex(index)) {
-            if (!item->SelectMulti(false)) return false;
-            if (m_iCurSel == index) m_iCurSel = -1;
-            RemoveFromSelection(index);
+        if (m_sel.Contains(index)) {
+            MarkItem(index, false);
+            if (m_sel.Current() == index) m_sel.SetCurrent(-1);
             return true;
         }
     } else if (shift) {
         UnSelectAllItems();
-        int lo = std::min(index, m_iAnchor), hi = std::max(index, m_iAnchor);
-        for (int i = lo; i <= hi; ++i) {
-            CControlUI* r = GetItemAt(i);
-            IListItemUI* it = AsListItem(r);
-            if (r && r->IsEnabled() && it && it->SelectMulti(true)) AddToSelection(i);
-        }
-        m_iCurSel = index;
+        MarkRange(index, m_sel.Anchor());
+        m_sel.SetCurrent(index);
         EnsureVisible(index);
-        if (takeFocus) row->SetFocus();
-        if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, index, m_iAnchor);
+        if (takeFocus)
+            if (CControlUI* row = GetItemAt(index)) row->SetFocus();
+        if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, index, m_sel.Anchor());
         return true;
     }
-    if (!item->SelectMulti(true)) return false;
-    m_iCurSel = index;
-    AddToSelection(index);
+    MarkItem(index, true);
+    m_sel.SetCurrent(index);
     EnsureVisible(index);
-    if (takeFocus) row->SetFocus();
+    if (takeFocus)
+        if (CControlUI* row = GetItemAt(index)) row->SetFocus();
     if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, index, 0);
     return true;
 }
 
 bool CListUI::UnSelectItem(int index, bool others) {
     if (others) {
-        std::vector<int> sel = m_aSelItems;
-        for (int i : sel) {
-            if (i == index) continue;
-            if (IListItemUI* item = AsListItem(GetItemAt(i))) item->SelectMulti(false);
-            RemoveFromSelection(i);
-        }
+        const bool had = m_sel.Contains(index);
+        m_sel.Clear();
+        if (had) m_sel.Set(index, true);
+        Invalidate();
         return true;
     }
-    if (!IsSelectedIndex(index)) return false;
-    if (IListItemUI* item = AsListItem(GetItemAt(index))) item->SelectMulti(false);
-    RemoveFromSelection(index);
-    if (m_iCurSel == index) m_iCurSel = -1;
+    if (!m_sel.Contains(index)) return false;
+    MarkItem(index, false);
+    if (m_sel.Current() == index) m_sel.SetCurrent(-1);
     return true;
 }
 
-void CListUI::SelectAllItems() {
-    for (int i = 0; i < GetCount(); ++i) {
-        CControlUI* r = GetItemAt(i);
-        IListItemUI* it = AsListItem(r);
-        if (r && r->IsEnabled() && it && it->SelectMulti(true)) AddToSelection(i);
-    }
-}
+void CListUI::SelectAllItems() { MarkRange(0, GetCount() - 1); }
 
 void CListUI::UnSelectAllItems() {
-    for (int i : m_aSelItems) {
-        CControlUI* r = GetItemAt(i);
-        if (r && r->IsEnabled()) {
-            if (IListItemUI* it = AsListItem(r)) it->SelectMulti(false);
-        }
-    }
-    m_aSelItems.clear();
-    m_iCurSel = -1;
-}
-
-int CListUI::GetNextSelItem(int index) const {
-    if (m_aSelItems.empty()) return -1;
-    if (index < 0) return m_aSelItems.front();
-    auto it = std::find(m_aSelItems.begin(), m_aSelItems.end(), index);
-    if (it == m_aSelItems.end() || it + 1 == m_aSelItems.end()) return -1;
-    return *(it + 1);
+    if (!m_sel.Empty()) Invalidate();
+    m_sel.Clear();
+    m_sel.SetCurrent(-1);
 }
 
 SIZE CListUI::GetScrollPos() const { return m_pList->GetScrollPos(); }
@@ -411,24 +446,188 @@ void CListUI::SetScrollPos(SIZE pos) { m_pList->SetScrollPos(pos); }
 
 void CListUI::EnsureVisible(int index) {
     if (m_pManager) m_pManager->UpdateLayout();
-    CControlUI* row = GetItemAt(index);
-    if (row && !IsRectEmpty(m_pList->GetPos())) m_pList->EnsureVisible(row->GetPos());
+    if (IsRectEmpty(m_pList->GetPos())) return;
+    if (m_pModel) {
+        if (index >= 0 && index < GetCount()) m_pList->EnsureVisible(RowRect(index));
+        return;
+    }
+    if (CControlUI* row = GetItemAt(index)) m_pList->EnsureVisible(row->GetPos());
 }
 
 bool CListUI::SortItems(CListBodyUI::CompareFunc compare, UINT_PTR data) {
+    if (m_pModel) return false;
     std::vector<CControlUI*> before(m_pList->Items());
     if (!m_pList->SortItems(compare, data)) return false;
-    auto remap = [&](int i) { return i < 0 ? i : m_pList->GetItemIndex(before[i]); };
-    for (int& i : m_aSelItems) i = remap(i);
-    m_iCurSel = remap(m_iCurSel);
-    m_iAnchor = remap(m_iAnchor);
+    std::unordered_map<CControlUI*, int> oldIndex;
+    for (size_t i = 0; i < before.size(); ++i) oldIndex[before[i]] = static_cast<int>(i);
+    std::vector<int> order;
+    order.reserve(before.size());
+    for (CControlUI* row : m_pList->Items()) order.push_back(oldIndex[row]);
+    m_sel.Remap(order);
     ReindexFrom(0);
+    ViewChanged(ListViewChange::kSort);
     return true;
+}
+
+// ---- model rows ----
+
+void CListUI::SetModel(IListModelUI* model, std::function<CControlUI*()> makeRow) {
+    m_pList->RemoveAll();
+    m_pModel = model;
+    m_makeRow = std::move(makeRow);
+    m_iRowHeight = 0;
+    if (m_pModel && m_makeRow) {
+        // The first row control tells the row height.
+        if (CControlUI* row = m_makeRow()) {
+            m_iRowHeight = row->GetFixedHeight();
+            if (IListItemUI* item = AsListItem(row)) item->SetOwner(this);
+            m_pList->CContainerUI::AddAt(row, 0);
+        }
+    }
+    if (m_iRowHeight <= 0) m_iRowHeight = 24;
+    ModelReset();
+}
+
+void CListUI::ModelReset() {
+    m_sel.Reset();
+    m_iFirstShown = m_iShownCount = 0;
+    m_bRebind = true;
+    m_pList->m_szScrollPos = SIZE{};
+    NeedUpdate();
+    ViewChanged(ListViewChange::kRefill);
+}
+
+bool CListUI::ReorderRows(const std::vector<int>& order) {
+    if (!m_pModel || static_cast<int>(order.size()) != GetCount()) return false;
+    m_pModel->Reorder(order);
+    m_sel.Remap(order);
+    m_bRebind = true;
+    NeedUpdate();
+    ViewChanged(ListViewChange::kSort);
+    return true;
+}
+
+void CListUI::BindModelRows() const {
+    // Rows asked for before the next layout pass are placed now, so callers
+    // see the rows of the model as it stands.
+    if (m_bRebind && !IsRectEmpty(m_pList->GetPos()))
+        const_cast<CListUI*>(this)->PlaceModelRows(m_pList->GetPos());
+}
+
+void CListUI::PlaceModelRows(RECT body) {
+    const int count = GetCount();
+    const long h = m_iRowHeight;
+    RECT inner = m_pList->InnerRect();
+    m_pList->UpdateScrollRange(h * count);
+    const long scroll = m_pList->m_szScrollPos.cy;
+    const int first = static_cast<int>(scroll / h);
+    int shown = 0;
+    if (count > 0 && RectHeight(inner) > 0)
+        shown = std::min(count, static_cast<int>((scroll + RectHeight(inner) - 1) / h) + 1) - first;
+    shown = std::max(shown, 0);
+    while (m_pList->GetCount() < shown && m_makeRow) {
+        CControlUI* row = m_makeRow();
+        if (!row) break;
+        if (IListItemUI* item = AsListItem(row)) item->SetOwner(this);
+        m_pList->CContainerUI::AddAt(row, m_pList->GetCount());
+    }
+    shown = std::min(shown, m_pList->GetCount());
+    const bool rebind = m_bRebind || first != m_iFirstShown || shown != m_iShownCount;
+    m_iFirstShown = first;
+    m_iShownCount = shown;
+    m_bRebind = false;
+    for (int slot = 0; slot < m_pList->GetCount(); ++slot) {
+        CControlUI* row = m_pList->GetItemAt(slot);
+        IListItemUI* item = AsListItem(row);
+        if (slot >= shown) {
+            // A spare row control: no row, nowhere.
+            if (item) item->SetIndex(-1);
+            row->SetTag(0);
+            row->SetPos(RECT{inner.left, inner.top, inner.left, inner.top}, false);
+            continue;
+        }
+        const int index = first + slot;
+        if (rebind) {
+            if (item) item->SetIndex(index);
+            m_pModel->Bind(index, row);
+        }
+        long top = inner.top + index * h - scroll;
+        row->SetPos(RECT{inner.left, top, inner.right, top + h}, false);
+    }
+    (void)body;
+}
+
+int CListUI::RowAtPoint(POINT pt) const {
+    RECT inner = m_pList->InnerRect();
+    if (!PtInRect(inner, pt)) return -1;
+    if (m_pModel) {
+        long y = pt.y - inner.top + m_pList->GetScrollPos().cy;
+        int index = static_cast<int>(y / m_iRowHeight);
+        return index < GetCount() ? index : -1;
+    }
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* row = m_pList->GetItemAt(i);
+        if (row->IsVisible() && PtInRect(row->GetPos(), pt)) return i;
+    }
+    return -1;
+}
+
+bool CListUI::RowsInRect(const RECT& rc, int* first, int* last) const {
+    *first = *last = -1;
+    if (m_pModel) {
+        RECT inner = m_pList->InnerRect();
+        if (GetCount() == 0 || rc.left >= inner.right || rc.right <= inner.left || rc.top >= rc.bottom)
+            return false;
+        const long h = m_iRowHeight;
+        const long base = inner.top - m_pList->GetScrollPos().cy;  // where row 0 starts
+        auto floorDiv = [](long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        long lo = floorDiv(rc.top - base, h);
+        long hi = floorDiv(rc.bottom - 1 - base, h);
+        lo = std::max(lo, 0L);
+        hi = std::min(hi, static_cast<long>(GetCount()) - 1);
+        if (lo > hi) return false;
+        *first = static_cast<int>(lo);
+        *last = static_cast<int>(hi);
+        return true;
+    }
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* row = m_pList->GetItemAt(i);
+        RECT overlap;
+        if (!row->IsVisible() || !IntersectRect(&overlap, row->GetPos(), rc)) continue;
+        if (*first < 0) *first = i;
+        *last = i;
+    }
+    return *first >= 0;
+}
+
+RECT CListUI::RowRect(int index) const {
+    if (!m_pModel) {
+        CControlUI* row = m_pList->GetItemAt(index);
+        return row ? row->GetPos() : RECT{};
+    }
+    RECT inner = m_pList->InnerRect();
+    long top = inner.top + static_cast<long>(index) * m_iRowHeight - m_pList->GetScrollPos().cy;
+    return RECT{inner.left, top, inner.right, top + m_iRowHeight};
+}
+
+UINT_PTR CListUI::GetRowTag(int index) const {
+    if (m_pModel) return index >= 0 && index < GetCount() ? m_pModel->Tag(index) : 0;
+    CControlUI* row = m_pList->GetItemAt(index);
+    return row ? row->GetTag() : 0;
+}
+
+std::string CListUI::GetCellText(int index, int column) const {
+    if (m_pModel) return index >= 0 && index < GetCount() ? m_pModel->Data(index, column) : std::string();
+    auto* cells = static_cast<CContainerUI*>(
+        m_pList->GetItemAt(index) ? m_pList->GetItemAt(index)->GetInterface("Container") : nullptr);
+    CControlUI* cell = cells ? cells->GetItemAt(column) : nullptr;
+    return cell ? cell->GetText() : std::string();
 }
 
 int CListUI::KeyTarget(int vk) const {
     int count = GetCount();
     auto shown = [this](int i) {
+        if (m_pModel) return true;
         CControlUI* row = GetItemAt(i);
         return row && row->IsVisible() && row->IsEnabled();
     };
@@ -436,6 +635,12 @@ int CListUI::KeyTarget(int vk) const {
     // (the last one found when fewer are left).
     auto walk = [&](int from, int step, int n) {
         int found = -1;
+        if (m_pModel) {
+            // Every model row is shown: straight to the row.
+            int target = std::clamp(from + step * n, 0, count - 1);
+            if (count == 0 || from + step < 0 || from + step >= count) return -1;
+            return target;
+        }
         for (int i = from + step; i >= 0 && i < count && n > 0; i += step) {
             if (!shown(i)) continue;
             found = i;
@@ -443,24 +648,30 @@ int CListUI::KeyTarget(int vk) const {
         }
         return found;
     };
+    const int cur = m_sel.Current();
     int page = 1;
-    if (CControlUI* row = GetItemAt(m_iCurSel >= 0 ? m_iCurSel : 0)) {
-        long rowHeight = row->GetHeight() > 0 ? row->GetHeight() : 1;
+    long rowHeight = m_iRowHeight;
+    if (!m_pModel) {
+        CControlUI* row = GetItemAt(cur >= 0 ? cur : 0);
+        rowHeight = row ? row->GetHeight() : 0;
+    }
+    if (m_pModel || GetItemAt(cur >= 0 ? cur : 0)) {
+        if (rowHeight <= 0) rowHeight = 1;
         page = std::max(1L, (m_pList->GetPos().bottom - m_pList->GetPos().top) / rowHeight - 1);
     }
     switch (vk) {
         case VK_UP:
-            return m_iCurSel < 0 ? walk(-1, 1, 1) : walk(m_iCurSel, -1, 1);
+            return cur < 0 ? walk(-1, 1, 1) : walk(cur, -1, 1);
         case VK_DOWN:
-            return walk(m_iCurSel, 1, 1);
+            return walk(cur, 1, 1);
         case VK_HOME:
             return walk(-1, 1, 1);
         case VK_END:
             return walk(count, -1, 1);
         case VK_PRIOR:
-            return m_iCurSel < 0 ? walk(-1, 1, 1) : walk(m_iCurSel, -1, page);
+            return cur < 0 ? walk(-1, 1, 1) : walk(cur, -1, page);
         case VK_NEXT:
-            return walk(m_iCurSel, 1, page);
+            return walk(cur, 1, page);
         default:
             return -1;
     }
@@ -587,28 +798,33 @@ void CListContainerElementUI::SetOwner(CControlUI* owner) {
 }
 
 bool CListContainerElementUI::Select(bool select, bool triggerEvent) {
-    if (!IsEnabled()) return false;
-    if (select == m_bSelected) return true;
-    m_bSelected = select;
+    if (!IsEnabled() || !m_pOwner) return false;
+    if (select == IsSelected()) return true;
     Invalidate();
+    if (!select) {
+        m_pOwner->MarkItem(m_iIndex, false);
+        return true;
+    }
     // Last: the notification this may send can remove the row.
-    if (select && m_pOwner) m_pOwner->SelectItem(m_iIndex, false, triggerEvent);
+    m_pOwner->SelectItem(m_iIndex, false, triggerEvent);
     return true;
 }
 
 bool CListContainerElementUI::SelectMulti(bool select) {
-    if (!IsEnabled()) return false;
-    if (select == m_bSelected) return true;
-    m_bSelected = select;
+    if (!IsEnabled() || !m_pOwner) return false;
+    m_pOwner->MarkItem(m_iIndex, select);
     Invalidate();
     return true;
 }
 
 void CListContainerElementUI::SetVisible(bool visible) {
+    // A selected row that goes out of sight leaves the selection (and the
+    // list has no current row then).
+    const bool wasShown = IsVisible();
     CHorizontalLayoutUI::SetVisible(visible);
-    if (!IsVisible() && m_bSelected) {
-        m_bSelected = false;
-        if (m_pOwner) m_pOwner->SelectItem(-1);
+    if (wasShown && !IsVisible() && IsSelected()) {
+        m_pOwner->MarkItem(m_iIndex, false);
+        m_pOwner->SelectItem(-1);
     }
 }
 
@@ -682,7 +898,7 @@ void CListContainerElementUI::PaintStatusImage(IRenderTarget& rt) {
     const std::string* image = &info->sBkImage;
     if (!IsEnabled()) {
         if (info->dwDisabledBkColor) bk = info->dwDisabledBkColor;
-    } else if (m_bSelected) {
+    } else if (IsSelected()) {
         bk = info->dwSelectedBkColor;
         if (!info->sSelectedImage.empty()) image = &info->sSelectedImage;
     } else if (m_bHot) {

@@ -7,6 +7,10 @@
 
 namespace DuiLib {
 
+namespace {
+CMenuWnd* g_current = nullptr;
+}  // namespace
+
 CMenuUI::CMenuUI() {
     m_pHeader->SetVisible(false);
     m_pList->EnableScrollBar(false);
@@ -99,6 +103,7 @@ AttrResult CMenuElementUI::SetAttribute(std::string_view name, std::string_view 
 }
 
 CMenuWnd* CMenuWnd::Show(HWND owner, const std::string& xmlFile, POINT screenPoint) {
+    if (g_current) g_current->Close(IDCANCEL);
     auto* menu = new CMenuWnd;
     menu->m_xmlFile = xmlFile;
     menu->m_point = screenPoint;
@@ -108,6 +113,7 @@ CMenuWnd* CMenuWnd::Show(HWND owner, const std::string& xmlFile, POINT screenPoi
         delete menu;
         return nullptr;
     }
+    g_current = menu;
     menu->ShowWindow(true, true);
     return menu;
 }
@@ -182,6 +188,11 @@ void CMenuWnd::Notify(TNotifyUI& msg) {
     if (msg.sType == DUI_MSGTYPE_ITEMCLICK) Pick(msg.pSender);
 }
 
-void CMenuWnd::OnFinalMessage(HWND) { delete this; }
+void CMenuWnd::OnFinalMessage(HWND) {
+    if (g_current == this) g_current = nullptr;
+    delete this;
+}
+
+CMenuWnd* CMenuWnd::Current() { return g_current; }
 
 }  // namespace DuiLib

@@ -44,6 +44,8 @@ class CMenuWnd : public CWindowWnd, public INotifyUI {
     // Opens the menu with its top-left at `screenPoint` (moved to stay on the
     // work area). nullptr when the layout cannot be built.
     static CMenuWnd* Show(HWND owner, const std::string& xmlFile, POINT screenPoint);
+    // The menu open now (one at a time: a new one closes the last), or nullptr.
+    static CMenuWnd* Current();
 
     const char* GetWindowClassName() const override { return "MenuWnd"; }
     void Notify(TNotifyUI& msg) override;

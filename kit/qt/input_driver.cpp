@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QUrl>
 
 #include "kit/qt/qt_window.h"
@@ -82,6 +83,15 @@ void RightClick(HWND window, POINT client) {
     SendMouse(window, QEvent::MouseButtonRelease, client, Qt::RightButton, Qt::NoButton, kNone);
 }
 
+void Wheel(HWND window, POINT client, int notches) {
+    QWidget* w = WidgetOf(window);
+    if (!w) return;
+    QPointF pt(client.x, client.y);
+    QWheelEvent e(pt, w->mapToGlobal(pt), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
 POINT Center(const RECT& rc) { return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}; }
 
 void Type(HWND window, const std::string& text) {
@@ -132,7 +142,8 @@ void Key(HWND window, int vk, unsigned modifiers) {
                                 {VK_LEFT, Qt::Key_Left}, {VK_RIGHT, Qt::Key_Right},
                                 {VK_HOME, Qt::Key_Home}, {VK_END, Qt::Key_End},
                                 {VK_PRIOR, Qt::Key_PageUp}, {VK_NEXT, Qt::Key_PageDown},
-                                {VK_APPS, Qt::Key_Menu}, {VK_F10, Qt::Key_F10}}) {
+                                {VK_APPS, Qt::Key_Menu}, {VK_F10, Qt::Key_F10},
+                                {VK_F2, Qt::Key_F2}}) {
                 if (v == vk) key = k;
             }
             if (vk >= 'A' && vk <= 'Z') key = Qt::Key_A + (vk - 'A');

@@ -19,6 +19,8 @@ void Release(HWND window, POINT client, unsigned modifiers = kNone);
 void Click(HWND window, POINT client, unsigned modifiers = kNone);
 void DoubleClick(HWND window, POINT client);
 void RightClick(HWND window, POINT client);
+// Turns the mouse wheel at a client point by `notches` (negative: towards the user).
+void Wheel(HWND window, POINT client, int notches);
 // The centre of a control's rectangle.
 POINT Center(const RECT& rc);
 // Types text into whatever has the keyboard focus in the window (the field

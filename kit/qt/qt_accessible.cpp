@@ -57,7 +57,11 @@ void CollectMeaningful(CControlUI* c, std::vector<CControlUI*>& out) {
 std::vector<CControlUI*> ChildrenOf(CControlUI* c) {
     std::vector<CControlUI*> out;
     if (CListUI* list = AsList(c)) {
-        for (int i = 0; i < list->GetCount(); ++i) {
+        // A model list's rows in view are the row controls it has, bound to
+        // the model's rows.
+        int first = 0, last = list->GetCount() - 1;
+        if (list->GetModel() && !list->RowsInRect(list->GetList()->GetPos(), &first, &last)) return out;
+        for (int i = first; i <= last; ++i) {
             CControlUI* row = list->GetItemAt(i);
             if (row && row->IsVisible()) out.push_back(row);
         }

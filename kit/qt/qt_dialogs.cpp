@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLibraryInfo>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
@@ -108,14 +109,12 @@ int QtDialogService::MessageBox(HWND owner, const std::string& text, const std::
         if (QAbstractButton* button = box.button(b.button))
             button->setText(QString::fromUtf8(b.text));
     }
-    if ((flags & MB_DEFBUTTON2) && box.buttons().size() > 1) {
-        // The buttons in the order of the flags' names: Yes/No, OK/Cancel, Retry/Cancel.
-        for (QMessageBox::StandardButton second : {QMessageBox::No, QMessageBox::Cancel}) {
-            if (QAbstractButton* b = box.button(second)) {
-                box.setDefaultButton(static_cast<QPushButton*>(b));
-                break;
-            }
-        }
+    if ((flags & MB_DEFMASK) == MB_DEFBUTTON2) {
+        // The second button of the set: No after Yes, Cancel after OK or Retry.
+        UINT type = flags & MB_TYPEMASK;
+        QMessageBox::StandardButton second =
+            (type == MB_YESNO || type == MB_YESNOCANCEL) ? QMessageBox::No : QMessageBox::Cancel;
+        if (box.button(second)) box.setDefaultButton(second);
     }
     if (flags & MB_SYSTEMMODAL) box.setWindowModality(Qt::ApplicationModal);
     switch (box.exec()) {
@@ -130,6 +129,35 @@ int QtDialogService::MessageBox(HWND owner, const std::string& text, const std::
         default:
             return IDCANCEL;
     }
+}
+
+ChoiceAnswer QtDialogService::Choose(const ChoiceRequest& r) {
+    QMessageBox box(OwnerWidget(r.owner));
+    box.setWindowTitle(QString::fromStdString(r.title));
+    box.setText(QString::fromStdString(r.text).replace("\r\n", "\n"));
+    box.setIcon(QMessageBox::Question);
+    std::vector<QPushButton*> buttons;
+    for (size_t i = 0; i < r.buttons.size(); ++i) {
+        const bool escape = static_cast<int>(i) == r.escapeButton;
+        buttons.push_back(box.addButton(QString::fromStdString(r.buttons[i]),
+                                        escape ? QMessageBox::RejectRole : QMessageBox::ActionRole));
+        if (escape) box.setEscapeButton(buttons.back());
+    }
+    if (r.defaultButton >= 0 && r.defaultButton < static_cast<int>(buttons.size()))
+        box.setDefaultButton(buttons[static_cast<size_t>(r.defaultButton)]);
+    QCheckBox* check = nullptr;
+    if (!r.checkLabel.empty()) {
+        check = new QCheckBox(QString::fromStdString(r.checkLabel));
+        box.setCheckBox(check);
+    }
+    box.exec();
+    ChoiceAnswer answer;
+    answer.button = r.escapeButton;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i]) answer.button = static_cast<int>(i);
+    }
+    answer.checked = check && check->isChecked();
+    return answer;
 }
 
 std::vector<std::string> QtDialogService::OpenFiles(const FileDialogRequest& r) {

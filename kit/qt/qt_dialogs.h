@@ -13,6 +13,7 @@ class QtDialogService : public IDialogService {
     std::vector<std::string> OpenFiles(const FileDialogRequest& request) override;
     std::string SaveFile(const FileDialogRequest& request) override;
     std::string BrowseFolder(const FileDialogRequest& request) override;
+    ChoiceAnswer Choose(const ChoiceRequest& request) override;
 };
 
 // Loads Qt's own Chinese texts (file dialogs, standard buttons) from the

@@ -75,6 +75,8 @@ int VirtualKey(int key) {
             return VK_CONTROL;
         case Qt::Key_Shift:
             return VK_SHIFT;
+        case Qt::Key_F2:
+            return VK_F2;
         case Qt::Key_F4:
             return VK_F4;
         case Qt::Key_F10:
@@ -217,6 +219,25 @@ void KitWidget::timerEvent(QTimerEvent* e) {
     auto it = native_->timers().find(e->timerId());
     if (it != native_->timers().end()) Send(WM_TIMER, it->second, 0);
 }
+
+namespace {
+
+// The field over a focused Edit. Enter is the field's own key: it reports
+// "return" once and ends there. QLineEdit leaves Enter unaccepted, so Qt would
+// hand the same key on to the window, and from there to whatever control took
+// the focus meanwhile (the page an Enter switches to, its first button).
+class FieldLineEdit : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        QLineEdit::keyPressEvent(e);
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) e->accept();
+    }
+};
+
+}  // namespace
 
 QtNativeWindow::QtNativeWindow(CWindowWnd* window, QWidget* parent, const std::string& title,
                                DWORD style, DWORD exStyle, const RECT& screen)
@@ -379,7 +400,7 @@ void QtNativeWindow::StartSystemMove() {
 
 void QtNativeWindow::ShowEdit(CEditUI* edit) {
     if (!lineEdit_) {
-        lineEdit_ = new QLineEdit(widget_);
+        lineEdit_ = new FieldLineEdit(widget_);
         lineEdit_->setFrame(false);
         QObject::connect(lineEdit_, &QLineEdit::textEdited, [this](const QString& text) {
             if (editing_) editing_->OnNativeTextChanged(text.toStdString());

@@ -13,6 +13,7 @@
 #include "kit/controls/edit.h"
 #include "ui/previews.h"
 #include "ui/texts.h"
+#include "vault/format_size.h"
 #include "vault/vault.h"
 #include "window_fixture.h"
 
@@ -52,6 +53,15 @@ class JobsWindowTest : public WindowTest {
     void Add(std::vector<std::string> paths) {
         dialogs_->answers = {IDNO};
         main().files().StartAddFiles(std::move(paths));
+        WaitForJob();
+    }
+    // Exports the first two rows of `list` into `folder` with the export button.
+    void ExportFirstTwoRows(CTrackListUI* list, const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        list->SelectItem(0);
+        list->SelectMultiItem(1);
+        dialogs_->folders = {folder};
+        Click("btnExportFile");
         WaitForJob();
     }
     // The vault on disk, opened with `password`.
@@ -102,15 +112,51 @@ TEST_F(JobsWindowTest, AddAndExportReportTheirOutcome) {
     ASSERT_EQ(list->GetCount(), 2);
     EXPECT_EQ(Find("labelStatusBar")->GetText(), "共 2 条目, 2 个文件 (39.06 KB)");
 
-    std::filesystem::create_directories(P("out"));
-    list->SelectItem(0);
-    list->SelectMultiItem(1);
-    dialogs_->folders = {P("out")};
-    Click("btnExportFile");
-    WaitForJob();
+    ExportFirstTwoRows(list, P("out"));
     EXPECT_EQ(LastMessage()->text, "已成功导出 2 个文件到\r\n " + P("out") + "，请妥善保管。");
     EXPECT_EQ(Slurp(P("out/a.txt")), Slurp(P("a.txt")));
     EXPECT_EQ(Slurp(P("out/b.bin")), Slurp(P("b.bin")));
+}
+
+// The file library's menu command "整理保险箱": the status line shows the
+// space a removed file left, the compaction gives it back (checked on disk)
+// and the list shows the files again; a second one has nothing to do.
+TEST_F(JobsWindowTest, CompactGivesBackTheSpaceOfRemovedFiles) {
+    WriteFile(P("a.txt"), 40000, 'a');
+    WriteFile(P("b.bin"), 300000, 'b');
+    WriteFile(P("c.txt"), 1000, 'c');
+    Add({P("a.txt"), P("b.bin"), P("c.txt")});
+    main().files().Show();
+    auto* list = static_cast<CTrackListUI*>(Find("listFiles"));
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(Find("labelStatusBar")->GetText(), "共 2 条目, 3 个文件 (333.01 KB)");
+    list->SelectItem(1, false, true);
+    dialogs_->answers = {IDOK};
+    Click("btnDeleteFile");
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(Find("labelStatusBar")->GetText(), "共 2 条目, 2 个文件 (40.04 KB), 可回收 292.97 KB");
+    const auto length = std::filesystem::file_size(P("v.kdx"));
+
+    list->SelectItem(0, false, true);
+    ClearMessages();
+    main().OnMenuCommand("menuCompact");
+    WaitForJob();
+    EXPECT_EQ(std::filesystem::file_size(P("v.kdx")), length - 300000);
+    EXPECT_EQ(LastMessage()->text, "整理保险箱完成，保险箱文件现在为 " +
+                                       vault::FormatSize(static_cast<int64_t>(length - 300000)) + "。");
+    EXPECT_TRUE(IsWindowEnabled(&main()));
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(Find("labelStatusBar")->GetText(), "共 2 条目, 2 个文件 (40.04 KB)");
+    // The rows show the new records: an export from them writes the files.
+    ExportFirstTwoRows(list, P("out"));
+    EXPECT_EQ(Slurp(P("out/a.txt")), Slurp(P("a.txt")));
+    EXPECT_EQ(Slurp(P("out/c.txt")), Slurp(P("c.txt")));
+
+    list->SelectItem(0, false, true);
+    ClearMessages();
+    main().OnMenuCommand("menuCompact");
+    EXPECT_EQ(LastMessage()->text, "保险箱没有可回收的空间");
+    EXPECT_TRUE(OpensWith("secret1"));
 }
 
 TEST_F(JobsWindowTest, CancelDuringAnAddLeavesAConsistentVault) {
@@ -129,12 +175,29 @@ TEST_F(JobsWindowTest, CancelDuringAnAddLeavesAConsistentVault) {
     EXPECT_TRUE(OpensWith("secret1"));
 }
 
-TEST_F(JobsWindowTest, ClosingDuringAJobStopsItFirst) {
+// The progress window opens over the main window, wherever that is. Closing
+// while the job runs asks first: Cancel keeps both running, OK stops the job
+// and closes.
+TEST_F(JobsWindowTest, ClosingDuringAJobAsksThenStopsItFirst) {
     WriteFile(P("big.bin"), 1);
     std::filesystem::resize_file(P("big.bin"), 1u << 30);
-    dialogs_->answers = {IDNO};
-    main().files().StartAddFiles({P("big.bin")});
     ui::CMainWnd* main = app_->mainWnd;
+    MoveWindow(main, 300, 200, 900, 600);
+    dialogs_->answers = {IDNO};
+    main->files().StartAddFiles({P("big.bin")});
+    RECT frame, box;
+    ASSERT_TRUE(GetWindowRect(main, &frame) && GetWindowRect(&progress(), &box));
+    EXPECT_EQ((box.left + box.right) / 2, (frame.left + frame.right) / 2);
+    EXPECT_EQ((box.top + box.bottom) / 2, (frame.top + frame.bottom) / 2);
+
+    dialogs_->answers = {IDCANCEL};
+    main->SendMessage(WM_CLOSE);
+    ASSERT_NE(LastMessage(), nullptr);
+    EXPECT_EQ(LastMessage()->text, "文件操作正在进行，要取消它并退出吗？");
+    EXPECT_EQ(LastMessage()->flags & MB_TYPEMASK, MB_OKCANCEL);
+    EXPECT_EQ(LastMessage()->flags & MB_DEFMASK, MB_DEFBUTTON2);
+    EXPECT_EQ(app_->mainWnd, main);
+    dialogs_->answers = {IDOK};
     main->SendMessage(WM_CLOSE);
     EXPECT_EQ(app_->mainWnd, nullptr);
     EXPECT_FALSE(app_->jobs.Busy());

@@ -2,21 +2,15 @@
 # Starts the real Corvex program under Xvfb: the window appears, a second
 # start exits 0 at once and leaves the first running and the settings
 # untouched, a start after a killed instance is not stopped by what it left,
-# and SIGTERM ends the program cleanly. Usage: smoke_xvfb.sh PATH/TO/Corvex
+# and SIGTERM ends the program cleanly.
+# Usage: smoke_xvfb.sh PATH/TO/Corvex [openbox]   (openbox: with a window manager)
 set -euo pipefail
 corvex=$1
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d)
-xvfb_pid=
-corvex_pid=
-cleanup() {
-  [[ -n $corvex_pid ]] && kill -9 "$corvex_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+wm=${2:-}
+tools=(Xvfb xdotool)
+[[ -n $wm ]] && tools+=("$wm" xprop)
+source "$(dirname "$0")/xvfb_session.sh"
+session_begin "${tools[@]}"
 fail() { echo "FAIL: $*"; kill -0 "$xvfb_pid" 2>/dev/null && echo "(Xvfb still running)" || echo "(Xvfb has ended)"; [[ -f $work/log ]] && sed -n 1,40p "$work/log"; exit 1; }
 
 # The program beside its own settings; the service address is a closed
@@ -27,11 +21,8 @@ mkdir -m 700 "$work/run" "$work/home"
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home TMPDIR=$work
 unset QT_QPA_PLATFORM
 
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb
+[[ $wm == openbox ]] && start_openbox
 
 # Starts Corvex and waits until its window exists. The X server now and then
 # refuses a new connection under load; a start that ends for that reason

@@ -55,6 +55,9 @@ TEST_F(StartupTest, FirstPageFollowsTheVaultSetting) {
         {P("good.kdx"), {}, "unlock", ""},
         {"", {"good.kdx"}, "unlock", ""},  // relative to the working folder
         {P("good.kdx"), {P("plain.kdx")}, "create", "你选择的文件不是有效的保险箱文件\r\n\r\n请重新选择"},
+        // A command-line path over 255 bytes is refused and said; the configured vault stays.
+        {P("good.kdx"), {"/" + std::string(300, 'a') + ".kdx"}, "unlock",
+         "命令行给出的保险箱路径超过255个字节，未能打开"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kdxfile + " " + (c.args.empty() ? "" : c.args[0]));

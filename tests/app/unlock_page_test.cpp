@@ -11,6 +11,7 @@
 #include "kit/qt/input_driver.h"
 #include "kit/window.h"
 #include "platform/settings.h"
+#include "ui/group_edit_wnd.h"
 #include "vault/vault.h"
 #include "window_fixture.h"
 
@@ -191,6 +192,31 @@ TEST_F(UnlockPageTest, LockIconAndIdleLockDiscardUnsavedTextAndSaySo) {
         Click("btnLock");
         ClearMessages();
     }
+}
+
+// Every dialog shares one frame: Escape closes it as its close button does and
+// gives the main window back; a dialog that is destroyed only forgets itself,
+// the program goes on.
+TEST_F(UnlockPageTest, DialogsCloseOnEscapeAndDestroyingOneKeepsTheProgram) {
+    TypeInto("editPasswordLogin", "secret1");
+    Click("btnUnlockLogin");
+    ASSERT_EQ(Page(), "library");
+    Click("btnModifyPassword");
+    ASSERT_TRUE(DuiLib::IsWindowVisible(app_->modifyPwdWnd));
+    ASSERT_FALSE(DuiLib::IsWindowEnabled(&main()));
+    DuiLib::input::Key(app_->modifyPwdWnd, DuiLib::VK_ESCAPE);
+    Flush();
+    EXPECT_FALSE(DuiLib::IsWindowVisible(app_->modifyPwdWnd));
+    EXPECT_TRUE(DuiLib::IsWindowEnabled(&main()));
+
+    ui::CGroupEditWnd* group = app_->groupEditWnd;
+    ASSERT_NE(group, nullptr);
+    DuiLib::DestroyWindow(group);  // the dialog deletes itself
+    Flush();
+    EXPECT_EQ(app_->groupEditWnd, nullptr);
+    ASSERT_NE(app_->mainWnd, nullptr);
+    Click("btnModifyPassword");  // the frame still answers
+    EXPECT_TRUE(DuiLib::IsWindowVisible(app_->modifyPwdWnd));
 }
 
 }  // namespace

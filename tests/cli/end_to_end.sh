@@ -21,7 +21,7 @@ pw | "$cli" create v.kdx --password-stdin >/dev/null 2>&1; check "create over an
 printf 'short\n' | "$cli" create w.kdx --password-stdin >/dev/null 2>&1; check "short password" 1 $?
 "$cli" check v.kdx >/dev/null; check check 0 $?
 echo "not a vault" > junk.kdx
-"$cli" check junk.kdx >/dev/null; check "check junk" 1 $?
+"$cli" check junk.kdx >/dev/null; check "check junk" 5 $?
 
 out=$("$cli" info v.kdx --json); check info 0 $?
 contains "info groups" '"groups" : 6' "$out"
@@ -43,8 +43,8 @@ contains "entry fields" $'GitHub\tme\thunter22\thttps://github.com\ttwo factor' 
 out=$(pw | "$cli" entries v.kdx --password-stdin); contains "password hidden" "********" "$out"
 
 head -c 100 /dev/urandom > other.jpg
-"$cli" entries v.kdx --unlock-file other.jpg >/dev/null 2>&1; check "wrong unlock file" 1 $?
-printf 'wrongpass\n' | "$cli" entries v.kdx --password-stdin >/dev/null 2>&1; check "wrong password" 1 $?
+"$cli" entries v.kdx --unlock-file other.jpg >/dev/null 2>&1; check "wrong unlock file" 3 $?
+printf 'wrongpass\n' | "$cli" entries v.kdx --password-stdin >/dev/null 2>&1; check "wrong password" 3 $?
 
 pw | "$cli" rm-entry v.kdx 0 --password-stdin; check rm-entry 0 $?
 pw | "$cli" rm-group v.kdx 10 --password-stdin; check rm-group 0 $?

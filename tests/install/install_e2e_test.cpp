@@ -155,7 +155,7 @@ TEST_F(InstallEndToEndTest, InstallThenUninstallRemovesExactlyWhatWasInstalled) 
     ASSERT_TRUE(
         uninstall::ReadInstallManifest(home_ + "/.config/Corvex/install.manifest", &manifest));
     EXPECT_EQ(manifest.install_dir, dir);
-    const std::vector<std::string> expected_files = {
+    std::vector<std::string> expected_files = {
         dir + "/Corvex",
         dir + "/Uninstall",
         Data("applications/Corvex/Corvex.desktop"),
@@ -164,8 +164,26 @@ TEST_F(InstallEndToEndTest, InstallThenUninstallRemovesExactlyWhatWasInstalled) 
         Data("icons/hicolor/scalable/apps/corvex.svg"),
         Data("mime/packages/corvex-kdx.xml"),
     };
+    // The command line, its messages, manual pages and completion, once built.
+    if (fs::exists(CORVEX_BUILD_DIR "/cli/corvex-cli") &&
+        fs::exists(CORVEX_BUILD_DIR "/man/man1/corvex-cli.1.gz")) {
+        for (const std::string& f :
+             {home_ + "/.local/bin/corvex-cli", Data("locale/zh_CN/LC_MESSAGES/corvex-cli.mo"),
+              Data("man/man1/corvex-cli.1.gz"), Data("man/man1/Corvex.1.gz"),
+              Data("bash-completion/completions/corvex-cli"), Data("zsh/site-functions/_corvex-cli")})
+            expected_files.push_back(f);
+    }
     EXPECT_EQ(manifest.files, expected_files);
     for (const std::string& f : expected_files) EXPECT_TRUE(fs::exists(f)) << f;
+    if (fs::exists(home_ + "/.local/bin/corvex-cli")) {
+        // man finds the pages through ~/.local/bin on PATH.
+        EXPECT_EQ(Shell("env -u MANPATH PATH=" + Quote(home_ + "/.local/bin") +
+                            ":/usr/bin:/bin man -w corvex-cli Corvex",
+                        &out),
+                  0)
+            << out;
+        EXPECT_EQ(out, Data("man/man1/corvex-cli.1.gz") + "\n" + Data("man/man1/Corvex.1.gz") + "\n");
+    }
 
     // The menu entries are valid and .kdx files are Corvex vaults that open in it.
     for (const char* entry :

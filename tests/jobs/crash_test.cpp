@@ -248,5 +248,68 @@ TEST(CrashTest, KilledAddOfManySmallFilesLosesNothing) {
               << " still there after removals), all intact\n";
 }
 
+// Compact killed at random moments: after every kill the vault opens with
+// every entry and every stored file intact, compacted or not.
+TEST(CrashTest, KilledCompactLosesNothing) {
+    TempDir dir;
+    const std::string path = dir / "compact.kdx";
+    std::mt19937 rng(20261218);
+    std::map<std::string, std::string> stored;  // name -> contents
+    size_t entries = 0;
+    {
+        vault::Vault v;
+        CreateVault(v, path);
+        entries = v.entries().size();
+    }
+    int kills = 0, compact_ms = 40, compacted = 0, next = 0;
+    for (int round = 0; kills < 30 && round < 60; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        {
+            // New gaps: two files in, the oldest one out.
+            vault::Vault v;
+            ASSERT_TRUE(OpenVault(v, path)) << v.last_error().ToString();
+            std::vector<std::string> paths;
+            for (int k = 0; k < 2; ++k) {
+                std::string name = "f" + std::to_string(next++);
+                stored[name] = Pattern(100000 + rng() % 1500000, rng());
+                WriteFile(dir / name, stored[name]);
+                paths.push_back(dir / name);
+            }
+            vault::JobProgress p;
+            RunAdd(v, p, nullptr, vault::kFileRootId, paths);
+            ASSERT_EQ(p.filesDone.load(), 2);
+            for (const std::string& f : paths) std::remove(f.c_str());
+            ASSERT_TRUE(v.RemoveFile(FindStored(v, stored.begin()->first)));
+            stored.erase(stored.begin());
+            ASSERT_GT(v.Reclaimable(), 0);
+        }
+        // Every fourth run goes to its end and tells how long a run takes
+        // now (the vault grows); the others die anywhere in that time.
+        const int kill_after =
+            round % 4 == 0 ? 60000 : static_cast<int>(rng() % (compact_ms * 5 / 4 + 1));
+        RunResult r =
+            RunCli({"compact", path, "--password-stdin"}, std::string(kPassword) + "\n", kill_after, dir);
+        if (!r.killed) {
+            ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+            if (round % 4 == 0) compact_ms = r.elapsed_ms;
+        }
+        kills += r.killed;
+
+        vault::Vault v;
+        ASSERT_TRUE(OpenVault(v, path)) << v.last_error().ToString() << "\n" << r.out << r.err;
+        compacted += v.Reclaimable() == 0;
+        EXPECT_EQ(v.entries().size(), entries);
+        EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
+        for (auto& [name, data] : stored) {
+            const vault::FileEntry* e = FindStored(v, name);
+            ASSERT_NE(e, nullptr) << name;
+            EXPECT_SAME_BYTES(Contents(v, *e, dir.path()), data) << name;
+        }
+    }
+    EXPECT_GE(kills, 15);
+    std::cout << "killed corvex-cli compact " << kills << " times; " << compacted
+              << " rounds ended compacted (killed or not); every file intact\n";
+}
+
 }  // namespace
 }  // namespace jobs_test

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "job_fixture.h"
 
@@ -133,6 +134,30 @@ TEST_F(ExportJobTest, PartialCopyLeavesExistingFilesAndLinksAlone) {
     EXPECT_EQ(names, (std::vector<std::string>{".f0.part", ".f1.part", "f0", "f1"}));
 }
 
+// An entry marked to keep never replaces anything: it takes the first free
+// numbered name, past a dangling link too; an unmarked one replaces.
+TEST_F(ExportJobTest, KeptEntriesTakeAFreeNumberedNameAndReplaceNothing) {
+    auto entries = Store({100, 300});
+    WriteFile(out + "/f0", "old f0");
+    WriteFile(out + "/f0 (1)", "old f0 (1)");
+    ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (out + "/f0 (2)").c_str()), 0);
+    WriteFile(out + "/f1", "old f1");
+    entries.push_back(entries[1]);
+    p.exportKeep = {1, 0, 1};
+    RunExport(v, p, &sink, out, entries);
+    EXPECT_TRUE(p.failures().empty());
+    EXPECT_EQ(ReadFile(out + "/f0"), "old f0");
+    EXPECT_EQ(ReadFile(out + "/f0 (1)"), "old f0 (1)");
+    EXPECT_SAME_BYTES(ReadFile(out + "/f0 (3)"), Pattern(100, 1));
+    EXPECT_SAME_BYTES(ReadFile(out + "/f1"), Pattern(300, 2));       // replaced, as agreed
+    EXPECT_SAME_BYTES(ReadFile(out + "/f1 (1)"), Pattern(300, 2));   // the kept second copy
+    for (auto [name, n, want] : {std::tuple{"notes.txt", 1, "notes (1).txt"},
+                                 {"a.tar.gz", 2, "a.tar (2).gz"},
+                                 {".bashrc", 1, ".bashrc (1)"},
+                                 {"README", 3, "README (3)"}})
+        EXPECT_EQ(vault::NumberedName(name, n), want);
+}
+
 TEST_F(ExportJobTest, UnusableStoredNamesFailThatEntryOnly) {
     auto entries = Store({10, 10});
     const char* bad[] = {"../escape", "a/b", "", ".", ".."};
@@ -209,6 +234,44 @@ TEST_F(ExportJobTest, PreviewWritesIntoAPrivateFolder) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     vault::RemovePreview(platform::FileSystem::Default(), p);
     EXPECT_FALSE(platform::FileSystem::Default()->Exists(platform::DirName(path)));
+}
+
+// Partial copies a killed export left are deleted by the next export into
+// that folder; anything else that merely looks like one stays.
+TEST_F(ExportJobTest, LeftoversOfAKilledExportGoAtTheNextExport) {
+    auto entries = Store({3000});
+    auto make = [this](const std::string& name, mode_t mode) {
+        WriteFile(out + "/" + name, "x");
+        ASSERT_EQ(::chmod((out + "/" + name).c_str(), mode), 0);
+    };
+    make(".f0.part", 0600);          // ours, left by a kill: goes
+    make(".photo.jpg.3.part", 0600);  // ours, another attempt's name: goes
+    make(".shared.part", 0644);      // not ours (other bits): stays
+    make("notes.part", 0600);        // not hidden: stays
+    make(".f0.partial", 0600);       // another ending: stays
+    make(".target", 0600);
+    ASSERT_EQ(::symlink(".target", (out + "/.link.part").c_str()), 0);  // a link: stays
+    make(".busy.part", 0600);  // being written by another export: stays
+    std::unique_ptr<platform::File> busy;
+    ASSERT_TRUE(platform::FileSystem::Default()
+                    ->Open(out + "/.busy.part", platform::OpenMode::kReadWrite, &busy)
+                    .ok());
+    ASSERT_TRUE(busy->LockExclusive().ok());
+    if (::geteuid() == 0) {
+        make(".foreign.part", 0600);  // another user's: stays
+        ASSERT_EQ(::chown((out + "/.foreign.part").c_str(), 65534, 65534), 0);
+    }
+
+    RunExport(v, p, &sink, out, entries);
+    EXPECT_EQ(p.filesDone.load(), 1);
+    EXPECT_SAME_BYTES(ReadFile(out + "/f0"), Pattern(3000, 1));
+    std::vector<std::string> names;
+    ASSERT_TRUE(platform::FileSystem::Default()->ListDirectory(out, &names).ok());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {".busy.part", ".f0.partial", ".link.part", ".shared.part",
+                                         ".target",    "f0",          "notes.part"};
+    if (::geteuid() == 0) expected.insert(expected.begin() + 2, ".foreign.part");
+    EXPECT_EQ(names, expected);
 }
 
 }  // namespace

@@ -152,10 +152,25 @@ inline void RunAdd(vault::Vault& v, vault::JobProgress& p, vault::JobSink* sink,
     vault::RunAddJob(v, p, paths);
 }
 
+// Stores files of the given names and sizes, each filled with
+// Pattern(size, size), in the file-library root.
+inline void StorePatternFiles(vault::Vault& v, vault::JobProgress& p, const TempDir& dir,
+                              const std::vector<std::pair<std::string, size_t>>& files) {
+    std::vector<std::string> paths;
+    for (auto& [name, size] : files) {
+        paths.push_back(dir / name);
+        WriteFile(paths.back(), Pattern(size, static_cast<unsigned>(size)));
+    }
+    RunAdd(v, p, nullptr, vault::kFileRootId, paths);
+    ASSERT_EQ(p.filesDone.load(), static_cast<int>(files.size()));
+}
+
 // Runs an export job on the calling thread.
 inline void RunExport(vault::Vault& v, vault::JobProgress& p, vault::JobSink* sink,
                       const std::string& folder, std::vector<vault::FileEntry> entries) {
+    std::vector<uint8_t> keep = std::move(p.exportKeep);  // set by the test, kept over the clear
     p.Clear();
+    p.exportKeep = std::move(keep);
     p.progressWindow = sink;
     p.totalFiles = static_cast<int32_t>(entries.size());
     p.exportEntries = std::move(entries);

@@ -38,13 +38,7 @@ class RekeyJobTest : public ::testing::Test {
     }
 
     void Store(const std::vector<std::pair<std::string, size_t>>& files) {
-        std::vector<std::string> paths;
-        for (auto& [name, size] : files) {
-            paths.push_back(dir / name);
-            WriteFile(paths.back(), Pattern(size, static_cast<unsigned>(size)));
-        }
-        RunAdd(v, p, nullptr, kFileRootId, paths);
-        ASSERT_EQ(p.filesDone.load(), static_cast<int>(files.size()));
+        StorePatternFiles(v, p, dir, files);
     }
 
     // Starts the change and waits for its end; the JOB_END result.
@@ -227,6 +221,50 @@ TEST(RecoveryTest, LeftoversOfAnInterruptedChange) {
     held.reset();
     ASSERT_TRUE(vault::RecoverInterruptedRekey(fs, path).ok());
     EXPECT_FALSE(fs->Exists(vault::RekeyTempPath(path)));
+}
+
+TEST(RecoveryTest, AChangeInProgressKeepsCreateAndAttachAway) {
+    TempDir dir;
+    std::string path = dir / "v.kdx";
+    auto* fs = platform::FileSystem::Default();
+    {
+        vault::Vault v;
+        ASSERT_TRUE(v.Create(path, kPassword));
+    }
+    // Between the two renames of another program: the old vault is set
+    // aside and held, the vault's name is free.
+    ASSERT_TRUE(fs->Rename(path, vault::RekeySetAsidePath(path)).ok());
+    std::unique_ptr<platform::File> held;
+    ASSERT_TRUE(fs->Open(vault::RekeySetAsidePath(path), platform::OpenMode::kRead, &held).ok());
+    ASSERT_TRUE(held->LockExclusive().ok());
+    vault::Vault v;
+    EXPECT_FALSE(v.Create(path, kPassword));
+    EXPECT_TRUE(v.last_error().IsBusy()) << v.last_error().ToString();
+    EXPECT_FALSE(fs->Exists(path));
+    EXPECT_FALSE(v.Attach(path));
+    EXPECT_TRUE(v.last_error().IsBusy()) << v.last_error().ToString();
+    EXPECT_NE(v.last_error().message().find("changing its password"), std::string::npos);
+    held.reset();
+    // Left over once that program is gone: put back by the next Attach.
+    ASSERT_TRUE(v.Attach(path)) << v.last_error().ToString();
+}
+
+TEST(RecoveryTest, AnOldCopySetAsideGoesOnceTheVaultOpens) {
+    TempDir dir;
+    std::string path = dir / "v.kdx";
+    auto* fs = platform::FileSystem::Default();
+    {
+        vault::Vault v;
+        ASSERT_TRUE(v.Create(path, kPassword));
+        ASSERT_TRUE(v.AddDefaults());
+    }
+    WriteFile(vault::RekeySetAsidePath(path), ReadFile(path));
+    vault::Vault v;
+    ASSERT_TRUE(v.Attach(path));
+    EXPECT_TRUE(fs->Exists(vault::RekeySetAsidePath(path)));  // not opened yet
+    ASSERT_TRUE(v.VerifyPassword(kPassword));
+    ASSERT_TRUE(v.Load());
+    EXPECT_FALSE(fs->Exists(vault::RekeySetAsidePath(path)));
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ LRESULT TestWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 void TestWindow::Notify(TNotifyUI& msg) {
     notes.push_back(Note{msg.sType, msg.pSender ? msg.pSender->GetName() : "", msg.wParam,
                          msg.lParam, msg.pSender});
+    if (onNote) onNote(notes.back());
 }
 
 CControlUI* TestWindow::CreateControl(const char* className) {

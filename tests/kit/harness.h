@@ -59,6 +59,8 @@ class TestWindow : public DuiLib::CWindowWnd,
 
     DuiLib::CPaintManagerUI pm;
     std::vector<Note> notes;
+    // Called after each note is recorded (a test's reaction to it).
+    std::function<void(const Note&)> onNote;
     std::vector<Message> messages;
     std::vector<DuiLib::LayoutProblem> problems;
     bool destroyed = false;

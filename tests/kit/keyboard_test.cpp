@@ -214,5 +214,44 @@ TEST(KeyboardTest, EscapeActsAsTheDialogsCancelButton) {
     EXPECT_EQ(dialog.NotesOf("click").size(), 2u);
 }
 
+// A key is used once. Enter in a field whose "return" moves the focus (a page
+// switch) does not go on to the control focused meanwhile, and a button fires
+// on the release of the key that was pressed on it, never on a release alone.
+TEST(KeyboardTest, EnterIsUsedOnceAndButtonsFireOnTheirOwnKeyRelease) {
+    kittest::Setup();
+    TestWindow w("demo.xml");
+    ASSERT_TRUE(w.Open());
+    w.onNote = [&w](const kittest::Note& n) {
+        if (n.type == "return") w.pm.SetFocus(w.Find<CControlUI>("closebtn"));
+    };
+    in::Click(w, in::Center(w.Find<CControlUI>("edit")->GetPos()));
+    in::Key(w, VK_RETURN);
+    in::Flush();
+    EXPECT_EQ(w.NotesOf("return").size(), 1u);
+    EXPECT_EQ(Focused(w), "closebtn");
+    EXPECT_TRUE(w.NotesOf("click").empty());
+
+    struct Case {
+        std::vector<std::pair<UINT, int>> keys;  // WM_KEYDOWN/WM_KEYUP with a key
+        size_t clicks;
+    } cases[] = {
+        {{{WM_KEYUP, VK_RETURN}}, 0},                             // a release alone
+        {{{WM_KEYDOWN, VK_RETURN}}, 0},                           // not yet released
+        {{{WM_KEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}}, 1},    // released: fires
+        {{{WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_RETURN}}, 0},     // another key's release
+        {{{WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_SPACE}}, 1},
+        {{{WM_KEYDOWN, VK_RETURN}, {WM_KEYDOWN, VK_TAB}, {WM_KEYUP, VK_RETURN}}, 0},  // focus left
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(i++));
+        w.pm.SetFocus(w.Find<CControlUI>("closebtn"));
+        w.notes.clear();
+        for (auto [msg, vk] : c.keys) SendMessage(&w, msg, static_cast<WPARAM>(vk), 0);
+        in::Flush();
+        EXPECT_EQ(w.NotesOf("click").size(), c.clicks);
+    }
+}
+
 }  // namespace
 }  // namespace DuiLib

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <fstream>
+#include <stdlib.h>
 
 #include "harness.h"
 #include "kit/qt/qt_dialogs.h"
@@ -78,8 +79,10 @@ TEST(QtDialogsTest, MessageBoxButtonsSpeakChinese) {
 // second question (the windows ask their own); the dialog speaks Chinese.
 TEST(QtDialogsTest, SaveDialogDoesNotAskAboutAnExistingFile) {
     kittest::Setup();
-    auto dir = std::filesystem::temp_directory_path() / "corvex_kit_save_test";
-    std::filesystem::create_directories(dir);
+    // A folder of this run's own: runs side by side never share it.
+    std::string templ = (std::filesystem::temp_directory_path() / "corvex_kit_save_XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    const std::filesystem::path dir = templ;
     auto existing = dir / "exists.csv";
     std::ofstream(existing) << "x";
     bool asked = false;

@@ -18,6 +18,11 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string P(const char* name) { return (dir_ / name).string(); }
+    std::string Text(const std::string& path) {
+        std::string data;
+        EXPECT_TRUE(ReadWholeFile(fs_, path, &data).ok());
+        return data;
+    }
     FileSystem* fs_ = FileSystem::Default();
     std::filesystem::path dir_;
 };
@@ -51,6 +56,35 @@ TEST_F(FileSystemTest, OpenModes) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(fs_->Open(P("new"), OpenMode::kCreateNew, &f).ok());
     EXPECT_FALSE(fs_->Open(dir_.string(), OpenMode::kRead, &f).ok());  // a folder
+}
+
+// A new file never goes through a name already taken, a dangling link included.
+TEST_F(FileSystemTest, CreateNewNeverFollowsALink) {
+    ASSERT_EQ(::symlink(P("target").c_str(), P("link").c_str()), 0);
+    std::unique_ptr<File> f;
+    EXPECT_FALSE(fs_->Open(P("link"), OpenMode::kCreateNew, &f).ok());
+    EXPECT_FALSE(fs_->Exists(P("target")));
+}
+
+// The real call and the default one (a wrapper's) alike: a free name is
+// taken, a taken one is left as it is.
+TEST_F(FileSystemTest, RenameIfAbsent) {
+    struct Plain : platform::FileSystemWrapper {
+        Plain() : FileSystemWrapper(FileSystem::Default()) {}
+    } plain;
+    for (FileSystem* fs : {static_cast<FileSystem*>(fs_), static_cast<FileSystem*>(&plain)}) {
+        std::filesystem::remove(P("to"));
+        ASSERT_TRUE(WriteFileAtomically(fs_, P("from"), "new").ok());
+        bool existed = true;
+        ASSERT_TRUE(fs->RenameIfAbsent(P("from"), P("to"), &existed).ok());
+        EXPECT_FALSE(existed);
+        EXPECT_EQ(Text(P("to")), "new");
+        ASSERT_TRUE(WriteFileAtomically(fs_, P("from"), "newer").ok());
+        ASSERT_TRUE(fs->RenameIfAbsent(P("from"), P("to"), &existed).ok());
+        EXPECT_TRUE(existed);
+        EXPECT_EQ(Text(P("to")), "new");
+        EXPECT_EQ(Text(P("from")), "newer");
+    }
 }
 
 // Anything but a regular file is refused at once, in every mode: a FIFO

@@ -15,13 +15,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "online/request_client.h"
 #include "service/request_codec.h"
+#include "postgres_server.h"
 #include "service_process.h"
 
 namespace {
@@ -34,9 +37,10 @@ double MsSince(Clock::time_point start) {
 
 // A TCP connection to 127.0.0.1:port from `source` (another loopback address
 // counts as another client), with 5-second send and receive time-outs so
-// that no test waits for ever.
-int Connect(int port, const char* source = "127.0.0.1") {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// that no test waits for ever; or, `non_blocking`, one still connecting.
+int Connect(int port, const char* source = "127.0.0.1", bool non_blocking = false) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (non_blocking ? SOCK_NONBLOCK : 0), 0);
+    if (fd < 0) return -1;
     timeval tv{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
@@ -50,7 +54,8 @@ int Connect(int port, const char* source = "127.0.0.1") {
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(port));
     ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0 &&
+        !(non_blocking && errno == EINPROGRESS)) {
         ::close(fd);
         return -1;
     }
@@ -175,6 +180,126 @@ class Hostiles {
     std::vector<std::thread> threads_;
 };
 
+// Many connections from several loopback addresses, driven by one thread:
+// each sends `opening` once connected, then `trickle` every
+// `trickle_every`, counts what comes back, and when the service closes it
+// connects again after `reconnect_after`. Stopped by the destructor.
+class Swarm {
+  public:
+    struct Script {
+        std::string opening;
+        std::string trickle;  // "": nothing after the opening
+        std::chrono::milliseconds trickle_every{5000};
+        std::chrono::milliseconds reconnect_after{1000};
+    };
+
+    Swarm(int port, int connections, int addresses, Script script) : script_(std::move(script)) {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        slots_.resize(static_cast<size_t>(connections));
+        for (int i = 0; i < connections; ++i) {
+            slots_[size_t(i)].source = "127.0.2." + std::to_string(1 + i % addresses);
+        }
+        thread_ = std::thread([this, port] {
+            RunAsOutsider();
+            while (!stop_) {
+                Tick(port);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            for (Slot& slot : slots_) {
+                if (slot.fd >= 0) ::close(slot.fd);
+            }
+        });
+    }
+    ~Swarm() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    int open() const { return open_; }
+    int answers() const { return answers_; }  // answers that began "HTTP/1.1 "
+    int closed() const { return closed_; }    // connections the service ended
+    // Bodies of the answers, as far as they came in one read.
+    std::vector<std::string> TakeBodies() {
+        std::lock_guard<std::mutex> lock(mu_);
+        return std::move(bodies_);
+    }
+
+  private:
+    struct Slot {
+        std::string source;
+        int fd = -1;
+        bool opened = false;  // the opening is sent
+        Clock::time_point next;  // next connect or trickle
+    };
+
+    void Tick(int port) {
+        auto now = Clock::now();
+        int open = 0;
+        for (Slot& slot : slots_) {
+            if (slot.fd < 0) {
+                if (now < slot.next) continue;
+                slot.fd = Connect(port, slot.source.c_str(), /*non_blocking=*/true);
+                slot.opened = false;
+                slot.next = now;
+            }
+            if (slot.fd < 0) {
+                slot.next = now + script_.reconnect_after;
+                continue;
+            }
+            char buf[4096];
+            ssize_t n = ::recv(slot.fd, buf, sizeof(buf), MSG_DONTWAIT);
+            if (n > 0 && std::string_view(buf, size_t(n)).starts_with("HTTP/1.1 ")) {
+                ++answers_;
+                std::string in(buf, size_t(n));
+                size_t blank = in.find("\r\n\r\n");
+                std::lock_guard<std::mutex> lock(mu_);
+                if (blank != std::string::npos) bodies_.push_back(in.substr(blank + 4));
+            }
+            bool ended = n == 0 || (n < 0 && errno != EAGAIN && errno != ENOTCONN);
+            if (!ended && now >= slot.next) {
+                const std::string& data = slot.opened ? script_.trickle : script_.opening;
+                ssize_t sent = data.empty() ? 0 : ::send(slot.fd, data.data(), data.size(),
+                                                         MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (sent > 0 || data.empty()) {
+                    slot.opened = true;
+                    slot.next = now + script_.trickle_every;
+                } else if (errno != EAGAIN && errno != ENOTCONN) {
+                    ended = true;
+                }
+            }
+            if (ended) {
+                ::close(slot.fd);
+                slot.fd = -1;
+                slot.next = now + script_.reconnect_after;
+                ++closed_;
+            } else {
+                ++open;
+            }
+        }
+        open_ = open;
+    }
+
+    Script script_;
+    std::vector<Slot> slots_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> open_{0}, answers_{0}, closed_{0};
+    std::mutex mu_;
+    std::vector<std::string> bodies_;
+    std::thread thread_;
+};
+
+// Percentiles of latencies in ms, printed and returned as {p50, p99}.
+std::pair<double, double> Percentiles(std::vector<double> ms, const char* what) {
+    std::sort(ms.begin(), ms.end());
+    double p50 = ms[ms.size() / 2], p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    std::printf("%s: good request p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu requests)\n", what,
+                p50, p99, ms.back(), ms.size());
+    return {p50, p99};
+}
+
 class HostileClientsTest : public ::testing::Test {
   protected:
     // A version query that must pass the client's check; its latency in ms,
@@ -221,6 +346,7 @@ TEST_F(HostileClientsTest, GoodRequestsStayFastBesideSlowAndFloodingClients) {
 
 TEST_F(HostileClientsTest, OversizedAndMalformedRequestsAreRefusedAndTheServiceGoesOn) {
     ASSERT_TRUE(service_.Start());
+    service_test::WriteFile(service_.files_dir() + "/a", "file a");
     const std::string failed = service::kFailedAnswer;
     struct Case {
         const char* name;
@@ -247,6 +373,14 @@ TEST_F(HostileClientsTest, OversizedAndMalformedRequestsAreRefusedAndTheServiceG
         {"header line without a colon", "GET / HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n", 400,
          "*"},
         {"unknown HTTP version", "GET / HTTP/9.9\r\nHost: x\r\n\r\n", 505, "*"},
+        {"HTTP/1.7", "GET /files/a HTTP/1.7\r\nHost: x\r\n\r\n", 505, "*"},
+        {"binary garbage without a line end", std::string("\x01\x00\xff\xfegarbage", 11), 0, ""},
+        {"empty lines only", "\r\n\r\n\r\n", 0, ""},
+        {"escaped NUL in the path", Get("/files/a%00.txt"), 400, "*"},
+        {"NUL byte in the path",
+         std::string("GET /files/a\0.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 58),
+         400, "*"},
+        {"one empty line before the request", "\r\n" + Get("/files/a"), 200, "file a"},
         {"POST",
          "POST /client/reportlog HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
          "Content-Length: 3\r\n\r\nabc",
@@ -285,15 +419,10 @@ TEST_F(HostileClientsTest, ConnectionsAreLimitedPerAddressAndInAll) {
     EXPECT_LT(TimedGoodRequest("127.0.0.2"), 100.0);
 
     // 20 more clients, each from an address of its own: 8 fit under the
-    // limit in all and are answered; the rest wait until connections end.
-    std::set<int> answered;  // of `waiting`
-    auto count_answered = [&answered](const std::vector<int>& fds) {
-        for (int fd : fds) {
-            char buf[4096];
-            if (::recv(fd, buf, sizeof(buf), MSG_DONTWAIT) > 0) answered.insert(fd);
-        }
-        return answered.size();
-    };
+    // limit in all; for the other 12 the service closes idle connections
+    // of the first address, which have sent nothing for the longest time
+    // (a second old, so no longer spared as young).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     std::vector<int> waiting;
     for (int i = 0; i < 20; ++i) {
         std::string source = "127.0.1." + std::to_string(i + 1);
@@ -303,10 +432,19 @@ TEST_F(HostileClientsTest, ConnectionsAreLimitedPerAddressAndInAll) {
         waiting.push_back(fd);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(count_answered(waiting), 8u);
+    int answered = 0;
+    for (int fd : waiting) {
+        char buf[4096];
+        answered += ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT) > 0;
+    }
+    EXPECT_EQ(answered, 20);
+    closed = 0;
+    for (int fd : idle) {
+        char c;
+        closed += fd >= 0 && ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    }
+    EXPECT_EQ(closed, 40 - 16 + 12);
     for (int fd : idle) ::close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(count_answered(waiting), 20u);
     for (int fd : waiting) ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     TimedGoodRequest();
@@ -322,17 +460,20 @@ class ReportLoad {
                 for (int i = 0; !stop_ && i < 100000; ++i) {
                     std::string uuid = "load" + std::to_string(t);
                     std::string nonce = std::to_string(t * 1000000 + i);
+                    auto start = Clock::now();
                     HttpAnswer a = Exchange(
                         port, Get(ClientUrl(
                                   "/client/reportlog?uuid=" + uuid +
                                       "&softid=105&version=100&type=6&detail=" + std::to_string(i),
                                   nonce)));
                     if (a.status == 0) break;  // the service is gone
+                    double ms = MsSince(start);
                     std::string payload;
                     if (online::CheckResponse(1, nonce, a.body, &payload) == 1 &&
                         payload == "{\"status\":\"SUCCESS\"}") {
                         std::lock_guard<std::mutex> lock(mu_);
                         acknowledged_.insert(uuid + "/" + std::to_string(i));
+                        latencies_ms_.push_back(ms);
                     }
                 }
             });
@@ -349,11 +490,14 @@ class ReportLoad {
         return acknowledged_.size();
     }
     const std::set<std::string>& acknowledged() const { return acknowledged_; }
+    // Of each acknowledged report, from connecting to the answer.
+    const std::vector<double>& latencies_ms() const { return latencies_ms_; }
 
   private:
     std::atomic<bool> stop_{false};
     std::mutex mu_;
     std::set<std::string> acknowledged_;
+    std::vector<double> latencies_ms_;
     std::vector<std::thread> threads_;
 };
 
@@ -402,6 +546,160 @@ TEST_F(HostileClientsTest, SigtermStopsWithinASecondDespiteSlowClients) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_LT(ms, 1000.0);
     ExpectAllStored(service_.db_path(), load.acknowledged());
+}
+
+
+TEST_F(HostileClientsTest, TwoThousandSlowConnectionsDoNotCrowdOutAGoodClient) {
+    ASSERT_TRUE(service_.Start());
+    // 125 connections from each of 16 addresses (under the 128 an address
+    // may hold), each trickling a header one byte every 5 s and connecting
+    // again a second after the service closes it.
+    Swarm slow(service_.port(), 2000, 16,
+               {"GET /client/queryversion?v_=AAAA HTTP/1.1\r\nHost: x\r\nX-Slow: ", "a",
+                std::chrono::milliseconds(5000), std::chrono::milliseconds(1000)});
+    auto start = Clock::now();
+    while (slow.open() < 1500 && MsSince(start) < 10000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::vector<double> ms;
+    for (int i = 0; i < 150; ++i) {
+        ms.push_back(TimedGoodRequest());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    int open = slow.open();
+    slow.Stop();
+    auto [p50, p99] = Percentiles(ms, "beside 2,000 slow connections from 16 addresses");
+    std::printf("slow connections open at the end: %d\n", open);
+    // Every good request is answered (the bound leaves room for a loaded
+    // machine; the figures above are what it measured).
+    EXPECT_LT(p99, 1000.0);
+}
+
+TEST_F(HostileClientsTest, RequestHeadAndBodyHaveDeadlinesHoweverTheBytesTrickle) {
+    ASSERT_TRUE(service_.Start({"--head-timeout", "1", "--body-timeout", "2"}));
+    struct Case {
+        const char* name;
+        std::string opening, trickle;
+        double min_ms, max_ms;  // when the service closes it
+    } cases[] = {
+        {"nothing sent", "", "", 900, 1600},
+        {"head trickled", "GET /files/x HTTP/1.1\r\nHost: x\r\nX-Slow: ", "a", 900, 1600},
+        {"method trickled", "G", "E", 900, 1600},
+        {"body trickled",
+         "GET /files/x HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n", "a", 1900,
+         2600},
+    };
+    for (const Case& c : cases) {
+        int fd = Connect(service_.port());
+        ASSERT_GE(fd, 0);
+        auto start = Clock::now();
+        SendAll(fd, c.opening);
+        // One byte every 100 ms: never idle, never done.
+        bool open = true;
+        while (open && MsSince(start) < 5000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            char buf[512];
+            ssize_t n = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+            open = !(n == 0 || (n < 0 && errno != EAGAIN)) &&
+                   (c.trickle.empty() || SendAll(fd, c.trickle));
+        }
+        double ms = MsSince(start);
+        ::close(fd);
+        EXPECT_GT(ms, c.min_ms) << c.name;
+        EXPECT_LT(ms, c.max_ms) << c.name;
+    }
+    TimedGoodRequest();
+}
+
+
+TEST_F(HostileClientsTest, ReportsCommitPromptlyOnDiskAt64ConnectionsBesideAttackers) {
+    ASSERT_TRUE(service_.Start());
+    Hostiles hostiles;
+    for (int i = 0; i < 8; ++i) hostiles.AddSlow(service_.port());
+    for (int i = 0; i < 8; ++i) hostiles.AddFlood(service_.port());
+    ReportLoad load(service_.port(), 64);
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    load.Join();
+    hostiles.Stop();
+    ASSERT_GT(load.latencies_ms().size(), 100u);
+    auto [p50, p99] = Percentiles(load.latencies_ms(), "reports at 64 connections beside attackers");
+    std::printf("reports acknowledged: %zu in 4 s\n", load.acknowledged().size());
+    // Each is synced to the disk before its answer (the bound leaves room
+    // for a loaded machine; the figures above are what it measured).
+    EXPECT_LT(p99, 1000.0);
+    ExpectAllStored(service_.db_path(), load.acknowledged());
+}
+
+int OpenFiles(pid_t pid) {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(HostileClientsTest, StalledDatabaseHoldsNeitherOtherPagesNorTheStop) {
+    service_test::PostgresServer pg;
+    if (!pg.Start()) GTEST_SKIP() << "no PostgreSQL server could start: " << pg.error();
+    service_.set_db(pg.url());
+    ASSERT_TRUE(service_.Start());
+    service_test::WriteFile(service_.files_dir() + "/a", "file a");
+    const std::string report =
+        Get(ClientUrl("/client/reportlog?uuid=stall&softid=105&version=100&type=6&detail=1", "9"));
+    std::string payload;
+    ASSERT_EQ(online::CheckResponse(1, "9", Exchange(service_.port(), report).body, &payload), 1);
+    ASSERT_EQ(payload, "{\"status\":\"SUCCESS\"}");
+
+    pg.Pause();
+    auto paused = Clock::now();
+    // 1,024 connections from 16 addresses, each sending a report and, once
+    // answered, sending it again on a new connection 200 ms later.
+    Swarm reports(service_.port(), 1024, 16,
+                  {report, "", std::chrono::milliseconds(60000), std::chrono::milliseconds(200)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Files and version queries from another address go on.
+    std::vector<double> ms;
+    for (int i = 0; i < 60; ++i) {
+        ms.push_back(TimedGoodRequest());
+        auto start = Clock::now();
+        HttpAnswer file = Exchange(service_.port(), Get("/files/a"));
+        EXPECT_EQ(file.body, "file a");
+        ms.push_back(file.status == 200 ? MsSince(start) : 1e9);
+    }
+    auto [p50, p99] = Percentiles(ms, "beside 1,024 reports to a stalled database");
+    EXPECT_LT(p99, 1000.0);
+    // A report is answered FAILED within about 5 s (at once when too many
+    // wait already), so its client can send it again later.
+    auto start = Clock::now();
+    EXPECT_EQ(Exchange(service_.port(), report).body, service::kFailedAnswer);
+    EXPECT_LT(MsSince(start), 6000.0);
+    while (MsSince(paused) < 6500) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::string> bodies = reports.TakeBodies();
+    std::printf("reports answered during the stall: %zu\n", bodies.size());
+    EXPECT_GT(bodies.size(), 0u);
+    for (const std::string& body : bodies) ASSERT_EQ(body, service::kFailedAnswer);
+    // Clients that leave take their connections with them.
+    reports.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    int files = OpenFiles(service_.pid());
+    std::printf("open files of the service 5.5 s after the clients left: %d\n", files);
+    EXPECT_LT(files, 64);
+
+    // The stop does not wait for the database.
+    Swarm waiting(service_.port(), 64, 4,
+                  {report, "", std::chrono::milliseconds(60000), std::chrono::milliseconds(200)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    start = Clock::now();
+    int status = service_.Stop(SIGTERM);
+    double stop_ms = MsSince(start);
+    waiting.Stop();
+    std::printf("SIGTERM with the database stalled: stopped in %.0f ms\n", stop_ms);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(stop_ms, 1000.0);
+    pg.Resume();
+    ExpectAllStored(pg.url(), {"stall/1"});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace service_test {
 
@@ -77,7 +78,31 @@ bool PostgresServer::Start() {
     return true;
 }
 
+void PostgresServer::Signal(int sig) {
+    // The server's process (first line of postmaster.pid) and its children.
+    std::ifstream pid_file(dir_ + "/data/postmaster.pid");
+    pid_t server = 0;
+    pid_file >> server;
+    if (server <= 0) return;
+    std::vector<pid_t> processes = {server};
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == server) processes.push_back(std::atoi(entry.path().filename().c_str()));
+    }
+    // The children first, so that none is started by a running parent meanwhile.
+    for (auto p = processes.rbegin(); p != processes.rend(); ++p) ::kill(*p, sig);
+}
+
 PostgresServer::~PostgresServer() {
+    if (started_) Resume();
     if (started_) Run(bin_ + "/pg_ctl -D " + dir_ + "/data -w -t 30 -m immediate stop");
     std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);

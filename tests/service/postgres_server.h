@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace service_test {
@@ -21,8 +23,13 @@ class PostgresServer {
     // "postgresql:///postgres?host=<folder>&port=<port>&user=corvex"
     const std::string& url() const { return url_; }
     const std::string& error() const { return error_; }
+    // Stops (SIGSTOP) or continues (SIGCONT) the server and every process
+    // of it: a database that has stalled, and comes back.
+    void Pause() { Signal(SIGSTOP); }
+    void Resume() { Signal(SIGCONT); }
 
   private:
+    void Signal(int sig);
     // Runs `command` (a shell line) as the server's user; true on exit 0.
     bool Run(const std::string& command);
 

@@ -3,9 +3,14 @@
 // test authority only through `ca_file`) and through a verifying libcurl
 // client, and a client that finds another host name in the certificate
 // refuses the service.
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -137,6 +142,55 @@ TEST(ServiceTlsTest, ReportArrivesOverTlsAndAWrongHostNameIsRefused) {
     EXPECT_EQ(list[0]["uuid"].asString(), "overtls");
     EXPECT_EQ(list[1]["uuid"].asString(), "clientovertls");
     EXPECT_EQ(list[1]["detail"].asInt(), 20003);
+}
+
+// Whether a TLS handshake of exactly `version` with 127.0.0.1:port
+// succeeds. The client allows every version and cipher, so that only the
+// service decides.
+bool HandshakeSucceeds(int port, int version) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_security_level(ctx, 0);
+    SSL_CTX_set_cipher_list(ctx, "ALL:@SECLEVEL=0");
+    SSL_CTX_set_min_proto_version(ctx, version);
+    SSL_CTX_set_max_proto_version(ctx, version);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    bool ok = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0) {
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+        SSL_set_tlsext_host_name(ssl, "localhost");
+        ok = SSL_connect(ssl) == 1 && SSL_version(ssl) == version;
+        SSL_free(ssl);
+    }
+    ::close(fd);
+    SSL_CTX_free(ctx);
+    return ok;
+}
+
+TEST(ServiceTlsTest, OnlyTls12And13AreAccepted) {
+    service_test::TempDir dir;
+    ASSERT_TRUE(MakeCertificates(dir));
+    service_test::ServiceProcess service(dir.path());
+    ASSERT_TRUE(
+        service.Start({"--tls-cert", dir.File("server.pem"), "--tls-key", dir.File("server.key")}));
+    const struct {
+        int version;
+        bool accepted;
+    } cases[] = {{TLS1_VERSION, false},
+                 {TLS1_1_VERSION, false},
+                 {TLS1_2_VERSION, true},
+                 {TLS1_3_VERSION, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(HandshakeSucceeds(service.port(), c.version), c.accepted)
+            << "TLS version 0x" << std::hex << c.version;
+    }
 }
 
 TEST(ServiceTlsTest, UnreadableOrMismatchedKeysStopTheStart) {

@@ -2,8 +2,11 @@
 // preview, delete, sorting and the status line.
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 
+#include "kit/controls/menu.h"
 #include "library_fixture.h"
 #include "ui/library_texts.h"
 #include "ui/process_wnd.h"
@@ -135,6 +138,74 @@ TEST_F(FileLibraryTest, ExportWritesTheSelectedFilesAndPreviewHandsACopyToTheOpe
     EXPECT_TRUE(opened.empty());
 }
 
+// A clash with a file already in the folder is asked about: replace, keep both
+// (a free numbered name) or skip, "apply to all" answering the rest, Cancel
+// exporting nothing. Nothing is replaced without that answer.
+TEST_F(FileLibraryTest, ExportAsksBeforeReplacingAFileOfTheSameName) {
+    StoreTwoFiles();
+    enum { kReplace, kKeepBoth, kSkip, kCancel };
+    struct Case {
+        std::vector<ChoiceAnswer> answers;
+        size_t questions;
+        std::map<std::string, std::string> folder;  // what it holds afterwards
+    } cases[] = {
+        {{{kReplace, false}, {kSkip, false}}, 2, {{"a.txt", "alpha"}, {"b.txt", "old b"}}},
+        {{{kKeepBoth, true}}, 1,
+         {{"a.txt", "old a"}, {"a (1).txt", "alpha"}, {"b.txt", "old b"}, {"b (1).txt", "beta"}}},
+        {{{kSkip, true}}, 1, {{"a.txt", "old a"}, {"b.txt", "old b"}}},
+        {{{kCancel, false}}, 1, {{"a.txt", "old a"}, {"b.txt", "old b"}}},
+        {{{-1, false}}, 1, {{"a.txt", "old a"}, {"b.txt", "old b"}}},  // closed: as Cancel
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        const std::string out = dir + "/out" + std::to_string(n++);
+        ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+        WriteFile("out" + std::to_string(n - 1) + "/a.txt", "old a");
+        WriteFile("out" + std::to_string(n - 1) + "/b.txt", "old b");
+        Files()->UnSelectAllItems();
+        Files()->SelectMultiItem(0);
+        Files()->SelectMultiItem(1);
+        dialogs->folders = {out};
+        dialogs->choices = c.answers;
+        dialogs->answers = {IDOK};
+        const size_t before = dialogs->records.size();
+        ClickOn("btnExportFile");
+        Settle();
+        std::vector<const DialogRecord*> asked;
+        for (size_t i = before; i < dialogs->records.size(); ++i)
+            if (dialogs->records[i].kind == DialogRecord::Kind::kChoice) asked.push_back(&dialogs->records[i]);
+        ASSERT_EQ(asked.size(), c.questions);
+        EXPECT_EQ(asked[0]->text, "导出文件夹中已有名为“a.txt”的文件。");
+        EXPECT_EQ(asked[0]->choice.checkLabel, ui::texts::kExportApplyToAll);
+        EXPECT_EQ(asked[0]->choice.defaultButton, kKeepBoth);
+        if (asked.size() > 1) {
+            EXPECT_EQ(asked[1]->choice.checkLabel, "");  // the last clash
+        }
+        std::map<std::string, std::string> held;
+        for (const auto& f : std::filesystem::directory_iterator(out))
+            held[f.path().filename().string()] = ReadAll(f.path().string());
+        EXPECT_EQ(held, c.folder);
+        TakeMessages();
+    }
+}
+
+// "需要同时删除源文件吗?" answers No on Enter, and Cancel adds nothing.
+TEST_F(FileLibraryTest, TheDeleteSourcesQuestionDefaultsToNoAndCancelAddsNothing) {
+    const std::string a = WriteFile("a.txt", "alpha");
+    dialogs->answers = {IDCANCEL};
+    in::Drop(main, {a}, POINT{600, 300});
+    Settle();
+    ASSERT_FALSE(dialogs->records.empty());
+    const DialogRecord& asked = dialogs->records.back();
+    EXPECT_EQ(asked.text, "需要同时删除源文件吗?");
+    EXPECT_EQ(asked.flags & MB_TYPEMASK, MB_YESNOCANCEL);
+    EXPECT_EQ(asked.flags & MB_DEFMASK, MB_DEFBUTTON2);
+    EXPECT_FALSE(IsWindowVisible(main->processWnd()));
+    EXPECT_TRUE(StoredNames().empty());
+    EXPECT_EQ(ReadAll(a), "alpha");
+}
+
 TEST_F(FileLibraryTest, DeletingAsksRemovesFromDiskAndUpdatesTheStatusLine) {
     StoreTwoFiles();
     ClickOn("btnDeleteFile");
@@ -143,10 +214,50 @@ TEST_F(FileLibraryTest, DeletingAsksRemovesFromDiskAndUpdatesTheStatusLine) {
     Files()->SelectMultiItem(1);
     dialogs->answers = {IDOK};
     ClickOn("btnDeleteFile");
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"确定要从保险箱中删除这 2 个文件吗？"});
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"删除这 2 个文件？\r\n\r\na.txt\r\nb.txt"});
     EXPECT_TRUE(StoredNames().empty());
     EXPECT_EQ(Files()->GetCount(), 0);
     EXPECT_EQ(Status(), "共 0 条目, 0 个文件");
+}
+
+// A right-click acts on the row under the pointer: a row outside the selection
+// becomes the selection, a row inside keeps it, empty space opens no menu. The
+// question names what it deletes.
+TEST_F(FileLibraryTest, RowMenuActsOnTheRowUnderThePointerAndTheQuestionNamesIt) {
+    StoreTwoFiles();
+    struct Case {
+        std::vector<int> selected;
+        int rightClicked;  // -1: below the rows
+        const char* question;
+        std::vector<std::string> left;  // stored after answering
+    } cases[] = {
+        {{}, -1, nullptr, {"a.txt", "b.txt"}},
+        {{0, 1}, 1, "删除这 2 个文件？\r\n\r\na.txt\r\nb.txt", {"a.txt", "b.txt"}},  // cancelled
+        {{0}, 1, "删除文件“b.txt”？", {"a.txt"}},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(i++));
+        Files()->UnSelectAllItems();
+        for (int row : c.selected) Files()->SelectMultiItem(row);
+        RECT band = Files()->GetPos();
+        POINT at = c.rightClicked >= 0 ? in::Center(Files()->GetItemAt(c.rightClicked)->GetPos())
+                                       : POINT{band.left + 40, band.bottom - 5};
+        in::RightClick(main, at);
+        Settle();
+        CMenuWnd* menu = CMenuWnd::Current();
+        if (c.rightClicked < 0) {
+            EXPECT_EQ(menu, nullptr);
+            EXPECT_EQ(Files()->GetSelectItemCount(), 0);
+            continue;
+        }
+        ASSERT_NE(menu, nullptr);
+        dialogs->answers = {static_cast<int>(c.selected.size() > 1 ? IDCANCEL : IDOK)};
+        EXPECT_TRUE(menu->Choose("menuDelete"));
+        Settle();
+        EXPECT_EQ(TakeMessages(), std::vector<std::string>{c.question});
+        EXPECT_EQ(StoredNames(), c.left);
+    }
 }
 
 TEST_F(FileLibraryTest, FileHeadersSortByNameFullTimeAndSize) {

@@ -149,8 +149,21 @@ TEST_F(GroupTreeTest, AddingTheFirstTopGroupAddsATailAndSubGroupsGoUnderTheSelec
     ASSERT_EQ(Tree(2)->GetCount(), 2);
     EXPECT_FALSE(Tree(2)->GetItemAt(1)->IsVisible());
     Choose(2, "Photos");
+    // Collapsed first: the new sub-group opens its parent, whose arrow then
+    // says open (a nested parent too).
+    auto* photos = static_cast<CTreeNodeUI*>(Tree(2)->GetItemAt(NodeIndex(2, "Photos")));
+    photos->GetFolderButton()->SetCheck(true);
     EXPECT_TRUE(Command("menuGroupAdd", "2024").empty());
     EXPECT_EQ(Tree(2)->GetCount(), 3);
+    Choose(2, "2024");
+    EXPECT_TRUE(Command("menuGroupAdd", "May").empty());
+    for (const char* parent : {"Photos", "2024"}) {
+        SCOPED_TRACE(parent);
+        auto* node = static_cast<CTreeNodeUI*>(Tree(2)->GetItemAt(NodeIndex(2, parent)));
+        EXPECT_TRUE(node->IsExpanded());
+        EXPECT_NE(node->GetFolderButton()->GetNormalImage().find("group_has_child_open.png"),
+                  std::string::npos);
+    }
     auto disk = OnDisk();
     EXPECT_EQ(NamesUnder(*disk, IdOf(*disk, "Photos")), std::vector<std::string>{"2024"});
 }

@@ -16,12 +16,10 @@ using namespace DuiLib;
 
 namespace {
 
+// The TrackList controls register themselves (ui/track_list.h); the
+// windows' callback adds nothing else.
 struct TrackControlsCallback : IDialogBuilderCallback {
-    CControlUI* CreateControl(const char* cls) override {
-        if (strcasecmp(cls, "TrackList") == 0) return new CTrackListUI;
-        if (strcasecmp(cls, "TrackListElement") == 0) return new CTrackListElementUI;
-        return nullptr;
-    }
+    CControlUI* CreateControl(const char*) override { return nullptr; }
 };
 
 }  // namespace

@@ -112,9 +112,20 @@ int LibraryTest::NodeIndex(int library, const std::string& name) {
 
 std::vector<std::string> LibraryTest::Column(CTrackListUI* list, const char* cell) {
     std::vector<std::string> texts;
+    // Rows in view are read from their cells; the others (a model list has
+    // controls only for rows in view) from the same column of the model.
+    int column = -1;
+    for (int i = 0; i < list->GetCount() && column < 0; ++i) {
+        auto* row = static_cast<CContainerUI*>(list->GetItemAt(i) ? list->GetItemAt(i)->GetInterface("Container") : nullptr);
+        if (row) column = row->GetItemIndex(main->pm().FindSubControlByName(row, cell));
+    }
     for (int i = 0; i < list->GetCount(); ++i) {
-        CControlUI* c = main->pm().FindSubControlByName(list->GetItemAt(i), cell);
-        texts.push_back(c ? c->GetText() : "?");
+        if (CControlUI* row = list->GetItemAt(i)) {
+            CControlUI* c = main->pm().FindSubControlByName(row, cell);
+            texts.push_back(c ? c->GetText() : "?");
+        } else {
+            texts.push_back(column >= 0 ? list->GetCellText(i, column) : "?");
+        }
     }
     return texts;
 }

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "kit/controls/menu.h"
 #include "kit/window.h"
 #include "library_fixture.h"
 #include "ui/library_texts.h"
@@ -217,7 +218,7 @@ TEST_F(PasswordLibraryTest, DeletingSelectedRowsAsksAndRemovesThemInOneWrite) {
     SelectRows({1, 3});
     dialogs->answers = {IDCANCEL};
     ClickOn("btnDeleteItem");
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"确定要从保险箱中删除这 2 个密码条目吗？"});
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"删除这 2 个密码条目？\r\n\r\nb\r\nd"});
     EXPECT_EQ(OnDisk()->entries().size(), 4u);
     SelectRows({1, 3});
     dialogs->answers = {IDOK};
@@ -233,20 +234,24 @@ TEST_F(PasswordLibraryTest, ExportWritesOneLinePerSelectedEntryPrivatelyAndRepla
     ASSERT_TRUE(app->vault.AddEntry(1, "Bank", "alice", "pw1", "https://bank.example", "note 1"));
     ASSERT_TRUE(app->vault.AddEntry(1, "Shop, online", "", "pw2", "", ""));
     ASSERT_TRUE(app->vault.AddEntry(1, "论坛", "李", "", "http://bbs.example", ""));
+    ASSERT_TRUE(app->vault.AddEntry(1, "say \"hi\"", "two\nlines", "p\"w", "", ""));
     Reload();
     ShowRoot();
     ClickOn("btnExportItem");
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{ui::texts::kSelectEntriesToExport});
     const std::string target = WriteFile("MyPassword.txt", "old contents that must go");
-    SelectRows({0, 1, 2});
+    SelectRows({0, 1, 2, 3});
     dialogs->saved = {target};
     ClickOn("btnExportItem");
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"已成功导出 3 条信息到\r\n\r\n" + target +
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"已成功导出 4 条信息到\r\n\r\n" + target +
                                                        "，请妥善保管。"});
+    // Fields with a comma, a quote or a line break are quoted, so every line
+    // keeps its four columns; the others are written as they are.
     EXPECT_EQ(ReadAll(target),
               "Bank,alice,pw1,https://bank.example\r\n"
-              "Shop, online,,pw2,\r\n"
-              "论坛,李,,http://bbs.example\r\n");
+              "\"Shop, online\",,pw2,\r\n"
+              "论坛,李,,http://bbs.example\r\n"
+              "\"say \"\"hi\"\"\",\"two\nlines\",\"p\"\"w\",\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -287,8 +292,17 @@ TEST_F(PasswordLibraryTest, HeadersSortTheirColumnBothWaysAndOthersDoNot) {
         main->passwords().Fill(1);
         ClickOn(c.header);
         std::vector<std::string> up = Column(Items(), c.column);
+        const std::string upText = Find<CControlUI>(c.header)->GetText();
         ClickOn(c.header);
         std::vector<std::string> down = Column(Items(), c.column);
+        // The header shows the direction; the others show none.
+        EXPECT_EQ(upText.substr(upText.size() - 4), " ▲");
+        const std::string downText = Find<CControlUI>(c.header)->GetText();
+        EXPECT_EQ(downText.substr(downText.size() - 4), " ▼");
+        for (const char* other : {"header_item_title", "header_item_username", "header_item_address"})
+            if (std::string(other) != c.header) {
+                EXPECT_EQ(Find<CControlUI>(other)->GetText().find("▲"), std::string::npos) << other;
+            }
         std::vector<std::string> expectedDown(c.ascending.rbegin(), c.ascending.rend());
         if (std::string(c.header) == "header_item_address") {
             EXPECT_EQ(up, (std::vector<std::string>{"", "HTTPS://A", "https://b"}));
@@ -337,6 +351,79 @@ TEST_F(PasswordLibraryTest, CopiedPasswordsAreMarkedAndClearedOnlyWhileStillOnTh
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(GetClipboardText(), "");
+}
+
+// "复制密码" from a right-click, or from a row's "…", copies the password of
+// that row, not of the row selected before.
+TEST_F(PasswordLibraryTest, RowMenuCopiesThePasswordOfTheRowItOpenedOn) {
+    for (const char* t : {"a", "b", "c"})
+        ASSERT_TRUE(app->vault.AddEntry(1, t, "", std::string("pw-") + t, "", ""));
+    Reload();
+    ShowRoot();
+    struct Case {
+        std::vector<int> selected;
+        int row;
+        bool viaMore;
+        const char* copied;
+    } cases[] = {{{0}, 2, true, "pw-c"}, {{0}, 1, true, "pw-b"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copied);
+        SelectRows({});
+        for (int row : c.selected) Items()->SelectMultiItem(row);
+        CControlUI* row = Items()->GetItemAt(c.row);
+        if (c.viaMore)
+            ClickOn(main->pm().FindSubControlByName(row, "item_btnMore"));
+        else
+            in::RightClick(main, in::Center(row->GetPos()));
+        Settle();
+        CMenuWnd* menu = CMenuWnd::Current();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->Choose("menuCopyPwd"));
+        Settle();
+        EXPECT_EQ(GetClipboardText(), c.copied);
+        EXPECT_TRUE(Items()->IsSelectedIndex(c.row));
+    }
+    main->passwords().ClearClipboardSecret();
+}
+
+// The library's keys act as their buttons and menus do, on the current entry.
+TEST_F(PasswordLibraryTest, ShortcutKeysActOnTheCurrentEntry) {
+    ASSERT_TRUE(app->vault.AddEntry(1, "a", "user-a", "pw-a", "", ""));
+    ASSERT_TRUE(app->vault.AddEntry(1, "b", "user-b", "pw-b", "", ""));
+    Reload();
+    ShowRoot();
+    ClickOn(main->pm().FindSubControlByName(Items()->GetItemAt(1), "item_title"));
+    auto focused = [&] { return main->pm().GetFocus() ? main->pm().GetFocus()->GetName() : ""; };
+    struct Case {
+        int vk;
+        const char* typed;  // typed into the focus afterwards
+        std::function<void()> check;
+    } cases[] = {
+        {'C', "", [&] { EXPECT_EQ(GetClipboardText(), "pw-b"); }},
+        {'B', "", [&] { EXPECT_EQ(GetClipboardText(), "user-b"); }},
+        {'F', "", [&] { EXPECT_EQ(focused(), "editSearch"); }},
+        {'N', "new one",
+         [&] {
+             EXPECT_EQ(focused(), "editTitle");
+             EXPECT_EQ(Find<CEditUI>("editUserName")->GetText(), "");
+         }},
+        {'S', "", [&] { EXPECT_EQ(Text(OnDisk()->entries().back().title), "new one"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.vk)));
+        in::Key(main, c.vk, in::kCtrl);
+        Settle();
+        if (*c.typed) {
+            in::Type(main, c.typed);
+            Settle();
+        }
+        c.check();
+    }
+    main->passwords().ClearClipboardSecret();
+    // Ctrl+L locks.
+    in::Key(main, 'L', in::kCtrl);
+    Settle();
+    EXPECT_EQ(app->vault.state(), vault::VaultState::Locked);
 }
 
 TEST_F(PasswordLibraryTest, GeneratorFillsSixteenCharactersOfTheAlphabetAndShowToggles) {
@@ -404,6 +491,54 @@ TEST_F(PasswordLibraryTest, PressingACellShowsItsFullTextAndBelowTheRowsClearsTh
     EXPECT_FALSE(overlay->IsVisible());
     EXPECT_EQ(Items()->GetSelectItemCount(), 0);
     EXPECT_EQ(Find<CEditUI>("editTitle")->GetText(), "");
+}
+
+// The overlay belongs to the cell it was placed on: a sort, a scroll, a press
+// on another row or that row's "…" hide it, and it never reappears elsewhere.
+TEST_F(PasswordLibraryTest, TheOverlayHidesWhenItsCellMovesOrAnotherRowIsPressed) {
+    for (int i = 0; i < 30; ++i) {
+        char title[8];
+        std::snprintf(title, sizeof title, "t%02d", i);
+        ASSERT_TRUE(app->vault.AddEntry(1, title, "", std::string("pw") + title, "", "n"));
+    }
+    Reload();
+    ShowRoot();
+    auto* overlay = Find<CEditUI>("editMovable");
+    auto cell = [&](int row, const char* name) {
+        return main->pm().FindSubControlByName(Items()->GetItemAt(row), name);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"header click", [&] { ClickOn("header_item_title"); }},
+        {"another row's note", [&] { ClickOn(cell(1, "item_note")); }},
+        {"another row's …", [&] { ClickOn(cell(1, "item_btnMore")); }},
+        {"wheel", [&] { in::Wheel(main, in::Center(Items()->GetPos()), -3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Items()->SetScrollPos(SIZE{0, 0});
+        ClickOn(cell(0, "item_password"));
+        Settle();
+        ASSERT_TRUE(overlay->IsVisible());
+        const std::string shown = overlay->GetText();
+        c.act();
+        Settle();
+        EXPECT_FALSE(overlay->IsVisible()) << "still shows " << shown;
+        if (CMenuWnd* menu = CMenuWnd::Current()) menu->Close(IDCANCEL);
+        Settle();
+    }
+    // Pressing another row's password cell moves it there, with that row's text.
+    Items()->SetScrollPos(SIZE{0, 0});  // only the rows in view have cells
+    Settle();
+    ClickOn(cell(0, "item_password"));
+    Settle();
+    ClickOn(cell(2, "item_password"));
+    Settle();
+    ASSERT_TRUE(overlay->IsVisible());
+    EXPECT_EQ(overlay->GetPos().top, cell(2, "item_password")->GetPos().top);
+    EXPECT_EQ(overlay->GetText(), std::string("pw") + Column(Items(), "item_title")[2]);
 }
 
 TEST_F(PasswordLibraryTest, SearchFindsEntriesOfEveryGroupButNeverByPassword) {
@@ -491,7 +626,7 @@ TEST_F(PasswordLibraryTest, DeleteOnARowAsksToDeleteAndEnterMovesThroughTheField
     ClickOn(main->pm().FindSubControlByName(Items()->GetItemAt(0), "item_password"));
     dialogs->answers = {IDCANCEL};
     SendMessage(main, WM_KEYDOWN, VK_DELETE, 0);  // as the window receives the key
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"确定要从保险箱中删除这 1 个密码条目吗？"});
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"删除密码条目“Bank”？"});
     // Delete in an edit deletes nothing.
     Find<CEditUI>("editTitle")->SetFocus();
     SendMessage(main, WM_KEYDOWN, VK_DELETE, 0);

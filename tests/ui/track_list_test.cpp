@@ -40,11 +40,6 @@ struct Case {
 
 class TrackListTest : public ::testing::TestWithParam<Case> {};
 
-CControlUI* CreateTrackControls(const char* cls) {
-    if (strcasecmp(cls, "TrackList") == 0) return new CTrackListUI;
-    if (strcasecmp(cls, "TrackListElement") == 0) return new CTrackListElementUI;
-    return nullptr;
-}
 
 void Perform(HWND w, const std::vector<Step>& steps) {
     for (const Step& s : steps) {
@@ -68,7 +63,7 @@ void Perform(HWND w, const std::vector<Step>& steps) {
 TEST_P(TrackListTest, Gesture) {
     const Case& c = GetParam();
     kittest::Setup();
-    kittest::TestWindow w("tracklist.xml", CreateTrackControls);
+    kittest::TestWindow w("tracklist.xml");
     ASSERT_TRUE(w.Open());
     ASSERT_TRUE(w.problems.empty()) << w.problems[0].message;
     auto* list = w.Find<CTrackListUI>("list");
@@ -245,6 +240,46 @@ TEST(TrackListBasics, ClassBandAndDragSelectValue) {
     EXPECT_FALSE(list.IsDragSelect());
     CTrackListElementUI row;
     EXPECT_EQ(row.GetClass(), "TrackListElement");
+}
+
+// The same rules on model rows: row controls exist only for the rows in
+// view, yet a click, a drag across rows scrolled into view and a Shift+click
+// select by row index as on a list of row controls.
+TEST(TrackListModelRows, ClickDragAndShiftWorkAfterScrolling) {
+    struct Rows : IListModelUI {
+        int RowCount() const override { return 1000; }
+        std::string Data(int row, int) const override { return "row " + std::to_string(row); }
+        void Reorder(const std::vector<int>&) override {}
+    } model;
+    kittest::Setup();
+    kittest::TestWindow w("tracklist.xml");
+    ASSERT_TRUE(w.Open());
+    auto* list = w.Find<CTrackListUI>("list");
+    CDialogBuilder rows;
+    list->SetModel(&model, [&] { return rows.Create("trackrow.xml", &w, nullptr); });
+    w.pm.UpdateLayout();
+    EXPECT_LE(list->GetList()->GetCount(), 6);  // 100 pixels of 20-pixel rows
+    list->SetScrollPos(SIZE{0, 20 * 500});
+
+    in::Click(w, Row(1));
+    EXPECT_EQ(list->GetCurSel(), 501);
+    EXPECT_EQ(list->GetSelectedIndexes(), std::vector<int>{501});
+    w.notes.clear();
+    in::Press(w, Row(1));
+    in::Move(w, POINT{90, 100});
+    in::Move(w, Row(3));
+    in::Release(w, Row(3));
+    EXPECT_EQ(list->GetSelectedIndexes(), (std::vector<int>{501, 502, 503}));
+    EXPECT_EQ(list->GetCurSel(), 503);
+    EXPECT_EQ(w.NotesOf("itemselect").back().wParam, 503u);
+    EXPECT_EQ(w.NotesOf("itemselect").back().lParam, 501);
+    EXPECT_FALSE(list->GetBand()->IsVisible());
+    // Scrolled back to the top, Shift+click reaches back to the anchor.
+    list->SetScrollPos(SIZE{0, 0});
+    in::Click(w, Row(0), in::kShift);
+    EXPECT_EQ(list->GetSelectItemCount(), 502);
+    EXPECT_EQ(list->GetCurSel(), 0);
+    EXPECT_TRUE(dynamic_cast<IListItemUI*>(list->GetItemAt(0))->IsSelected());
 }
 
 }  // namespace

@@ -242,6 +242,49 @@ TEST_F(RecognitionTest, CutFileLibraryOpensDamagedAndIsNeverWritten) {
     EXPECT_TRUE(v.files().empty());
 }
 
+// A copy cut inside the content area: the records are sound and stay
+// listed, the cut files are named, and nothing is written to the file
+// library or the content area (an add would fill the gap with zeros).
+TEST_F(RecognitionTest, CutContentAreaOpensDamagedAndIsNeverWritten) {
+    const std::string whole = MakeFixture().Finish();
+    struct Case {
+        size_t length;
+        const char* named;  // in the damage report, or nullptr when sound
+    };
+    const Case cases[] = {
+        {5120000, "1 stored file is cut: a.txt"},
+        {5120000 + 10, "1 stored file is cut: a.txt"},
+        {5120000 + 40, "inside the content area"},  // only the free space is cut
+        {5120000 + 64, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string cut = whole.substr(0, c.length);
+        vault_test::WriteFile(P("cut.kdx"), cut);
+        platform::Status why;
+        EXPECT_TRUE(Vault::ProbeFile(P("cut.kdx"), &why));
+        Vault v;
+        ASSERT_TRUE(v.Attach(P("cut.kdx"))) << v.last_error().ToString();
+        ASSERT_TRUE(v.VerifyPassword(vault_test::kFixturePassword));
+        ASSERT_TRUE(v.Load()) << v.last_error().ToString();
+        EXPECT_EQ(v.files().size(), 2u);
+        if (!c.named) {
+            EXPECT_TRUE(why.ok()) << why.ToString();
+            EXPECT_TRUE(v.library_damage().ok());
+            continue;
+        }
+        EXPECT_NE(why.message().find(c.named), std::string::npos) << why.ToString();
+        EXPECT_NE(v.library_damage().message().find(c.named), std::string::npos);
+        ASSERT_NE(v.AddEntry(1, "still usable", "", "", "", ""), nullptr);
+        EXPECT_FALSE(v.WriteContent(64, "x", 1).ok());
+        EXPECT_FALSE(v.EnsureFileSection().ok());
+        EXPECT_FALSE(v.RemoveFile(&v.files().front()));
+        EXPECT_FALSE(v.SaveFileSection());
+        EXPECT_FALSE(v.CheckRewritable().ok());
+        EXPECT_EQ(vault_test::ReadFile(P("cut.kdx")).substr(1024000), cut.substr(1024000));
+    }
+}
+
 TEST_F(RecognitionTest, MissingFileIsNotAVault) {
     platform::Status why;
     EXPECT_FALSE(Vault::ProbeFile(P("none.kdx"), &why));

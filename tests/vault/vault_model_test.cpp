@@ -563,5 +563,96 @@ TEST_F(VaultModelTest, ASecondProgramIsKeptOut) {
     EXPECT_TRUE(second.Attach(P("v.kdx")));
 }
 
+
+TEST_F(VaultModelTest, EntriesAndFilesMoveAndFilesAreRenamed) {
+    Vault v;
+    CreateDefault(&v);
+    const PasswordEntry* first = &v.entries().front();
+    StoreFile(&v, 20, "report.pdf", "r");
+    StoreFile(&v, 21, "REPORT.PDF", "R");
+    const FileEntry* report = &v.files().front();
+
+    EXPECT_TRUE(v.MoveEntry(first, 11));
+    struct Refused {
+        int32_t group;
+        const char* why;
+    };
+    for (const Refused& r : {Refused{20, "password library"}, Refused{999, "password library"},
+                             Refused{kFileRootId, "password library"}}) {
+        EXPECT_FALSE(v.MoveEntry(first, r.group)) << r.group;
+        EXPECT_NE(v.last_error().message().find(r.why), std::string::npos);
+    }
+    EXPECT_EQ(first->groupId, 11);
+
+    EXPECT_FALSE(v.MoveFile(report, 21));  // "REPORT.PDF" is there, ASCII case aside
+    EXPECT_FALSE(v.MoveFile(report, 10));  // a password group
+    EXPECT_TRUE(v.MoveFile(report, 22));
+    EXPECT_EQ(report->groupId, 22);
+    for (const std::string& name : {std::string(), std::string("."), std::string(".."),
+                                    std::string("a/b"), std::string(256, 'n')}) {
+        EXPECT_FALSE(v.RenameFile(report, name)) << name;
+        EXPECT_EQ(Utf8(report->name), "report.pdf");
+    }
+    EXPECT_TRUE(v.RenameFile(report, "Report.pdf"));  // its own name in another case
+    EXPECT_TRUE(v.RenameFile(report, "年报.pdf"));
+    EXPECT_TRUE(v.MoveFile(report, 21));
+
+    Reopen(&v);
+    EXPECT_EQ(v.entries().front().groupId, 11);
+    EXPECT_EQ(StoredNamesOf(v, 21), (std::vector<std::string>{"年报.pdf", "REPORT.PDF"}));
+    EXPECT_EQ(ReadBack(&v, v.files().front()), "r");
+}
+
+// A move or rename whose save fails at its k-th write leaves memory as the
+// disk is, and the disk as it was.
+TEST_F(VaultModelTest, FailedMovesAndRenamesChangeNothing) {
+    FaultFs fs;
+    Vault v(&fs);
+    CreateDefault(&v);
+    StoreFile(&v, 20, "a", "aaa");
+    const PasswordEntry* entry = &v.entries().front();
+    const FileEntry* file = &v.files().front();
+    for (int k = 0; k < 3; ++k) {
+        const std::string before = ReadWhole(P("v.kdx"));
+        fs.writes_left = k;
+        const bool moved = v.MoveEntry(entry, 12);
+        fs.writes_left = k;
+        const bool file_moved = v.MoveFile(file, 22);
+        fs.writes_left = k;
+        const bool renamed = v.RenameFile(file, "b");
+        fs.writes_left = -1;
+        if (moved || file_moved || renamed) break;  // k writes suffice: saved
+        EXPECT_EQ(entry->groupId, 1) << k;
+        EXPECT_EQ(file->groupId, 20) << k;
+        EXPECT_EQ(Utf8(file->name), "a") << k;
+        EXPECT_EQ(ReadWhole(P("v.kdx")), before) << k;
+    }
+}
+
+TEST_F(VaultModelTest, DeferredIndexSavesWriteOnceAtTheEnd) {
+    FaultFs fs;
+    Vault v(&fs);
+    CreateDefault(&v);
+    const std::string before = ReadWhole(P("v.kdx"));
+    v.DeferIndexSaves(true);
+    const GroupRecord* g = v.AddGroup(v.NextGroupId(), 1, "batch");
+    ASSERT_NE(g, nullptr);
+    for (int i = 0; i < 100; ++i) ASSERT_NE(v.AddEntry(g->id, "t" + std::to_string(i), "u", "p", "", ""), nullptr);
+    EXPECT_TRUE(v.MoveEntry(&v.entries().front(), g->id));
+    EXPECT_TRUE(v.DeleteEntry(&v.entries().back()));
+    EXPECT_EQ(ReadWhole(P("v.kdx")), before);  // nothing written yet
+
+    fs.fail = true;  // the one save fails: the disk keeps the old index
+    EXPECT_FALSE(v.SaveIndex());
+    EXPECT_EQ(ReadWhole(P("v.kdx")).substr(0, before.size()), before);
+    fs.fail = false;
+    EXPECT_TRUE(v.SaveIndex());
+    v.DeferIndexSaves(false);
+    Reopen(&v);
+    EXPECT_EQ(v.groups().size(), 7u);
+    EXPECT_EQ(v.entries().size(), 101u);
+    EXPECT_EQ(v.entries().front().groupId, v.groups().back().id);
+}
+
 }  // namespace
 }  // namespace vault

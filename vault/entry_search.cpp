@@ -1,11 +1,11 @@
-#include "ui/entry_search.h"
+#include "vault/entry_search.h"
 
 #include <algorithm>
 
-#include "kit/text_order.h"
+#include "platform/case_fold.h"
 #include "vault/stored_text.h"
 
-namespace ui {
+namespace vault {
 
 namespace {
 
@@ -40,25 +40,22 @@ void EntrySearch::Invalidate() {
     built_ = false;
     lastQuery_.clear();
     lastHits_.clear();
-    pending.rows.clear();
-    pending.next = 0;
-    ++pending.generation;
 }
 
-void EntrySearch::Build(vault::Vault& vault) {
+void EntrySearch::Build(Vault& vault) {
     items_.clear();
     items_.reserve(vault.entries().size());
     std::string text;
-    for (const vault::PasswordEntry& e : vault.entries()) {
+    for (const PasswordEntry& e : vault.entries()) {
         Item item{&e, std::string()};
         for (int field = 0; field < 4; ++field) {
             text.clear();
             if (field == 1) {
                 if (!e.userName.empty()) vault.DecryptField(e.userName, &text);
             } else {
-                vault::DecodeText(field == 0 ? e.title : field == 2 ? e.address : e.note, &text);
+                DecodeText(field == 0 ? e.title : field == 2 ? e.address : e.note, &text);
             }
-            item.folded += DuiLib::FoldCase(text);
+            item.folded += platform::FoldCase(text);
             item.folded += '\n';
         }
         std::fill(text.begin(), text.end(), '\0');
@@ -67,10 +64,10 @@ void EntrySearch::Build(vault::Vault& vault) {
     built_ = true;
 }
 
-std::vector<const vault::PasswordEntry*> EntrySearch::Find(vault::Vault& vault,
+std::vector<const PasswordEntry*> EntrySearch::Find(Vault& vault,
                                                            const std::string& query) {
     if (!built_) Build(vault);
-    const std::string folded = DuiLib::FoldCase(query);
+    const std::string folded = platform::FoldCase(query);
     const std::vector<std::string> words = Words(folded);
     std::vector<size_t> hits;
     // Typing on narrows the previous results: every new word list that
@@ -87,10 +84,10 @@ std::vector<const vault::PasswordEntry*> EntrySearch::Find(vault::Vault& vault,
     }
     lastQuery_ = folded;
     lastHits_ = hits;
-    std::vector<const vault::PasswordEntry*> result;
+    std::vector<const PasswordEntry*> result;
     result.reserve(hits.size());
     for (size_t i : hits) result.push_back(items_[i].entry);
     return result;
 }
 
-}  // namespace ui
+}  // namespace vault
