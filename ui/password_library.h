@@ -93,6 +93,8 @@ class PasswordLibrary {
   private:
     // Shows `rows` as the list's rows (selection, scrolling and the overlay start afresh).
     void ShowRows(std::vector<const vault::PasswordEntry*> rows);
+    // Whether `entry` is still one of the vault's entries.
+    bool StillHeld(const vault::PasswordEntry* entry) const;
     // Chooses `entry`'s row (without loading it) when it is listed, else none.
     void SelectRowOf(const vault::PasswordEntry* entry);
     void CopyEditorPassword();
