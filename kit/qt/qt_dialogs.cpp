@@ -1,6 +1,8 @@
 #include "kit/qt/qt_dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QCheckBox>
@@ -51,6 +53,14 @@ constexpr ButtonText kButtonTexts[] = {
 };
 
 }  // namespace
+
+void RejectOpenDialogs() {
+    // Innermost first: a box opened over another goes before it.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (auto* dialog = qobject_cast<QDialog*>(*it); dialog && dialog->isVisible()) dialog->reject();
+    }
+}
 
 bool InstallChineseTexts() {
     static bool installed = false;
