@@ -30,6 +30,9 @@ namespace {
 
 constexpr UINT_PTR kLockTimerId = 8001;
 constexpr UINT kLockCheckMs = 10000;
+// How often a waiting lock looks again whether the boxes have closed or the job ended.
+constexpr UINT_PTR kLockRetryTimerId = 8003;
+constexpr UINT kLockRetryMs = 50;
 
 constexpr char kDropOneFile[] = "请只拖入一个文件作为解锁文件";
 constexpr char kDropNotFolder[] = "文件夹不能作为解锁文件，请拖入一个文件";
@@ -125,6 +128,10 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == kLockTimerId) {
                 LockIfIdle();
+                return 0;
+            }
+            if (wParam == kLockRetryTimerId) {
+                if (lockPending_) RequestLock();
                 return 0;
             }
             if (passwords_->OnClipboardTimer(wParam)) return 0;
@@ -365,6 +372,7 @@ void CMainWnd::ClosePath() {
     std::thread report = online::StartUsageReport(app_.online, online::kReportUsage, ReportDetail());
     if (report.joinable()) report.join();
     KillTimer(this, kLockTimerId);
+    KillTimer(this, kLockRetryTimerId);
     watch_->Stop();
     DestroyWindow(this);
 }
@@ -374,8 +382,26 @@ void CMainWnd::NoteInput() { lastInputTick_ = platform::TickMs(); }
 bool CMainWnd::LockIfIdle() {
     if (lockAfterMs_ <= 0 || app_.vault.state() != vault::VaultState::Open) return false;
     if (platform::TickMs() - lastInputTick_ < static_cast<uint64_t>(lockAfterMs_)) return false;
-    // No typed text and no running work is ever lost to a lock.
-    if (JobRunning() || AnyDialogOpen()) return false;
+    return RequestLock();
+}
+
+bool CMainWnd::RequestLock() {
+    if (app_.vault.state() != vault::VaultState::Open || closing_) {
+        lockPending_ = false;
+        KillTimer(this, kLockRetryTimerId);
+        return false;
+    }
+    // A running job is never cut short. Dialogs are left at once; a message
+    // box's or file dialog's caller must see its Cancel before the lists it
+    // may still use go away, so the lock follows once it has returned.
+    if (!JobRunning() && AnyDialogOpen()) CancelAllDialogs();
+    if (JobRunning() || DialogOpen()) {
+        if (!lockPending_) SetTimer(this, kLockRetryTimerId, kLockRetryMs);
+        lockPending_ = true;
+        return true;
+    }
+    lockPending_ = false;
+    KillTimer(this, kLockRetryTimerId);
     LockVault();
     return true;
 }

@@ -77,10 +77,17 @@ class CMainWnd : public DuiLib::CWindowWnd,
     void LockVault();
     // Milliseconds of idleness after which the vault locks (0 = never).
     void SetLockAfter(int64_t ms) { lockAfterMs_ = ms; }
-    // The auto-lock check: locks when the vault is open, the idle time has
-    // passed, and no job or dialog is in the way (unsaved entry text is
-    // discarded and named after the next unlock).
+    // The auto-lock check: when the vault is open and the idle time has
+    // passed, RequestLock (unsaved entry text is discarded and named after
+    // the next unlock). True when the vault locked or will once the open
+    // boxes have closed.
     bool LockIfIdle();
+    // Locks an open vault as soon as nothing holds it: every open message
+    // box, file dialog and dialog is answered with Cancel first, and the
+    // lock follows once their callers have returned; a running file job or
+    // password change postpones it until it ends. The idle lock and the
+    // desktop's session lock come here. False when the vault is not open.
+    bool RequestLock();
     // Input seen: the idle time starts again.
     void NoteInput();
 
@@ -156,6 +163,8 @@ class CMainWnd : public DuiLib::CWindowWnd,
     int64_t lockAfterMs_ = 0;
     uint64_t lastInputTick_ = 0;
     bool closing_ = false;
+    // A lock waits for the open boxes to close or the job to end.
+    bool lockPending_ = false;
     // The entry whose unsaved edit the last lock discarded (said after unlocking).
     std::string discardedEdit_;
 };

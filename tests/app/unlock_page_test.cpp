@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <QGuiApplication>
@@ -125,25 +126,77 @@ TEST_F(UnlockPageTest, CancelOnACreatePageReachedFromUnlockReturnsToIt) {
     EXPECT_EQ(Page(), "library");
 }
 
-TEST_F(UnlockPageTest, IdleVaultLocksUnlessSomethingIsOpen) {
-    TypeInto("editPasswordLogin", "secret1");
-    Click("btnUnlockLogin");
-    ASSERT_EQ(Page(), "library");
-    main().SetLockAfter(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // The change-password dialog is open: no lock.
-    Click("btnModifyPassword");
-    ASSERT_TRUE(DuiLib::IsWindowVisible(app_->modifyPwdWnd));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(main().LockIfIdle());
-    Click(app_->modifyPwdWnd, app_->modifyPwdWnd->pm().FindControl("btnCancel"));
-    EXPECT_TRUE(DuiLib::IsWindowEnabled(&main()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(main().LockIfIdle());
-    EXPECT_EQ(Page(), "unlock");
-    EXPECT_EQ(app_->vault.state(), vault::VaultState::Locked);
-    EXPECT_TRUE(app_->vault.entries().empty());
-    main().SetLockAfter(0);
+// The idle lock takes the screen from whatever is open: a file dialog, a
+// question or a dialog is answered with Cancel (what it would have done is
+// not done), typed text goes, and the vault locks once the caller returned.
+TEST_F(UnlockPageTest, IdleLockAnswersOpenBoxesAndDialogsWithCancel) {
+    MakeVault(P("second.kdx"), "secret2");
+    struct Case {
+        const char* name;
+        std::function<void()> open;  // through input; a box runs the lock while it shows
+        std::vector<std::string> afterUnlock;
+    } cases[] = {
+        {"open-file dialog",
+         [&] {
+             dialogs_->opened = {{P("second.kdx")}};  // what the person would have chosen
+             Click("btnOpenKDXFile");
+         },
+         {}},
+        {"save, discard or cancel question",
+         [&] {
+             Click("optItemLib");
+             TypeInto("editTitle", "draft");
+             dialogs_->answers = {DuiLib::IDYES};  // would have saved the draft
+             Click("listItems");                    // the empty list: ends the edit
+         },
+         {"保险箱锁定时，条目“draft”未保存的修改已被放弃"}},
+        {"change-password dialog",
+         [&] {
+             Click("btnModifyPassword");
+             Click(app_->modifyPwdWnd, app_->modifyPwdWnd->pm().FindControl("editPassword"));
+             DuiLib::input::Type(app_->modifyPwdWnd, "newpass1");
+             Flush();
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypeInto("editPasswordLogin", "secret1");
+        Click("btnUnlockLogin");
+        ASSERT_EQ(Page(), "library");
+        const size_t entries = app_->vault.entries().size();
+        main().SetLockAfter(1);
+        dialogs_->whileOpen = [this] {
+            dialogs_->whileOpen = nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_TRUE(main().LockIfIdle());
+            EXPECT_EQ(Page(), "library");  // not under the box's caller
+        };
+        c.open();
+        dialogs_->whileOpen = nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        main().LockIfIdle();  // the dialog case: no box ran the lock
+        for (int i = 0; i < 100 && Page() != "unlock"; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Flush();
+        }
+        main().SetLockAfter(0);
+        EXPECT_EQ(Page(), "unlock");
+        EXPECT_EQ(app_->vault.state(), vault::VaultState::Locked);
+        EXPECT_EQ(app_->vault.path(), P("v.kdx"));
+        EXPECT_FALSE(DuiLib::IsWindowVisible(app_->modifyPwdWnd));
+        EXPECT_EQ(app_->modifyPwdWnd->pm().FindControl("editPassword")->GetText(), "");
+        EXPECT_TRUE(DuiLib::IsWindowEnabled(&main()));
+        ClearMessages();
+        TypeInto("editPasswordLogin", "secret1");
+        Click("btnUnlockLogin");
+        ASSERT_EQ(Page(), "library");
+        EXPECT_EQ(app_->vault.entries().size(), entries);  // the draft was not saved
+        EXPECT_EQ(Messages(), c.afterUnlock);
+        main().LockVault();
+        dialogs_->answers.clear();
+        ClearMessages();
+    }
 }
 
 // The desktop's window title names the attached vault, and only then.
