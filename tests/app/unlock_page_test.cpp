@@ -126,15 +126,17 @@ TEST_F(UnlockPageTest, CancelOnACreatePageReachedFromUnlockReturnsToIt) {
     EXPECT_EQ(Page(), "library");
 }
 
-// The idle lock takes the screen from whatever is open: a file dialog, a
-// question or a dialog is answered with Cancel (what it would have done is
-// not done), typed text goes, and the vault locks once the caller returned.
+// The idle lock, and the desktop's session lock (with no idle time set),
+// take the screen from whatever is open: a file dialog, a question or a
+// dialog is answered with Cancel (what it would have done is not done),
+// typed text goes, and the vault locks once the caller returned.
 TEST_F(UnlockPageTest, IdleLockAnswersOpenBoxesAndDialogsWithCancel) {
     MakeVault(P("second.kdx"), "secret2");
     struct Case {
         const char* name;
         std::function<void()> open;  // through input; a box runs the lock while it shows
         std::vector<std::string> afterUnlock;
+        bool desktop = false;  // the session lock signal, not idleness
     } cases[] = {
         {"open-file dialog",
          [&] {
@@ -149,7 +151,8 @@ TEST_F(UnlockPageTest, IdleLockAnswersOpenBoxesAndDialogsWithCancel) {
              dialogs_->answers = {DuiLib::IDYES};  // would have saved the draft
              Click("listItems");                    // the empty list: ends the edit
          },
-         {"保险箱锁定时，条目“draft”未保存的修改已被放弃"}},
+         {"保险箱锁定时，条目“draft”未保存的修改已被放弃"},
+         true},
         {"change-password dialog",
          [&] {
              Click("btnModifyPassword");
@@ -165,17 +168,19 @@ TEST_F(UnlockPageTest, IdleLockAnswersOpenBoxesAndDialogsWithCancel) {
         Click("btnUnlockLogin");
         ASSERT_EQ(Page(), "library");
         const size_t entries = app_->vault.entries().size();
-        main().SetLockAfter(1);
-        dialogs_->whileOpen = [this] {
-            dialogs_->whileOpen = nullptr;
+        main().SetLockAfter(c.desktop ? 0 : 1);
+        auto lock = [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            EXPECT_TRUE(main().LockIfIdle());
+            return c.desktop ? main().RequestLock() : main().LockIfIdle();
+        };
+        dialogs_->whileOpen = [&] {
+            dialogs_->whileOpen = nullptr;
+            EXPECT_TRUE(lock());
             EXPECT_EQ(Page(), "library");  // not under the box's caller
         };
         c.open();
         dialogs_->whileOpen = nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        main().LockIfIdle();  // the dialog case: no box ran the lock
+        lock();  // the dialog case: no box ran the lock
         for (int i = 0; i < 100 && Page() != "unlock"; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             Flush();
