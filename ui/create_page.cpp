@@ -153,7 +153,7 @@ void CreatePage::Cancel() {
     switch (previousState_) {
         case vault::VaultState::Open:
             app_.vault.set_state(vault::VaultState::Open);
-            frame_.SetTitleLine(TitleFor(app_.vault.path()));
+            frame_.ShowVaultTitle();
             frame_.ShowLibraryPage(false);
             break;
         case vault::VaultState::Locked:

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "kit/backend.h"
 #include "kit/containers.h"
 #include "ui/dialog_base.h"
 #include "online/usage_report.h"
@@ -242,7 +243,7 @@ void CMainWnd::ShowUnlockPage() { unlockPage_->Show(); }
 void CMainWnd::ShowLibraryPage(bool refresh) {
     SwitchTo(Page::kLibrary);
     if (!refresh) return;
-    SetTitleLine(TitleFor(app_.vault.path()));
+    ShowVaultTitle();
     groups_->Fill();
     files_->Show();
     UpdateStatusBar();
@@ -350,7 +351,21 @@ bool CMainWnd::RefuseWhileJob(const char* text) {
     return true;
 }
 
-void CMainWnd::SetTitleLine(const std::string& text) { labelKdxFile_->SetText(text); }
+void CMainWnd::SetTitleLine(const std::string& text) {
+    labelKdxFile_->SetText(text);
+    labelKdxFile_->SetToolTip(std::string());
+}
+
+void CMainWnd::ShowVaultTitle() {
+    const std::string& path = app_.vault.path();
+    const FontInfo& font = pm_.GetFont(labelKdxFile_->GetFont());
+    const RECT pad = labelKdxFile_->GetTextPadding();
+    const int room = labelKdxFile_->GetFixedWidth() - pad.left - pad.right;
+    labelKdxFile_->SetText(TitleFor(path, [&](const std::string& text) {
+        return !Backend() || room <= 0 || Backend()->MeasureText(text, font).cx <= room;
+    }));
+    labelKdxFile_->SetToolTip(path);
+}
 
 int CMainWnd::ReportDetail() const {
     if (app_.vault.state() != vault::VaultState::Open) return 0;

@@ -66,6 +66,9 @@ class CMainWnd : public DuiLib::CWindowWnd,
     void SwitchTo(Page page);
     // The title line under the header.
     void SetTitleLine(const std::string& text);
+    // The title line names the attached vault: its path, shortened in the
+    // middle to fit the line, and the whole path as the line's tooltip.
+    void ShowVaultTitle();
 
     // Change password (the dialog, refused while a job runs).
     void ChangePassword();

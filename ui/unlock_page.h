@@ -4,6 +4,7 @@
 // password or its unlock file; also where opening another vault leads.
 // UI thread only.
 
+#include <functional>
 #include <string>
 
 #include "kit/controls/button.h"
@@ -41,8 +42,9 @@ class UnlockPage {
     DuiLib::CControlUI* btnByFile_ = nullptr;
 };
 
-// The title line "- <path>*", at most 255 bytes: a longer path keeps its
-// end (where the file name is), cut at a character boundary.
-std::string TitleFor(const std::string& path);
+// The title line "- <path>*" as `fits` takes it: a path too long for the
+// line gives way in its middle ("…"), the folders' end first, so the file
+// name stays whole; a name too long on its own keeps its start and its end. Cuts fall between characters.
+std::string TitleFor(const std::string& path, const std::function<bool(const std::string&)>& fits);
 
 }  // namespace ui

@@ -102,7 +102,7 @@ TEST_F(CreatePageTest, ThreeChineseCharactersAreSixBytesAndCreate) {
     EXPECT_EQ(Page(), "library");
     ExpectVault(P("cn.kdx"), "保险箱");
     EXPECT_EQ(platform::SettingsFile(P("Corvex.ini")).GetString("config", "kdxfile"), P("cn.kdx"));
-    EXPECT_EQ(Find("labelKdxFile")->GetText(), "- " + P("cn.kdx") + "*");
+    EXPECT_EQ(Find("labelKdxFile")->GetToolTip(), P("cn.kdx"));
     EXPECT_TRUE(Find("btnModifyPassword")->IsVisible());
     EXPECT_EQ(Find("labelStatusBar")->GetText(), "共 2 条目, 0 个文件");
 }

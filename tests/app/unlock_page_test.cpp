@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include "kit/backend.h"
 #include "kit/qt/input_driver.h"
 #include "kit/window.h"
 #include "platform/settings.h"
@@ -35,7 +36,7 @@ class UnlockPageTest : public WindowTest {
 };
 
 TEST_F(UnlockPageTest, WrongPasswordStaysRightPasswordOpens) {
-    EXPECT_EQ(Find("labelKdxFile")->GetText(), "- " + P("v.kdx") + "*");
+    EXPECT_EQ(Find("labelKdxFile")->GetToolTip(), P("v.kdx"));  // the text may be shortened
     EXPECT_TRUE(Find("btnSelectFileLogin")->IsEnabled());
     TypeInto("editPasswordLogin", "wrong-one");
     Click("btnUnlockLogin");
@@ -202,6 +203,51 @@ TEST_F(UnlockPageTest, IdleLockAnswersOpenBoxesAndDialogsWithCancel) {
         dialogs_->answers.clear();
         ClearMessages();
     }
+}
+
+// A vault path too long for the title line keeps its file name: the
+// folders give way in the middle, and the whole path is the line's tooltip.
+TEST_F(UnlockPageTest, LongVaultPathKeepsItsFileNameAndTellsTheWholePath) {
+    struct Case {
+        std::string path;
+        size_t room;  // bytes the line takes
+        std::string shown;
+    } cases[] = {
+        {"/a/b/v.kdx", 100, "- /a/b/v.kdx*"},
+        {"/home/ann/Documents/v.kdx", 20, "- /home/an…/v.kdx*"},
+        {"/文档/保险箱/v.kdx", 18, "- /文…/v.kdx*"},  // never half a character
+        {"/d/abcdefghij.kdx", 14, "- …/a…kdx*"},    // the name alone is too long
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui::TitleFor(c.path, [&](const std::string& t) { return t.size() <= c.room; }), c.shown)
+            << c.path;
+    }
+
+    std::string dir = P("");
+    for (char part : {'x', 'y', 'z'}) dir += "/" + std::string(50, part);
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/MyCoffer.kdx";
+    MakeVault(path, "secret1");
+    dialogs_->opened = {{path}};
+    Click("btnOpenKDXFile");
+    ASSERT_EQ(app_->vault.path(), path);
+    for (const char* page : {"unlock", "library"}) {
+        SCOPED_TRACE(page);
+        if (std::string(page) == "library") {
+            TypeInto("editPasswordLogin", "secret1");
+            Click("btnUnlockLogin");
+        }
+        ASSERT_EQ(Page(), page);
+        DuiLib::CControlUI* line = Find("labelKdxFile");
+        const std::string shown = line->GetText();
+        EXPECT_EQ(shown.rfind("- " + path.substr(0, 5), 0), 0u) << shown;
+        EXPECT_NE(shown.find("…/MyCoffer.kdx*"), std::string::npos) << shown;
+        EXPECT_LE(DuiLib::Backend()->MeasureText(shown, main().pm().GetFont(line->GetFont())).cx,
+                  line->GetFixedWidth());
+        EXPECT_EQ(line->GetToolTip(), path);
+    }
+    main().ShowCreatePage();
+    EXPECT_EQ(Find("labelKdxFile")->GetToolTip(), "");
 }
 
 // The desktop's window title names the attached vault, and only then.
