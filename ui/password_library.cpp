@@ -120,10 +120,11 @@ void PasswordLibrary::Fill(int32_t groupId) {
     ShowRows(std::move(rows));
 }
 
-void PasswordLibrary::ShowRows(std::vector<const vault::PasswordEntry*> rows) {
+void PasswordLibrary::ShowRows(std::vector<const vault::PasswordEntry*> rows, bool found) {
     HideFieldOverlay();
     ClearSortMarks(list_);
     rows_.rows() = std::move(rows);
+    rows_.SetShowGroups(found);
     editMovable_->SetVisible(false);
     rows_.ShowIn(list_, [this] { return rowBuilder_.Create("listitem.xml", &frame_, &frame_.pm()); });
 }
@@ -153,13 +154,12 @@ void PasswordLibrary::Search(const std::string& text) {
         Fill(shownGroup_);
         return;
     }
-    ShowRows(std::move(rows));
+    ShowRows(std::move(rows), true);
 }
 
 void PasswordLibrary::Refresh(int32_t groupId) {
     if (search_) search_->Invalidate();  // the entries changed
     if (editSearch_->GetText().find_first_not_of(" \t") != std::string::npos) {
-        shownGroup_ = groupId;
         Search(editSearch_->GetText());
     } else {
         Fill(groupId);

@@ -41,7 +41,8 @@ class PasswordLibrary {
     void SetVisible(bool visible);
     // Shows the entries of `groupId`.
     void Fill(int32_t groupId);
-    // Shows `groupId`'s entries, or the results again while a search is typed.
+    // Shows `groupId`'s entries, or the results again while a search is
+    // typed (the chosen group stays the tree's: the search's end shows it).
     void Refresh(int32_t groupId);
     // Shows the entries of every group that match `text` (empty: the chosen group).
     void Search(const std::string& text);
@@ -91,8 +92,9 @@ class PasswordLibrary {
     DuiLib::CTrackListUI* list() const { return list_; }
 
   private:
-    // Shows `rows` as the list's rows (selection, scrolling and the overlay start afresh).
-    void ShowRows(std::vector<const vault::PasswordEntry*> rows);
+    // Shows `rows` as the list's rows (selection, scrolling and the overlay
+    // start afresh); `found` rows (a search's) name their groups.
+    void ShowRows(std::vector<const vault::PasswordEntry*> rows, bool found = false);
     // Whether `entry` is still one of the vault's entries.
     bool StillHeld(const vault::PasswordEntry* entry) const;
     // Chooses `entry`'s row (without loading it) when it is listed, else none.

@@ -578,6 +578,40 @@ TEST_F(PasswordLibraryTest, SearchFindsEntriesOfEveryGroupButNeverByPassword) {
     EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"Mail", "Straße"}));
 }
 
+// Search results come from every group: each names its group in its
+// title's tooltip. Saving a result keeps the search shown and the tree's
+// group chosen, so ending the search shows the group the tree shows.
+TEST_F(PasswordLibraryTest, SearchResultsNameTheirGroupAndASaveKeepsTreeAndListInStep) {
+    const int32_t deep = AddGroup(AddGroup(1, "Work")->id, "Deep")->id;
+    ASSERT_TRUE(app->vault.AddEntry(1, "Bank", "", "p", "", ""));
+    ASSERT_TRUE(app->vault.AddEntry(deep, "Mail", "", "p", "", ""));
+    Reload();
+    ShowRoot();
+    Tree(1)->SelectItem(NodeIndex(1, "Work"), false, true);
+    in::Flush();
+    const int32_t work = main->passwords().shownGroup();
+    ASSERT_NE(work, deep);
+    TypeInto("editSearch", "a");  // Bank and Mail
+    ASSERT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"Bank", "Mail"}));
+    auto tooltip = [&](int row) {
+        return main->pm().FindSubControlByName(Items()->GetItemAt(row), "item_title")->GetToolTip();
+    };
+    EXPECT_EQ(tooltip(0), "Bank\n所在分组：（顶层）");
+    EXPECT_EQ(tooltip(1), "Mail\n所在分组：Work / Deep");
+
+    ClickOn(main->pm().FindSubControlByName(Items()->GetItemAt(1), "item_title"));
+    ASSERT_EQ(Find<CEditUI>("editTitle")->GetText(), "Mail");
+    TypeInto("editNote", "changed");
+    ClickOn("btnSaveItem");
+    EXPECT_EQ(Find<CEditUI>("editSearch")->GetText(), "a");
+    EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"Bank", "Mail"}));
+    EXPECT_EQ(main->passwords().shownGroup(), work);
+    ClickOn("btnClearSearch");
+    EXPECT_EQ(main->groups().SelectedGroupId(ui::Library::kPasswords), work);
+    EXPECT_EQ(main->passwords().shownGroup(), work);
+    EXPECT_TRUE(Column(Items(), "item_title").empty());  // Work itself holds no entry
+}
+
 }  // namespace
 }  // namespace librarytest
 
