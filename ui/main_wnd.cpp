@@ -132,7 +132,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             if (wParam == kLockRetryTimerId) {
-                if (lockPending_) RequestLock();
+                if (lockPending_) RequestLock(lockPendingIdle_);
                 return 0;
             }
             if (passwords_->OnClipboardTimer(wParam)) return 0;
@@ -392,15 +392,22 @@ void CMainWnd::ClosePath() {
     DestroyWindow(this);
 }
 
-void CMainWnd::NoteInput() { lastInputTick_ = platform::TickMs(); }
+void CMainWnd::NoteInput() {
+    lastInputTick_ = platform::TickMs();
+    // Someone works on while a job runs: the idle lock waiting for its end is off.
+    if (lockPending_ && lockPendingIdle_ && JobRunning()) {
+        lockPending_ = false;
+        KillTimer(this, kLockRetryTimerId);
+    }
+}
 
 bool CMainWnd::LockIfIdle() {
     if (lockAfterMs_ <= 0 || app_.vault.state() != vault::VaultState::Open) return false;
     if (platform::TickMs() - lastInputTick_ < static_cast<uint64_t>(lockAfterMs_)) return false;
-    return RequestLock();
+    return RequestLock(/*idle=*/true);
 }
 
-bool CMainWnd::RequestLock() {
+bool CMainWnd::RequestLock(bool idle) {
     if (app_.vault.state() != vault::VaultState::Open || closing_) {
         lockPending_ = false;
         KillTimer(this, kLockRetryTimerId);
@@ -411,7 +418,11 @@ bool CMainWnd::RequestLock() {
     // may still use go away, so the lock follows once it has returned.
     if (!JobRunning() && AnyDialogOpen()) CancelAllDialogs();
     if (JobRunning() || DialogOpen()) {
-        if (!lockPending_) SetTimer(this, kLockRetryTimerId, kLockRetryMs);
+        if (!lockPending_) {
+            SetTimer(this, kLockRetryTimerId, kLockRetryMs);
+            lockPendingIdle_ = idle;
+        }
+        lockPendingIdle_ = lockPendingIdle_ && idle;  // a desktop lock is never called off
         lockPending_ = true;
         return true;
     }

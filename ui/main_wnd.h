@@ -90,7 +90,8 @@ class CMainWnd : public DuiLib::CWindowWnd,
     // lock follows once their callers have returned; a running file job or
     // password change postpones it until it ends. The idle lock and the
     // desktop's session lock come here. False when the vault is not open.
-    bool RequestLock();
+    // An idle lock waiting for a job is called off by new input.
+    bool RequestLock(bool idle = false);
     // Input seen: the idle time starts again.
     void NoteInput();
 
@@ -168,6 +169,7 @@ class CMainWnd : public DuiLib::CWindowWnd,
     bool closing_ = false;
     // A lock waits for the open boxes to close or the job to end.
     bool lockPending_ = false;
+    bool lockPendingIdle_ = false;  // ... and only for idleness
     // The entry whose unsaved edit the last lock discarded (said after unlocking).
     std::string discardedEdit_;
 };
