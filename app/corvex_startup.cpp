@@ -89,6 +89,12 @@ bool CreateWindows(ui::AppContext& app, const StartupState& state) {
         return false;
     }
     main->SetLockAfter(static_cast<int64_t>(app.lockMinutes) * 60 * 1000);
+    // The desktop's session lock and a suspend lock the vault as its idle time does.
+    if (app.settings && ReadLockOnScreenLock(*app.settings)) {
+        WatchSessionLock(SessionLockSources{}, [&app] {
+            if (app.mainWnd) app.mainWnd->RequestLock();
+        });
+    }
     // The dialogs, one line each.
     if (!ui::MakeDialog(app, app.modifyPwdWnd)) return false;
     if (!ui::MakeDialog(app, app.groupEditWnd)) return false;

@@ -30,6 +30,13 @@ std::string ReadConfiguredVaultPath(const platform::SettingsFile& settings) {
     return path.size() > kMaxVaultPathBytes ? std::string() : path;
 }
 
+bool ReadLockOnScreenLock(const platform::SettingsFile& settings) {
+    // A word ("yes", "off") is not a number: the default stands.
+    const std::string text = settings.GetString(kSectionConfig, kKeyLockOnScreenLock, "");
+    if (text.find_first_of("0123456789") != 0) return true;
+    return settings.GetInt(kSectionConfig, kKeyLockOnScreenLock, 1) != 0;
+}
+
 CommandLineVault VaultPathFromCommandLine(const std::vector<std::string>& args,
                                           const std::string& cwd) {
     CommandLineVault result;

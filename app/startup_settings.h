@@ -15,6 +15,9 @@ inline constexpr char kKeyId[] = "id";
 inline constexpr char kKeyVersion[] = "version";
 inline constexpr char kKeyUuid[] = "uuid";
 inline constexpr char kKeyVaultFile[] = "kdxfile";
+// config/lockonscreenlock: 1 (the default) locks an open vault when the
+// desktop session locks or the machine goes to sleep; 0 leaves it open.
+inline constexpr char kKeyLockOnScreenLock[] = "lockonscreenlock";
 
 inline constexpr int kDefaultSoftId = 105;
 inline constexpr int kDefaultVersion = 100;
@@ -40,6 +43,10 @@ std::string ReadStoredMachineId(const platform::SettingsFile& settings);
 // config/kdxfile; empty when missing or longer than 255 bytes (a cut path
 // would name another file).
 std::string ReadConfiguredVaultPath(const platform::SettingsFile& settings);
+
+// config/lockonscreenlock: false only for 0; missing or unreadable is the
+// default, on.
+bool ReadLockOnScreenLock(const platform::SettingsFile& settings);
 
 // What the command line says about the vault to show.
 struct CommandLineVault {

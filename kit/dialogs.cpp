@@ -34,33 +34,59 @@ ChoiceAnswer ChoiceBox(const ChoiceRequest& request) {
     return g_dialogs->Choose(request);
 }
 
+bool ScriptedDialogs::Show(DialogRecord record) {
+    records.push_back(std::move(record));
+    if (!whileOpen) return false;
+    std::function<void()> meanwhile = whileOpen;  // it may replace itself
+    ++showing_;
+    meanwhile();
+    --showing_;
+    bool cancelled = cancelled_;
+    if (showing_ == 0) cancelled_ = false;
+    return cancelled;
+}
+
+void ScriptedDialogs::CancelOpen() {
+    if (showing_ > 0) cancelled_ = true;
+}
+
 int ScriptedDialogs::MessageBox(HWND owner, const std::string& text, const std::string& title,
                                 UINT flags) {
-    records.push_back(DialogRecord{DialogRecord::Kind::kMessageBox, owner, text, title, flags, {}, {}});
+    if (Show(DialogRecord{DialogRecord::Kind::kMessageBox, owner, text, title, flags, {}, {}}))
+        return static_cast<int>(IDCANCEL);
     return Take(answers, static_cast<int>(IDOK));
 }
 
 std::vector<std::string> ScriptedDialogs::OpenFiles(const FileDialogRequest& request) {
-    records.push_back(
-        DialogRecord{DialogRecord::Kind::kOpenFile, request.owner, "", request.title, 0, request, {}});
+    if (Show(DialogRecord{
+            DialogRecord::Kind::kOpenFile, request.owner, "", request.title, 0, request, {}}))
+        return std::vector<std::string>{};
     return Take(opened, std::vector<std::string>{});
 }
 
 std::string ScriptedDialogs::SaveFile(const FileDialogRequest& request) {
-    records.push_back(
-        DialogRecord{DialogRecord::Kind::kSaveFile, request.owner, "", request.title, 0, request, {}});
+    if (Show(DialogRecord{
+            DialogRecord::Kind::kSaveFile, request.owner, "", request.title, 0, request, {}}))
+        return std::string();
     return Take(saved, std::string());
 }
 
 std::string ScriptedDialogs::BrowseFolder(const FileDialogRequest& request) {
-    records.push_back(
-        DialogRecord{DialogRecord::Kind::kFolder, request.owner, "", request.title, 0, request, {}});
+    if (Show(DialogRecord{
+            DialogRecord::Kind::kFolder, request.owner, "", request.title, 0, request, {}}))
+        return std::string();
     return Take(folders, std::string());
 }
 
 ChoiceAnswer ScriptedDialogs::Choose(const ChoiceRequest& request) {
-    records.push_back(DialogRecord{DialogRecord::Kind::kChoice, request.owner, request.text,
-                                   request.title, 0, {}, request});
+    if (Show(DialogRecord{DialogRecord::Kind::kChoice,
+                          request.owner,
+                          request.text,
+                          request.title,
+                          0,
+                          {},
+                          request}))
+        return ChoiceAnswer{request.escapeButton, false};
     return Take(choices, ChoiceAnswer{request.escapeButton, false});
 }
 

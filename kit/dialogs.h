@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ class IDialogService {
     virtual std::string SaveFile(const FileDialogRequest& request) = 0;
     virtual std::string BrowseFolder(const FileDialogRequest& request) = 0;
     virtual ChoiceAnswer Choose(const ChoiceRequest& request) = 0;
+    // Answers every message box and file dialog now open with its cancel
+    // (IDCANCEL, no path, the escape button); each returns once control
+    // goes back to its nested loop. A lock uses it to take the screen.
+    virtual void CancelOpen() {}
 };
 
 IDialogService* Dialogs();
@@ -105,13 +110,24 @@ class ScriptedDialogs : public IDialogService {
     std::string SaveFile(const FileDialogRequest& request) override;
     std::string BrowseFolder(const FileDialogRequest& request) override;
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
+    // The requests that are "showing" (inside whileOpen) answer cancel.
+    void CancelOpen() override;
 
+    // Runs while each request shows, before it is answered: what happens
+    // meanwhile in a real program (a timer, a desktop signal).
+    std::function<void()> whileOpen;
     std::vector<ChoiceAnswer> choices;             // choice answers (closed when empty)
     std::vector<int> answers;                      // message box answers, in order
     std::vector<std::vector<std::string>> opened;  // open-file answers
     std::vector<std::string> saved;                // save-file answers
     std::vector<std::string> folders;              // folder answers
     std::vector<DialogRecord> records;
+
+  private:
+    // Records `record`, runs whileOpen; true when the request was cancelled meanwhile.
+    bool Show(DialogRecord record);
+    int showing_ = 0;
+    bool cancelled_ = false;
 };
 
 }  // namespace DuiLib

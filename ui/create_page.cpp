@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "ui/main_wnd.h"
 #include "ui/texts.h"
+#include "ui/unlock_page.h"
 #include "ui/window_support.h"
 
 namespace ui {
@@ -72,7 +73,11 @@ void CreatePage::BrowseVaultPath() {
     request.initialDir = platform::DocumentsDirectory();
     request.filters = {{"保险箱文件(*.kdx)", "*.kdx"}};
     std::string chosen = SaveFileDialog(request);
-    if (!chosen.empty()) editPath_->SetText(chosen);
+    if (chosen.empty()) return;
+    // A name without an extension gets the vault's own.
+    const size_t name = chosen.find_last_of('/') + 1;
+    if (chosen.find('.', name) == std::string::npos) chosen += ".kdx";
+    editPath_->SetText(chosen);
 }
 
 void CreatePage::ChooseUnlockFile() {
@@ -143,11 +148,20 @@ void CreatePage::Commit() {
 }
 
 void CreatePage::Cancel() {
-    if (previousState_ == vault::VaultState::Open) {
-        app_.vault.set_state(vault::VaultState::Open);
-        frame_.ShowLibraryPage(false);
-    } else {
-        frame_.PostMessage(WM_CLOSE);
+    // Back where the person came from, with its title line; with no vault
+    // there is nowhere else, and the page stays (the program never ends here).
+    switch (previousState_) {
+        case vault::VaultState::Open:
+            app_.vault.set_state(vault::VaultState::Open);
+            frame_.ShowVaultTitle();
+            frame_.ShowLibraryPage(false);
+            break;
+        case vault::VaultState::Locked:
+            app_.vault.set_state(vault::VaultState::Locked);
+            frame_.ShowUnlockPage();
+            break;
+        case vault::VaultState::None:
+            break;
     }
 }
 

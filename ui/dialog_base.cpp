@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "kit/containers.h"
+#include "kit/controls/edit.h"
+#include "kit/dialogs.h"
 #include "ui/window_support.h"
 
 namespace ui {
@@ -36,6 +39,13 @@ bool AnyDialogOpen() {
         if (IsWindowVisible(dialog)) return true;
     }
     return false;
+}
+
+void CancelAllDialogs() {
+    if (Dialogs()) Dialogs()->CancelOpen();
+    for (DialogBase* dialog : Registry()) {
+        if (IsWindowVisible(dialog)) dialog->CancelForLock();
+    }
 }
 
 LRESULT DialogBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -87,6 +97,23 @@ void DialogBase::Open() {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
     if (app_.mainWnd) EnableWindow(app_.mainWnd, false);
     ShowWindow(true, true);
+}
+
+namespace {
+
+void EmptyEdits(CControlUI* control) {
+    if (!control) return;
+    if (auto* edit = static_cast<CEditUI*>(control->GetInterface("Edit"))) edit->SetText(std::string());
+    if (auto* box = static_cast<CContainerUI*>(control->GetInterface("Container"))) {
+        for (int i = 0; i < box->GetCount(); ++i) EmptyEdits(box->GetItemAt(i));
+    }
+}
+
+}  // namespace
+
+void DialogBase::CancelForLock() {
+    Leave();
+    EmptyEdits(pm_.GetRoot());
 }
 
 void DialogBase::Leave() {

@@ -45,6 +45,9 @@ class DialogBase : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
 
     // Hides the dialog and enables the main window again.
     void Leave();
+    // The vault locks: the dialog is left as its Cancel leaves it, and the
+    // texts typed into it (passwords, names) are emptied.
+    void CancelForLock();
 
     DuiLib::CPaintManagerUI& pm() { return pm_; }
 
@@ -101,5 +104,8 @@ D* MakeDialog(AppContext& app, D*& slot, DuiLib::CWindowWnd* owner) {
 // Whether any dialog of the program shows: a registered dialog, a message
 // box or a file dialog.
 bool AnyDialogOpen();
+// Answers every open message box and file dialog with its cancel and
+// cancels every shown dialog (CancelForLock).
+void CancelAllDialogs();
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "kit/backend.h"
 #include "kit/controls/menu.h"
 #include "ui/group_edit_wnd.h"
 #include "ui/library_texts.h"
@@ -80,6 +81,15 @@ CTreeNodeUI* MakeTailNode() {
 // The groups of a vault by parent id, in list order.
 using ChildMap = std::unordered_map<int32_t, std::vector<const vault::GroupRecord*>>;
 
+// The row of `tree` showing group `id` (-1: none, as for the root).
+int NodeIndexOf(CTreeViewUI* tree, int32_t id) {
+    for (int i = 0; i < tree->GetCount(); ++i) {
+        int32_t shown = 0;
+        if (GroupTrees::GroupIdOf(tree->GetItemAt(i), &shown) && shown == id) return i;
+    }
+    return -1;
+}
+
 void AddChildGroupNodes(CTreeNodeUI* node, int32_t id, const ChildMap& children) {
     auto it = children.find(id);
     if (it == children.end()) return;
@@ -111,8 +121,21 @@ void GroupTrees::Bind(ControlBinder& binder) {
     treeFile_ = binder.Bind<CTreeViewUI>("treeFile");
     optItemLib_ = binder.Bind<COptionUI>("optItemLib");
     optFileLib_ = binder.Bind<COptionUI>("optFileLib");
-    binder.OnClick("optItemLib", [this] { frame_.passwords().Show(); });
-    binder.OnClick("optFileLib", [this] { frame_.files().Show(); });
+    binder.OnClick("optItemLib", [this] {
+        if (shown_ == Library::kPasswords && !frame_.passwords().SettleUnsavedText()) return;
+        frame_.passwords().Show();
+    });
+    binder.OnClick("optFileLib", [this] {
+        if (shown_ == Library::kPasswords && !frame_.passwords().SettleUnsavedText()) {
+            // The option flips once this click is handled: it is turned back then.
+            if (Backend()) Backend()->RunOnUiThread(&frame_, [this] {
+                optItemLib_->Selected(true);
+                optFileLib_->Selected(false);
+            });
+            return;
+        }
+        frame_.files().Show();
+    });
     binder.OnClick("btnGroupMore", [this] { ShowGroupMenu(); });
     binder.On("itemselect", "treeItem", [this](TNotifyUI&) { OnSelect(Library::kPasswords); });
     binder.On("itemselect", "treeFile", [this](TNotifyUI&) { OnSelect(Library::kFiles); });
@@ -152,12 +175,20 @@ void GroupTrees::Fill() {
 }
 
 void GroupTrees::OnSelect(Library library) {
+    if (reselecting_) return;
     CTreeViewUI* tree = TreeOf(library);
     int cur = tree->GetCurSel();
     const vault::GroupRecord* group = GroupOf(cur >= 0 ? tree->GetItemAt(cur) : nullptr);
     int32_t id = group ? group->id : RootGroupId(library);
     ShowPanes(library);
     if (library == Library::kPasswords) {
+        if (!frame_.passwords().SettleUnsavedText()) {
+            // Stay on the edited entry: its group (or the search) stays chosen.
+            reselecting_ = true;
+            tree->SelectItem(NodeIndexOf(tree, frame_.passwords().shownGroup()), false, false);
+            reselecting_ = false;
+            return;
+        }
         frame_.passwords().Fill(id);
         frame_.passwords().ClearEditor();
     } else {

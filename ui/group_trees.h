@@ -83,6 +83,8 @@ class GroupTrees {
     DuiLib::CTreeNodeUI* itemTreeTail_ = nullptr;
     DuiLib::CTreeNodeUI* fileTreeTail_ = nullptr;
     Library shown_ = Library::kPasswords;
+    // Set while the tree is put back on the shown group (no new choice).
+    bool reselecting_ = false;
 };
 
 }  // namespace ui

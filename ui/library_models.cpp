@@ -4,6 +4,7 @@
 
 #include "kit/paint_manager.h"
 #include "kit/text_order.h"
+#include "ui/library_texts.h"
 #include "ui/list_selection.h"
 #include "vault/file_layout.h"
 #include "vault/format_size.h"
@@ -126,6 +127,33 @@ SortKey EntryListModel::MakeKey(int row, SortColumn sort) const {
             break;
     }
     return key;
+}
+
+void EntryListModel::Bind(int row, CControlUI* control) const {
+    BindColumns(row, control, Columns());
+    const vault::PasswordEntry* e = At(row);
+    CControlUI* title = RowCell(control, 0, Columns()[0].cell);
+    if (!showGroups_ || !e || !title) return;
+    const std::string path = GroupPath(e->groupId);
+    title->SetToolTip(Data(row, 0) + "\n" +
+                      (path.empty() ? std::string(texts::kEntryInNoGroup)
+                                    : FormatText(texts::kEntryInGroup, path.c_str())));
+}
+
+std::string EntryListModel::GroupPath(int32_t groupId) const {
+    std::string path;
+    // The root holds no record: the path is of the groups under it. A
+    // damaged parent chain ends the walk rather than looping.
+    for (int depth = 0; depth < 64 && groupId != 0; ++depth) {
+        const vault::GroupRecord* group = nullptr;
+        for (const vault::GroupRecord& g : vault_.groups())
+            if (g.id == groupId) group = &g;
+        if (!group) break;
+        path = path.empty() ? Decoded(group->name) : Decoded(group->name) + " / " + path;
+        if (group->parentId == group->id) break;
+        groupId = group->parentId;
+    }
+    return path;
 }
 
 const std::vector<ListColumn>& FileListModel::Columns() {

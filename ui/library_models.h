@@ -104,13 +104,19 @@ class EntryListModel : public RecordListModel<vault::PasswordEntry> {
     static const std::vector<ListColumn>& Columns();
     const std::vector<ListColumn>& Table() const override { return Columns(); }
     std::string Data(int row, int column) const override;
-    void Bind(int row, DuiLib::CControlUI* control) const override { BindColumns(row, control, Columns()); }
+    // With `showGroups` (search results, from every group) the title's
+    // tooltip also names the entry's group, as its path from the top.
+    void Bind(int row, DuiLib::CControlUI* control) const override;
+    void SetShowGroups(bool show) { showGroups_ = show; }
+    // "top / parent / group" of `groupId` (empty for the root).
+    std::string GroupPath(int32_t groupId) const;
 
   protected:
     SortKey MakeKey(int row, SortColumn sort) const override;
 
   private:
     vault::Vault& vault_;
+    bool showGroups_ = false;
 };
 
 // The file list: stored name, time changed (date, hour and minute), size,

@@ -58,6 +58,12 @@ inline constexpr char kCompactRefused[] = "无法整理保险箱：";
 inline constexpr char kCompactDone[] = "整理保险箱完成，保险箱文件现在为 %s。";
 inline constexpr char kCompactFailed[] = "整理保险箱失败，保险箱保持原样。";
 
+// A search result's tooltip, under its title: "Group: %s"; an entry outside
+// every group: "Group: (top level)".
+inline constexpr char kEntryInGroup[] = "所在分组：%s";
+inline constexpr char kEntryInNoGroup[] = "所在分组：（顶层）";
+// "The entry you are editing has unsaved changes. Save them?"
+inline constexpr char kAskSaveEntry[] = "正在编辑的条目有未保存的修改，是否保存？\r\n\r\n“是”保存，“否”放弃修改，“取消”继续编辑";
 // A change that could not be written: the vault keeps what the disk holds.
 inline constexpr char kSaveFailed[] = "保存到保险箱失败，本次修改没有保存。\r\n\r\n";
 

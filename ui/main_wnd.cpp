@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "kit/backend.h"
 #include "kit/containers.h"
 #include "ui/dialog_base.h"
 #include "online/usage_report.h"
@@ -31,10 +32,17 @@ namespace {
 
 constexpr UINT_PTR kLockTimerId = 8001;
 constexpr UINT kLockCheckMs = 10000;
+// How often a waiting lock looks again whether the boxes have closed or the job ended.
+constexpr UINT_PTR kLockRetryTimerId = 8003;
+constexpr UINT kLockRetryMs = 50;
 
 constexpr char kDropOneFile[] = "请只拖入一个文件作为解锁文件";
 constexpr char kDropNotFolder[] = "文件夹不能作为解锁文件，请拖入一个文件";
 constexpr char kWaitForJob[] = "请等待文件操作完成后再修改密码";
+// "Wait until the file operation has finished before locking the vault"
+constexpr char kWaitBeforeLock[] = "请等待文件操作完成后再锁定保险箱";
+// "The unsaved changes to entry \"%s\" were discarded when the vault locked"
+constexpr char kEditDiscarded[] = "保险箱锁定时，条目“%s”未保存的修改已被放弃";
 
 }  // namespace
 
@@ -74,6 +82,7 @@ bool CMainWnd::BindPages() {
     binder_.OnClick("closebtn", [this] { PostMessage(WM_CLOSE); });
     binder_.OnClick("minbtn", [this] { DuiLib::ShowWindow(this, SW_SHOWMINIMIZED); });
     binder_.OnClick("btnModifyPassword", [this] { ChangePassword(); });
+    binder_.OnClick("btnLock", [this] { LockVault(); });
     binder_.OnClick("btnCreateKDXFile", [this] {
         if (!RefuseWhileJob("请等待文件操作完成后再新建保险箱")) ShowCreatePage();
     });
@@ -113,6 +122,10 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == kLockTimerId) {
                 LockIfIdle();
+                return 0;
+            }
+            if (wParam == kLockRetryTimerId) {
+                if (lockPending_) RequestLock(lockPendingIdle_);
                 return 0;
             }
             if (passwords_->OnClipboardTimer(wParam)) return 0;
@@ -218,6 +231,11 @@ void CMainWnd::ShowLibraryPage(bool refresh) {
     groups_->Fill();
     files_->Show();
     UpdateStatusBar();
+    if (!discardedEdit_.empty()) {
+        const std::string name = std::move(discardedEdit_);
+        discardedEdit_.clear();
+        ShowMessage(this, FormatText(kEditDiscarded, name.c_str()), MB_OK | MB_ICONINFORMATION);
+    }
     std::thread report =
         online::StartUsageReport(app_.online, online::kReportUsage, ReportDetail());
     if (report.joinable()) report.detach();
@@ -231,6 +249,11 @@ void CMainWnd::SwitchTo(Page page) {
     mainBody_->SetVisible(page == Page::kLibrary);
     loginKDXBody_->SetVisible(page == Page::kUnlock);
     createKDXBody_->SetVisible(page == Page::kCreate);
+    // The desktop's title (task bar, Alt+Tab) names the attached vault.
+    const std::string& path = app_.vault.path();
+    const bool attached = page != Page::kCreate && !path.empty();
+    SetWindowText(this, attached ? path.substr(path.find_last_of('/') + 1) + " \u2013 " + app_.caption
+                                 : app_.caption);
 }
 
 void CMainWnd::ChangePassword() {
@@ -312,19 +335,20 @@ bool CMainWnd::RefuseWhileJob(const char* text) {
     return true;
 }
 
-void CMainWnd::SetTitleLine(const std::string& text) { labelKdxFile_->SetText(text); }
+void CMainWnd::SetTitleLine(const std::string& text) {
+    labelKdxFile_->SetText(text);
+    labelKdxFile_->SetToolTip(std::string());
+}
 
 void CMainWnd::ShowVaultTitle() {
-    constexpr size_t kMost = 255;
-    constexpr size_t kRoom = kMost - 3 - 3;  // "- ", "*", and "…"
     const std::string& path = app_.vault.path();
-    if (path.size() + 3 <= kMost) {
-        SetTitleLine("- " + path + "*");
-        return;
-    }
-    size_t start = path.size() - kRoom;
-    while (start < path.size() && (static_cast<unsigned char>(path[start]) & 0xC0) == 0x80) ++start;
-    SetTitleLine("- …" + path.substr(start) + "*");
+    const FontInfo& font = pm_.GetFont(labelKdxFile_->GetFont());
+    const RECT pad = labelKdxFile_->GetTextPadding();
+    const int room = labelKdxFile_->GetFixedWidth() - pad.left - pad.right;
+    labelKdxFile_->SetText(TitleFor(path, [&](const std::string& text) {
+        return !Backend() || room <= 0 || Backend()->MeasureText(text, font).cx <= room;
+    }));
+    labelKdxFile_->SetToolTip(path);
 }
 
 int CMainWnd::ReportDetail() const {
@@ -357,22 +381,57 @@ void CMainWnd::ClosePath() {
     std::thread report = online::StartUsageReport(app_.online, online::kReportUsage, ReportDetail());
     if (report.joinable()) report.join();
     KillTimer(this, kLockTimerId);
+    KillTimer(this, kLockRetryTimerId);
     watch_->Stop();
     DestroyWindow(this);
 }
 
-void CMainWnd::NoteInput() { lastInputTick_ = platform::TickMs(); }
+void CMainWnd::NoteInput() {
+    lastInputTick_ = platform::TickMs();
+    // Someone works on while a job runs: the idle lock waiting for its end is off.
+    if (lockPending_ && lockPendingIdle_ && JobRunning()) {
+        lockPending_ = false;
+        KillTimer(this, kLockRetryTimerId);
+    }
+}
 
 bool CMainWnd::LockIfIdle() {
     if (lockAfterMs_ <= 0 || app_.vault.state() != vault::VaultState::Open) return false;
     if (platform::TickMs() - lastInputTick_ < static_cast<uint64_t>(lockAfterMs_)) return false;
-    // No typed text and no running work is ever lost to a lock.
-    if (JobRunning() || AnyDialogOpen() || passwords_->HasUnsavedText()) return false;
+    return RequestLock(/*idle=*/true);
+}
+
+bool CMainWnd::RequestLock(bool idle) {
+    if (app_.vault.state() != vault::VaultState::Open || closing_) {
+        lockPending_ = false;
+        KillTimer(this, kLockRetryTimerId);
+        return false;
+    }
+    // A running job is never cut short. Dialogs are left at once; a message
+    // box's or file dialog's caller must see its Cancel before the lists it
+    // may still use go away, so the lock follows once it has returned.
+    if (!JobRunning() && AnyDialogOpen()) CancelAllDialogs();
+    if (JobRunning() || DialogOpen()) {
+        if (!lockPending_) {
+            SetTimer(this, kLockRetryTimerId, kLockRetryMs);
+            lockPendingIdle_ = idle;
+        }
+        lockPendingIdle_ = lockPendingIdle_ && idle;  // a desktop lock is never called off
+        lockPending_ = true;
+        return true;
+    }
+    lockPending_ = false;
+    KillTimer(this, kLockRetryTimerId);
     LockVault();
     return true;
 }
 
 void CMainWnd::LockVault() {
+    if (app_.vault.state() != vault::VaultState::Open) return;
+    // A running job or password change finishes first: it is never cut short.
+    if (RefuseWhileJob(kWaitBeforeLock)) return;
+    // Typed entry text goes with the key; the next unlock says whose it was.
+    discardedEdit_ = passwords_->UnsavedEntryName();
     previews_.RemoveAll();
     ReleaseLibraryViews();
     std::string path = app_.vault.path();

@@ -66,22 +66,32 @@ class CMainWnd : public DuiLib::CWindowWnd,
     void SwitchTo(Page page);
     // The title line under the header.
     void SetTitleLine(const std::string& text);
-    // The title line of the attached vault: "- <path>*", at most 255 bytes;
-    // a longer path keeps its end (where the file name is), cut at a
-    // character boundary.
+    // The title line names the attached vault: its path, shortened in the
+    // middle to fit the line, and the whole path as the line's tooltip.
     void ShowVaultTitle();
 
     // Change password (the dialog, refused while a job runs).
     void ChangePassword();
 
-    // Locks an open vault: jobs are never running here (see LockIfIdle); the
-    // key and lists are dropped, previews removed, the unlock page shown.
+    // Locks an open vault at once (the lock button): the key and lists are
+    // dropped, previews removed, unsaved entry text discarded (the next
+    // unlock names its entry), the unlock page shown. A running job or
+    // password change is waited for (refused with a message).
     void LockVault();
     // Milliseconds of idleness after which the vault locks (0 = never).
     void SetLockAfter(int64_t ms) { lockAfterMs_ = ms; }
-    // The auto-lock check: locks when the vault is open, the idle time has
-    // passed, and no job, dialog or unsaved entry text is in the way.
+    // The auto-lock check: when the vault is open and the idle time has
+    // passed, RequestLock (unsaved entry text is discarded and named after
+    // the next unlock). True when the vault locked or will once the open
+    // boxes have closed.
     bool LockIfIdle();
+    // Locks an open vault as soon as nothing holds it: every open message
+    // box, file dialog and dialog is answered with Cancel first, and the
+    // lock follows once their callers have returned; a running file job or
+    // password change postpones it until it ends. The idle lock and the
+    // desktop's session lock come here. False when the vault is not open.
+    // An idle lock waiting for a job is called off by new input.
+    bool RequestLock(bool idle = false);
     // Input seen: the idle time starts again.
     void NoteInput();
 
@@ -161,6 +171,11 @@ class CMainWnd : public DuiLib::CWindowWnd,
     int64_t lockAfterMs_ = 0;
     uint64_t lastInputTick_ = 0;
     bool closing_ = false;
+    // A lock waits for the open boxes to close or the job to end.
+    bool lockPending_ = false;
+    bool lockPendingIdle_ = false;  // ... and only for idleness
+    // The entry whose unsaved edit the last lock discarded (said after unlocking).
+    std::string discardedEdit_;
 };
 
 }  // namespace ui

@@ -11,6 +11,11 @@ namespace ui {
 
 using namespace DuiLib;
 
+namespace {
+// The field's prompt while the vault has no unlock file.
+constexpr char kOptionalUnlockFile[] = "可选，也可拖拽文件到这里";
+}  // namespace
+
 void CModifyPwdWnd::Bind(ControlBinder& binder) {
     Native()->SetAcceptDrops(true);
     editPassword_ = binder.Bind<CEditUI>("editPassword");
@@ -42,6 +47,7 @@ void CModifyPwdWnd::ShowChangePassword() {
     editPassword_->SetText("");
     editPasswordRe_->SetText("");
     editFileKey_->SetText("");
+    editFileKey_->SetPromptText(app_.vault.HasUnlockFile() ? texts::kHasUnlockFile : kOptionalUnlockFile);
     Open();
     editPassword_->SetFocus();
 }
@@ -65,6 +71,10 @@ void CModifyPwdWnd::CommitPasswordChange() {
     if (const char* problem = NewPasswordProblem(password, editPasswordRe_->IsEnabled(), repeat))
         return refuse(problem, editPassword_);
     if (!unlockFile.empty() && !PathExists(unlockFile)) return refuse(texts::kUnlockFileMissing, nullptr);
+    // The vault's unlock file goes only when the person says so (No keeps it).
+    if (unlockFile.empty() && app_.vault.HasUnlockFile() &&
+        ShowMessage(this, texts::kAskRemoveUnlockFile, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDYES)
+        return editFileKey_->SetFocus();
 
     WindowPrompt prompt(this);
     CProcessWnd* sink = app_.mainWnd ? app_.mainWnd->processWnd() : nullptr;

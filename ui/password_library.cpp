@@ -14,7 +14,6 @@
 #include "ui/main_wnd.h"
 #include "ui/vault_watch.h"
 #include "ui/window_support.h"
-#include "vault/password_generator.h"
 #include "vault/stored_text.h"
 
 namespace ui {
@@ -24,8 +23,6 @@ using namespace DuiLib;
 namespace {
 
 constexpr UINT_PTR kClipboardTimerId = 8002;
-constexpr int kMaxSecretBytes = 255;
-
 
 const vault::PasswordEntry* EntryOf(CControlUI* control) {
     return control ? reinterpret_cast<const vault::PasswordEntry*>(control->GetTag()) : nullptr;
@@ -108,6 +105,7 @@ void PasswordLibrary::SetVisible(bool visible) { layout_->SetVisible(visible); }
 
 void PasswordLibrary::EndSearch() {
     if (!editSearch_->GetText().empty()) editSearch_->SetText(std::string());
+    shownSearch_.clear();
 }
 
 void PasswordLibrary::Fill(int32_t groupId) {
@@ -122,115 +120,50 @@ void PasswordLibrary::Fill(int32_t groupId) {
     ShowRows(std::move(rows));
 }
 
-void PasswordLibrary::ShowRows(std::vector<const vault::PasswordEntry*> rows) {
+void PasswordLibrary::ShowRows(std::vector<const vault::PasswordEntry*> rows, bool found) {
     HideFieldOverlay();
     ClearSortMarks(list_);
     rows_.rows() = std::move(rows);
+    rows_.SetShowGroups(found);
     editMovable_->SetVisible(false);
     rows_.ShowIn(list_, [this] { return rowBuilder_.Create("listitem.xml", &frame_, &frame_.pm()); });
 }
 
 void PasswordLibrary::Search(const std::string& text) {
     if (!search_) search_ = std::make_unique<EntrySearch>();
-    if (text.find_first_not_of(" \t") == std::string::npos) {
+    const bool cleared = text.find_first_not_of(" \t") == std::string::npos;
+    std::vector<const vault::PasswordEntry*> rows;
+    if (!cleared) rows = search_->Find(app_.vault, text);
+    // The editor never shows an entry the list lacks: its unsaved text is
+    // settled first, and Cancel keeps the search that was shown.
+    auto listed = [&] {
+        return cleared ? edited_->groupId == shownGroup_
+                       : std::find(rows.begin(), rows.end(), edited_) != rows.end();
+    };
+    if (edited_ && StillHeld(edited_) && !listed()) {
+        if (!SettleUnsavedText()) {
+            editSearch_->SetText(shownSearch_);
+            return;
+        }
+        ResetEditor();
+        if (!cleared) rows = search_->Find(app_.vault, text);  // a save changed the texts
+    }
+    shownSearch_ = text;
+    if (cleared) {
         // Cleared: the chosen group again.
         Fill(shownGroup_);
         return;
     }
-    ShowRows(search_->Find(app_.vault, text));
+    ShowRows(std::move(rows), true);
 }
 
 void PasswordLibrary::Refresh(int32_t groupId) {
     if (search_) search_->Invalidate();  // the entries changed
     if (editSearch_->GetText().find_first_not_of(" \t") != std::string::npos) {
-        shownGroup_ = groupId;
         Search(editSearch_->GetText());
     } else {
         Fill(groupId);
     }
-}
-
-// ---- The editor ----
-
-void PasswordLibrary::LoadEditor(int index) {
-    const vault::PasswordEntry* entry = rows_.At(index);
-    if (!entry) return;
-    edited_ = entry;
-    editTitle_->SetText(Decoded(entry->title));
-    editAddress_->SetText(Decoded(entry->address));
-    editNote_->SetText(Decoded(entry->note));
-    std::string text;
-    app_.vault.DecryptField(entry->userName, &text);
-    editUserName_->SetText(text);
-    app_.vault.DecryptField(entry->password, &text);
-    editPassword_->SetText(text);
-    std::fill(text.begin(), text.end(), '\0');
-}
-
-void PasswordLibrary::ClearEditor() {
-    edited_ = nullptr;
-    for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_})
-        edit->SetText(std::string());
-    editTitle_->SetFocus();
-}
-
-bool PasswordLibrary::HasUnsavedText() const {
-    const vault::PasswordEntry* entry = edited_;
-    if (!entry) {
-        for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_})
-            if (!edit->GetText().empty()) return true;
-        return false;
-    }
-    std::string user, password;
-    app_.vault.DecryptField(entry->userName, &user);
-    app_.vault.DecryptField(entry->password, &password);
-    bool changed = editTitle_->GetText() != Decoded(entry->title) ||
-                   editUserName_->GetText() != user || editPassword_->GetText() != password ||
-                   editAddress_->GetText() != Decoded(entry->address) ||
-                   editNote_->GetText() != Decoded(entry->note);
-    std::fill(password.begin(), password.end(), '\0');
-    return changed;
-}
-
-bool PasswordLibrary::Save() {
-    const std::string title = editTitle_->GetText();
-    const std::string user = editUserName_->GetText();
-    const std::string password = editPassword_->GetText();
-    const std::string address = editAddress_->GetText();
-    const std::string note = editNote_->GetText();
-    auto refuse = [this](const std::string& text, CControlUI* focus) {
-        ShowMessage(&frame_, text, MB_OK | MB_ICONINFORMATION);
-        if (focus) focus->SetFocus();
-        return false;
-    };
-    if (title.empty() && user.empty() && password.empty() && address.empty() && note.empty())
-        return refuse(texts::kAllFieldsEmpty, editTitle_);
-    // The vault keeps at most 255 bytes of each secret: a longer one is
-    // refused, never cut.
-    if (StoredLength(user) > kMaxSecretBytes) return refuse(texts::kUserNameTooLong, editUserName_);
-    if (StoredLength(password) > kMaxSecretBytes) return refuse(texts::kPasswordTooLong, editPassword_);
-
-    int32_t group;
-    bool saved;
-    if (const vault::PasswordEntry* entry = edited_) {
-        group = entry->groupId;
-        saved = app_.vault.EditEntry(entry, title, user, password, address, note);
-    } else {
-        group = frame_.groups().SelectedGroupId(Library::kPasswords);
-        saved = app_.vault.AddEntry(group, title, user, password, address, note) != nullptr;
-    }
-    if (frame_.watch().AfterChange()) {
-        if (saved) ClearEditor();
-        return saved;
-    }
-    if (!saved) {
-        // The typed text stays in the editor; the vault keeps what the disk holds.
-        return refuse(texts::kSaveFailed + app_.vault.last_error().message(), nullptr);
-    }
-    Refresh(group);
-    frame_.UpdateStatusBar();
-    ClearEditor();
-    return true;
 }
 
 // ---- Deleting and exporting ----
@@ -314,10 +247,6 @@ ClipboardGuard& PasswordLibrary::Clipboard() {
     return *clipboard_;
 }
 
-void PasswordLibrary::CopyEditorPassword() {
-    Clipboard().Put(editPassword_->GetText(), app_.clipClearSeconds);
-}
-
 void PasswordLibrary::CopyRowPassword(int row) {
     const vault::PasswordEntry* entry = rows_.At(row >= 0 ? row : list_->GetCurSel());
     if (!entry || entry->password.empty()) return;
@@ -366,25 +295,6 @@ bool PasswordLibrary::OnClipboardTimer(UINT_PTR id) {
     if (!clipboard_ || id != clipboard_->timerId()) return false;
     clipboard_->Expire();
     return true;
-}
-
-void PasswordLibrary::GeneratePassword() {
-    // The windows' settings: 16 characters from the whole 86-place alphabet.
-    std::string password;
-    if (!vault::GeneratePassword(vault::GeneratorSettings(), &password)) return;
-    editPassword_->SetText(password);
-    std::fill(password.begin(), password.end(), '\0');
-}
-
-void PasswordLibrary::OpenAddress() {
-    const std::string address = editAddress_->GetText();
-    bool web = (address.size() > 10 && address.compare(0, 7, "http://") == 0) ||
-               address.compare(0, 8, "https://") == 0;
-    if (!web) return;
-    // One argument to the desktop's opener, never a command line.
-    platform::Status s = app_.openWithDefaultApp ? app_.openWithDefaultApp(address)
-                                                 : platform::Status::NotFound("no opener");
-    if (!s.ok()) ShowMessage(&frame_, "无法打开地址: " + s.message(), MB_OK | MB_ICONINFORMATION);
 }
 
 // ---- Overlay, row menu and notifications ----
@@ -460,6 +370,7 @@ void PasswordLibrary::SortList(CControlUI* header) {
 }
 
 void PasswordLibrary::OnAreaPress(int x, int y) {
+    declined_ = nullptr;  // a new press: a refused row may be asked about again
     if (!list_->IsVisible()) return;
     // A press on the overlay keeps it (selecting its text); any other press
     // hides it, and a pressed cell places it anew once the press is handled.
@@ -467,6 +378,7 @@ void PasswordLibrary::OnAreaPress(int x, int y) {
     HideFieldOverlay();
     if (!InsideRect(RowBand(list_), x, y)) {
         if (InsideRect(list_->GetPos(), x, y)) {
+            if (!SettleUnsavedText()) return;
             list_->UnSelectAllItems();
             ClearEditor();
         }
@@ -477,7 +389,9 @@ void PasswordLibrary::Release() {
     ClearClipboardSecret();
     if (search_) search_->Invalidate();
     editSearch_->SetText(std::string());
+    shownSearch_.clear();
     edited_ = nullptr;
+    declined_ = nullptr;
     for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_, editMovable_})
         edit->SetText(std::string());
     list_->RemoveAll();

@@ -41,7 +41,8 @@ class PasswordLibrary {
     void SetVisible(bool visible);
     // Shows the entries of `groupId`.
     void Fill(int32_t groupId);
-    // Shows `groupId`'s entries, or the results again while a search is typed.
+    // Shows `groupId`'s entries, or the results again while a search is
+    // typed (the chosen group stays the tree's: the search's end shows it).
     void Refresh(int32_t groupId);
     // Shows the entries of every group that match `text` (empty: the chosen group).
     void Search(const std::string& text);
@@ -50,9 +51,19 @@ class PasswordLibrary {
 
     void LoadEditor(int index);
     void ClearEditor();
+    // Empties the editor (a new entry) without moving the focus.
+    void ResetEditor();
     // Whether the editor holds text that is not saved (never lost to a lock).
     bool HasUnsavedText() const;
+    // The title of the entry whose editor text is unsaved ("新条目" for a new
+    // one); empty when nothing is unsaved.
+    std::string UnsavedEntryName() const;
     bool Save();
+    // Before the editor is given to another row, group, library or search:
+    // unsaved text is saved, discarded or kept as the person answers. True
+    // when the caller may go on; false (Cancel, or a refused save) to stay
+    // on the edited entry, whose row is chosen again.
+    bool SettleUnsavedText();
     void DeleteSelected();
     void ExportSelected();
     void SortList(DuiLib::CControlUI* header);
@@ -81,8 +92,13 @@ class PasswordLibrary {
     DuiLib::CTrackListUI* list() const { return list_; }
 
   private:
-    // Shows `rows` as the list's rows (selection, scrolling and the overlay start afresh).
-    void ShowRows(std::vector<const vault::PasswordEntry*> rows);
+    // Shows `rows` as the list's rows (selection, scrolling and the overlay
+    // start afresh); `found` rows (a search's) name their groups.
+    void ShowRows(std::vector<const vault::PasswordEntry*> rows, bool found = false);
+    // Whether `entry` is still one of the vault's entries.
+    bool StillHeld(const vault::PasswordEntry* entry) const;
+    // Chooses `entry`'s row (without loading it) when it is listed, else none.
+    void SelectRowOf(const vault::PasswordEntry* entry);
     void CopyEditorPassword();
     // Copies the password of the entry `row` shows (the current row when -1).
     void CopyRowPassword(int row = -1);
@@ -112,11 +128,16 @@ class PasswordLibrary {
     DuiLib::CEditUI* editSearch_ = nullptr;
     // The entry the editor shows (nullptr: a new one).
     const vault::PasswordEntry* edited_ = nullptr;
+    // The entry whose row was refused (Cancel) since the last press: the
+    // press's release chooses it again and is refused without a question.
+    const vault::PasswordEntry* declined_ = nullptr;
     // The row the last row menu opened on and the entry it showed then.
     int menuRow_ = -1;
     DuiLib::UINT_PTR menuEntryTag_ = 0;
     int32_t shownGroup_ = vault::kPasswordRootId;
     std::unique_ptr<EntrySearch> search_;
+    // The search text the list shows (empty: the group).
+    std::string shownSearch_;
     std::unique_ptr<ClipboardGuard> clipboard_;
     EntryListModel rows_;
     DuiLib::CDialogBuilder rowBuilder_;

@@ -12,6 +12,12 @@ inline constexpr char kUnlockFileSet[] = "您已成功设置解锁文件。\r\n\
 inline constexpr char kLoadFailed[] = "加载保险箱失败，文件可能被损坏或内存不足";
 inline constexpr char kNotAVault[] = "你选择的文件不是有效的保险箱文件\r\n\r\n请重新选择";
 inline constexpr char kVaultInUse[] = "保险箱文件正被其他程序使用，请关闭该程序后重试";
+// "This vault has an unlock file: leave empty to remove it, or choose a file to replace it"
+inline constexpr char kHasUnlockFile[] = "已有解锁文件：留空将移除，选择文件则替换";
+// "This vault has an unlock file, and it opens the old password only. Without a
+// new unlock file it is removed. Remove the vault's unlock file?"
+inline constexpr char kAskRemoveUnlockFile[] =
+    "此保险箱已设置解锁文件，它只能打开旧密码。\r\n不选择新的解锁文件，原解锁文件将被移除。\r\n\r\n确定要移除解锁文件吗？";
 // A vault path on the command line longer than the 255 bytes a path may have:
 // "The vault path given on the command line is longer than 255 bytes; it was not opened."
 inline constexpr char kCommandLinePathTooLong[] = "命令行给出的保险箱路径超过255个字节，未能打开";

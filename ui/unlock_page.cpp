@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ui/main_wnd.h"
 #include "ui/texts.h"
 #include "ui/window_support.h"

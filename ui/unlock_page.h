@@ -4,6 +4,7 @@
 // password or its unlock file; also where opening another vault leads.
 // UI thread only.
 
+#include <functional>
 #include <string>
 
 #include "kit/controls/button.h"

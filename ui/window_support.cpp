@@ -1,5 +1,7 @@
 #include "ui/window_support.h"
 
+#include <algorithm>
+
 #include "kit/control.h"
 #include "platform/file_system.h"
 #include "ui/app_context.h"
@@ -147,6 +149,41 @@ std::string Decoded(const std::string& stored) {
     std::string text;
     vault::DecodeText(stored, &text);
     return text;
+}
+
+std::string TitleFor(const std::string& path, const std::function<bool(const std::string&)>& fits) {
+    auto title = [](const std::string& shown) { return "- " + shown + "*"; };
+    if (fits(title(path))) return title(path);
+    // Where each character starts: cuts never split one.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i <= path.size(); ++i)
+        if (i == path.size() || (static_cast<unsigned char>(path[i]) & 0xC0) != 0x80) starts.push_back(i);
+    // The largest n in [0, count] whose text fits (the text shrinks as n does); -1 when none.
+    auto largest = [](size_t count, const std::function<bool(size_t)>& ok) {
+        if (!ok(0)) return -1L;
+        size_t lo = 0, hi = count;
+        while (lo < hi) {
+            size_t mid = (lo + hi + 1) / 2;
+            if (ok(mid)) lo = mid; else hi = mid - 1;
+        }
+        return static_cast<long>(lo);
+    };
+    // The folders give way first, from their end: "- /home/ann/Do…/MyCoffer.kdx*".
+    const size_t slash = path.find_last_of('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash;
+    const size_t headChars =
+        static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), nameAt) - starts.begin());
+    auto withHead = [&](size_t n) { return title(path.substr(0, starts[n]) + "…" + path.substr(nameAt)); };
+    if (long n = largest(headChars, [&](size_t k) { return fits(withHead(k)); }); n >= 0)
+        return withHead(static_cast<size_t>(n));
+    // The name alone is too long: its middle gives way, its start and end stay.
+    const size_t first = headChars, chars = starts.size() - 1 - first;
+    auto withName = [&](size_t n) {
+        const size_t front = starts[first + n / 2], back = starts[starts.size() - 1 - (n + 1) / 2];
+        return title("…" + path.substr(nameAt, front - nameAt) + "…" + path.substr(back));
+    };
+    long n = largest(chars, [&](size_t k) { return fits(withName(k)); });
+    return withName(n < 0 ? 0 : static_cast<size_t>(n));
 }
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 // window to the frame messages, message boxes and file dialogs titled with
 // the caption, and the job starters' questions as message boxes.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,5 +75,10 @@ std::string TextOf(DuiLib::CPaintManagerUI& pm, const std::string& name);
 
 // A stored text (GB18030 with its NUL) as UTF-8; empty when it cannot be read.
 std::string Decoded(const std::string& stored);
+
+// The title line "- <path>*" as `fits` takes it: a path too long for the
+// line gives way in its middle ("…"), the folders' end first, so the file
+// name stays whole; a name too long on its own keeps its start and its end. Cuts fall between characters.
+std::string TitleFor(const std::string& path, const std::function<bool(const std::string&)>& fits);
 
 }  // namespace ui

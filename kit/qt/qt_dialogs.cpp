@@ -1,6 +1,8 @@
 #include "kit/qt/qt_dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QCheckBox>
@@ -52,6 +54,14 @@ constexpr ButtonText kButtonTexts[] = {
 
 }  // namespace
 
+void RejectOpenDialogs() {
+    // Innermost first: a box opened over another goes before it.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (auto* dialog = qobject_cast<QDialog*>(*it); dialog && dialog->isVisible()) dialog->reject();
+    }
+}
+
 bool InstallChineseTexts() {
     static bool installed = false;
     if (installed || !QCoreApplication::instance()) return installed;
@@ -94,7 +104,9 @@ int QtDialogService::MessageBox(HWND owner, const std::string& text, const std::
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             break;
         case MB_YESNOCANCEL:
+            // Escape and closing the box answer Cancel.
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
             break;
         case MB_RETRYCANCEL:
             box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);

@@ -4,6 +4,9 @@
 
 namespace DuiLib {
 
+// Answers every shown message box and file dialog with its cancel.
+void RejectOpenDialogs();
+
 // Message boxes and file dialogs with QMessageBox and QFileDialog; each runs
 // a nested loop and returns the user's choice.
 class QtDialogService : public IDialogService {
@@ -14,6 +17,7 @@ class QtDialogService : public IDialogService {
     std::string SaveFile(const FileDialogRequest& request) override;
     std::string BrowseFolder(const FileDialogRequest& request) override;
     ChoiceAnswer Choose(const ChoiceRequest& request) override;
+    void CancelOpen() override { RejectOpenDialogs(); }
 };
 
 // Loads Qt's own Chinese texts (file dialogs, standard buttons) from the

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -14,6 +13,7 @@
 #include <QThread>
 #include <memory>
 
+#include "kit/qt/qt_dialogs.h"
 #include "platform/interrupt.h"
 #include "platform/paths.h"
 
@@ -99,10 +99,7 @@ bool OnTerminationSignal(std::atomic<int32_t>* cancelFlag, std::function<void()>
         platform::DrainTerminationSignals(fd);
         // A message box or file dialog waiting for an answer is answered
         // with its cancel, so its nested loop ends before the program does.
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
-                dialog->reject();
-        }
+        RejectOpenDialogs();
         if (onSignal) onSignal();
     });
     return true;

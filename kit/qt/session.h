@@ -32,4 +32,20 @@ InstanceClaim ClaimSingleInstance(const std::string& name, unsigned message,
 // False when the signals cannot be watched.
 bool OnTerminationSignal(std::atomic<int32_t>* cancelFlag, std::function<void()> onSignal);
 
+// Where the desktop says that the session locks or the machine is about to
+// sleep. Tests name private buses; the program leaves every field empty.
+struct SessionLockSources {
+    std::string systemBus;     // logind's bus address; empty: the system bus
+    std::string sessionBus;    // the screen saver's bus address; empty: the session bus
+    std::string loginSession;  // logind session id; empty: $XDG_SESSION_ID (unset: any session)
+};
+
+// Calls `onLock` on the UI thread when logind locks this session (Lock) or
+// prepares the machine for sleep (PrepareForSleep(true)), or a screen saver
+// turns on (ActiveChanged(true) of org.freedesktop.ScreenSaver or
+// org.gnome.ScreenSaver); only the services' own names are heard. A later
+// call replaces the watch. Answers how many buses are watched (0: neither
+// could be reached; the program runs on without).
+int WatchSessionLock(const SessionLockSources& sources, std::function<void()> onLock);
+
 }  // namespace DuiLib

@@ -24,6 +24,23 @@ class StartupSettingsTest : public ::testing::Test {
     std::string path_;
 };
 
+// Locking with the desktop is on unless the setting says 0.
+TEST_F(StartupSettingsTest, LockOnScreenLockIsOnUnlessZero) {
+    struct Case {
+        const char* file;
+        bool on;
+    } cases[] = {
+        {"", true}, {"[config]\nlockonscreenlock=0\n", false}, {"[config]\nlockonscreenlock=1\n", true},
+        {"[config]\nlockonscreenlock=off\n", true}, {"[config]\nlockonscreenlock=00\n", false},
+        {"[config]\nlocktime=0\n", true},
+    };
+    for (const auto& c : cases) {
+        Put(c.file);
+        platform::SettingsFile settings(path_);
+        EXPECT_EQ(ReadLockOnScreenLock(settings), c.on) << c.file;
+    }
+}
+
 TEST_F(StartupSettingsTest, ProductIdAndVersionAreRepaired) {
     struct Case {
         const char* file;  // nullptr: no settings file

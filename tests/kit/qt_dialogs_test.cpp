@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -20,9 +21,10 @@ namespace DuiLib {
 namespace {
 
 // Runs `step` on the first modal dialog of type T once it shows (polling the
-// nested loop the service runs), for at most two seconds.
+// nested loop the service runs), for at most two seconds. The watch ends
+// with the dialog found or with the returned timer.
 template <class T>
-void OnModal(std::function<void(T*)> step) {
+QPointer<QTimer> OnModal(std::function<void(T*)> step) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     auto ticks = std::make_shared<int>(200);
@@ -34,6 +36,7 @@ void OnModal(std::function<void(T*)> step) {
         if (dialog) step(dialog);
     });
     timer->start();
+    return timer;
 }
 
 // Every button set of the message box names its buttons in Chinese.
@@ -87,12 +90,13 @@ TEST(QtDialogsTest, SaveDialogDoesNotAskAboutAnExistingFile) {
     std::ofstream(existing) << "x";
     bool asked = false;
     QString saveText;
-    OnModal<QFileDialog>([&asked, &saveText](QFileDialog* dialog) {
+    QPointer<QTimer> questionWatch;
+    OnModal<QFileDialog>([&asked, &saveText, &questionWatch](QFileDialog* dialog) {
         if (auto* box = dialog->findChild<QDialogButtonBox*>())
             saveText = box->button(QDialogButtonBox::Save)
                            ? box->button(QDialogButtonBox::Save)->text()
                            : box->buttons().value(0)->text();
-        OnModal<QMessageBox>([&asked](QMessageBox* question) {
+        questionWatch = OnModal<QMessageBox>([&asked](QMessageBox* question) {
             asked = true;
             question->reject();
         });
@@ -107,9 +111,43 @@ TEST(QtDialogsTest, SaveDialogDoesNotAskAboutAnExistingFile) {
     request.proposedName = "exists.csv";
     EXPECT_EQ(service.SaveFile(request), existing.string());
     EXPECT_FALSE(asked);
+    delete questionWatch.data();  // no question came: the watch must not outlive the test
     // Qt's own Chinese texts (Debian's Qt translations) name the dialog's buttons.
     EXPECT_TRUE(saveText.contains(QString::fromUtf8("保存"))) << saveText.toStdString();
     std::filesystem::remove_all(dir);
+}
+
+// A lock takes the screen: every box and dialog that waits for an answer
+// gets its cancel, whatever buttons it has, a box over another box too.
+TEST(QtDialogsTest, CancelOpenAnswersEveryWaitingDialogWithItsCancel) {
+    kittest::Setup();
+    QtDialogService service;
+    for (UINT flags : {UINT{MB_OK}, UINT{MB_OKCANCEL}, UINT{MB_YESNO}, UINT{MB_YESNOCANCEL | MB_DEFBUTTON2},
+                       UINT{MB_RETRYCANCEL}}) {
+        OnModal<QMessageBox>([&service](QMessageBox*) { service.CancelOpen(); });
+        EXPECT_EQ(service.MessageBox(nullptr, "text", "Corvex", flags), IDCANCEL) << flags;
+    }
+    int inner = 0;
+    OnModal<QMessageBox>([&service, &inner](QMessageBox*) {
+        OnModal<QMessageBox>([&service](QMessageBox*) { service.CancelOpen(); });
+        inner = service.MessageBox(nullptr, "inner", "Corvex", MB_YESNO);
+    });
+    EXPECT_EQ(service.MessageBox(nullptr, "outer", "Corvex", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(inner, IDCANCEL);
+
+    OnModal<QFileDialog>([&service](QFileDialog* dialog) {
+        dialog->selectFile("chosen.txt");
+        service.CancelOpen();
+    });
+    FileDialogRequest request;
+    request.proposedName = "chosen.txt";
+    EXPECT_EQ(service.SaveFile(request), "");
+
+    ChoiceRequest choice;
+    choice.buttons = {"替换", "跳过", "取消"};
+    choice.escapeButton = 2;
+    OnModal<QMessageBox>([&service](QMessageBox*) { service.CancelOpen(); });
+    EXPECT_EQ(service.Choose(choice).button, 2);
 }
 
 }  // namespace

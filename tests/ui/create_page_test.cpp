@@ -71,6 +71,9 @@ TEST_F(CreatePageTest, RefusalsWriteNothingAndKeepTheForm) {
         {P("v.kdx"), "密码", "密码", "为了您的保险箱安全\r\n密码长度不能小于6位，请重新输入",
          "editPasswordCreate"},
         {P("v.kdx"), "secret1", "secret2", "两次输入的密码不一致，请重新输入", "editPasswordCreate"},
+        // Typed or pasted beyond the limit: refused whole, never cut to 30.
+        {P("v.kdx"), std::string(31, 'x'), std::string(31, 'x'),
+         "密码长度不能超过30个字节(一个汉字算2个)，请重新输入", "editPasswordCreate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " / " + c.password);
@@ -99,7 +102,7 @@ TEST_F(CreatePageTest, ThreeChineseCharactersAreSixBytesAndCreate) {
     EXPECT_EQ(Page(), "library");
     ExpectVault(P("cn.kdx"), "保险箱");
     EXPECT_EQ(platform::SettingsFile(P("Corvex.ini")).GetString("config", "kdxfile"), P("cn.kdx"));
-    EXPECT_EQ(Find("labelKdxFile")->GetText(), "- " + P("cn.kdx") + "*");
+    EXPECT_EQ(Find("labelKdxFile")->GetToolTip(), P("cn.kdx"));
     EXPECT_TRUE(Find("btnModifyPassword")->IsVisible());
     EXPECT_EQ(Find("labelStatusBar")->GetText(), "共 2 条目, 0 个文件");
 }
@@ -168,14 +171,31 @@ TEST_F(CreatePageTest, ShownPasswordNeedsNoRepeat) {
     ExpectVault(P("shown.kdx"), "secret1");
 }
 
+// The save dialog's name gets ".kdx" when it has no extension; Cancel with
+// no vault to return to keeps the page (the program goes on).
+TEST_F(CreatePageTest, ChosenNameGetsTheVaultExtensionAndCancelNeverEnds) {
+    for (const char* chosen : {"plain", "coffer.kdx", "with.dot"}) {
+        dialogs_->saved = {P(chosen)};
+        Click("btnModifyKDXFileCreate");
+        EXPECT_EQ(Find("editKDXFileCreate")->GetText(),
+                  P(std::string(chosen) == "plain" ? "plain.kdx" : chosen));
+    }
+    Click("btnCancelCreate");
+    Flush();
+    ASSERT_NE(app_->mainWnd, nullptr);
+    EXPECT_EQ(Page(), "create");
+}
+
 TEST_F(CreatePageTest, CancelFromTheLibraryReturnsToIt) {
     Fill(P("a.kdx"), "secret1", "secret1");
     Click("btnCommitCreate");
     ASSERT_EQ(Page(), "library");
+    const std::string title = Find("labelKdxFile")->GetText();
     Click("btnCreateKDXFile");
     EXPECT_EQ(Page(), "create");
     Click("btnCancelCreate");
     EXPECT_EQ(Page(), "library");
+    EXPECT_EQ(Find("labelKdxFile")->GetText(), title);
     EXPECT_EQ(app_->vault.state(), vault::VaultState::Open);
     EXPECT_EQ(app_->vault.path(), P("a.kdx"));
 }

@@ -10,7 +10,9 @@
 
 #include "kit/qt/input_driver.h"
 #include "kit/window.h"
+#include "kit/controls/edit.h"
 #include "ui/previews.h"
+#include "ui/texts.h"
 #include "vault/format_size.h"
 #include "vault/vault.h"
 #include "window_fixture.h"
@@ -173,6 +175,49 @@ TEST_F(JobsWindowTest, CancelDuringAnAddLeavesAConsistentVault) {
     EXPECT_TRUE(OpensWith("secret1"));
 }
 
+// A running job postpones a lock until it ends; moving the mouse over the
+// window meanwhile calls off an idle lock (someone is there), never the
+// desktop's.
+TEST_F(JobsWindowTest, ARunningJobPostponesTheLockUntilItEnds) {
+    WriteFile(P("big.bin"), 1);
+    std::filesystem::resize_file(P("big.bin"), 1u << 30);
+    struct Case {
+        const char* name;
+        bool desktop, input, locks;
+    } cases[] = {
+        {"idle", false, false, true},
+        {"idle, then input", false, true, false},
+        {"desktop, then input", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_->answers = {IDNO};
+        main().files().StartAddFiles({P("big.bin")});
+        ASSERT_TRUE(main().JobRunning());
+        Flush();
+        main().SetLockAfter(c.desktop ? 0 : 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(c.desktop ? main().RequestLock() : main().LockIfIdle());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Flush();
+        EXPECT_EQ(Page(), "library");  // the job goes on
+        if (c.input) input::Move(&main(), POINT{20, 20});
+        Click(&progress(), InProgress("btnCancel"));
+        EXPECT_FALSE(main().JobRunning());
+        for (int i = 0; i < 30; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Flush();
+        }
+        main().SetLockAfter(0);
+        EXPECT_EQ(Page(), c.locks ? "unlock" : "library");
+        if (Page() == "unlock") {
+            TypeInto("editPasswordLogin", "secret1");
+            Click("btnUnlockLogin");
+        }
+        ASSERT_EQ(Page(), "library");
+    }
+}
+
 // The progress window opens over the main window, wherever that is. Closing
 // while the job runs asks first: Cancel keeps both running, OK stops the job
 // and closes.
@@ -280,11 +325,24 @@ TEST_F(JobsWindowTest, ChangePasswordWithAndWithoutUnlockFile) {
     ASSERT_TRUE(app_->vault.Load());
     main().ShowLibraryPage(true);
 
-    // Again, without an unlock file: the old one no longer opens it.
+    // Again, without an unlock file: the dialog says the vault has one and
+    // asks before removing it; keeping it (the default) changes nothing.
     Click("btnModifyPassword");
     EXPECT_EQ(InDialog("editPassword")->GetText(), "");
+    EXPECT_EQ(static_cast<CEditUI*>(InDialog("editFileKey"))->GetPromptText(), ui::texts::kHasUnlockFile);
     TypeInDialog("editPassword", "third-pass");
     TypeInDialog("editPasswordRe", "third-pass");
+    ClearMessages();
+    dialogs_->answers = {IDNO};
+    Click(app_->modifyPwdWnd, InDialog("btnModifyPwd"));
+    WaitForJob();
+    ASSERT_NE(LastMessage(), nullptr);
+    EXPECT_EQ(LastMessage()->text, ui::texts::kAskRemoveUnlockFile);
+    EXPECT_TRUE(IsWindowVisible(app_->modifyPwdWnd));
+    EXPECT_EQ(InDialog("editPassword")->GetText(), "third-pass");
+    EXPECT_TRUE(app_->vault.HasUnlockFile());  // no change was started
+    // Yes: the new password alone, and the old unlock file no longer opens it.
+    dialogs_->answers = {IDYES};
     Click(app_->modifyPwdWnd, InDialog("btnModifyPwd"));
     WaitForJob();
     EXPECT_EQ(LastMessage()->text, "修改密码成功。");

@@ -89,31 +89,40 @@ TEST_F(PasswordLibraryTest, SecretsOverTheirByteLimitAreRefusedNeverCut) {
     std::string chinese128;
     for (int i = 0; i < 128; ++i) chinese128 += "密";  // 256 stored bytes
     std::string chinese127 = chinese128.substr(0, 127 * 3);
+    const std::string generated = "Xk9!" + std::string(60, 'q');  // a website's 64 characters
     struct Case {
         std::string user, password;
         const char* message;
     } cases[] = {
         {chinese128, "", ui::texts::kUserNameTooLong},
         {"", std::string(256, 'p'), ui::texts::kPasswordTooLong},
+        {std::string(300, 'u'), "", ui::texts::kUserNameTooLong},
         {chinese127, std::string(255, 'p'), nullptr},
+        {std::string(255, 'u'), generated, nullptr},
     };
     for (const Case& c : cases) {
         main->passwords().ClearEditor();
-        Find<CEditUI>("editTitle")->SetText("t");
-        Find<CEditUI>("editUserName")->SetText(c.user);
-        Find<CEditUI>("editPassword")->SetText(c.password);
+        // Typed through the desktop's field, as a paste arrives.
+        TypeInto("editTitle", "t");
+        TypeInto("editUserName", c.user);
+        TypeInto("editPassword", c.password);
         ClickOn("btnSaveItem");
         auto messages = TakeMessages();
         if (c.message) {
             EXPECT_EQ(messages, std::vector<std::string>{c.message});
-            EXPECT_EQ(Find<CEditUI>("editUserName")->GetText(), c.user);  // nothing lost
+            // Nothing lost: the fields keep the whole text.
+            EXPECT_EQ(Find<CEditUI>("editUserName")->GetText(), c.user);
+            EXPECT_EQ(Find<CEditUI>("editPassword")->GetText(), c.password);
         } else {
             EXPECT_TRUE(messages.empty());
         }
     }
     auto disk = OnDisk();
-    ASSERT_EQ(disk->entries().size(), 1u);
+    ASSERT_EQ(disk->entries().size(), 2u);
     EXPECT_EQ(Secret(*disk, disk->entries().front().userName), chinese127);
+    EXPECT_EQ(Secret(*disk, disk->entries().front().password), std::string(255, 'p'));
+    EXPECT_EQ(Secret(*disk, disk->entries().back().userName), std::string(255, 'u'));
+    EXPECT_EQ(Secret(*disk, disk->entries().back().password), generated);
 }
 
 TEST_F(PasswordLibraryTest, SavingAChangedEntryShowsItsOwnGroup) {
@@ -139,6 +148,65 @@ TEST_F(PasswordLibraryTest, SavingAChangedEntryShowsItsOwnGroup) {
     ClickOn("btnSaveItem");
     EXPECT_EQ(main->passwords().shownGroup(), aId);
     EXPECT_EQ(Column(Items(), "item_title"), std::vector<std::string>{"renamed"});
+}
+
+// Unsaved editor text is never dropped by choosing something else: the
+// person saves it, discards it, or stays on the edited entry.
+TEST_F(PasswordLibraryTest, LeavingAnEditedEntryAsksToSaveDiscardOrStay) {
+    const int32_t aId = AddGroup(1, "A")->id;
+    AddGroup(1, "B");
+    ASSERT_TRUE(app->vault.AddEntry(aId, "alpha", "", "p", "", ""));
+    ASSERT_TRUE(app->vault.AddEntry(aId, "beta", "", "p", "", ""));
+    Reload();
+    ShowRoot();
+    const std::function<void()> leaves[] = {
+        // The note cell: a pressed title cell shows its text over itself.
+        [&] { ClickOn(main->pm().FindSubControlByName(Items()->GetItemAt(1), "item_note")); },
+        [&] { ClickOn(Tree(1)->GetItemAt(NodeIndex(1, "B"))); },
+        [&] { ClickOn("optFileLib"); },
+        [&] { TypeInto("editSearch", "b"); },  // finds only beta
+    };
+    const char* names[] = {"another row", "another group", "the file library", "a search"};
+    for (int leave = 0; leave < 4; ++leave) {
+        for (int answer : {IDCANCEL, IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(names[leave]) + " answered " + std::to_string(answer));
+            main->passwords().EndSearch();
+            ClickOn("optItemLib");
+            ClickOn(Tree(1)->GetItemAt(NodeIndex(1, "A")));
+            Items()->SelectItem(0, false, true);
+            in::Flush();
+            ASSERT_EQ(Find<CEditUI>("editTitle")->GetText(), "alpha");
+            TypeInto("editTitle", "alpha2");
+            TakeMessages();
+            dialogs->answers = {answer};
+            leaves[leave]();
+            Settle();
+            EXPECT_EQ(TakeMessages(), std::vector<std::string>{ui::texts::kAskSaveEntry});
+            auto disk = OnDisk();
+            EXPECT_EQ(Text(disk->entries().front().title), answer == IDYES ? "alpha2" : "alpha");
+            if (answer == IDCANCEL) {
+                // Still on the edited entry: its text, its row, its group, its library.
+                EXPECT_EQ(Find<CEditUI>("editTitle")->GetText(), "alpha2");
+                EXPECT_EQ(Items()->GetCurSel(), 0);
+                EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"alpha", "beta"}));
+                EXPECT_EQ(Tree(1)->GetCurSel(), NodeIndex(1, "A"));
+                EXPECT_TRUE(Find<COptionUI>("optItemLib")->IsSelected());
+                EXPECT_FALSE(Find<COptionUI>("optFileLib")->IsSelected());
+                EXPECT_EQ(main->groups().shown(), ui::Library::kPasswords);
+                TypeInto("editTitle", "alpha");  // back as stored
+            } else {
+                EXPECT_NE(Find<CEditUI>("editTitle")->GetText(), "alpha2");
+                if (answer == IDYES) {
+                    ClickOn("optItemLib");
+                    ClickOn(Tree(1)->GetItemAt(NodeIndex(1, "A")));
+                    Items()->SelectItem(0, false, true);
+                    in::Flush();
+                    TypeInto("editTitle", "alpha");
+                    ClickOn("btnSaveItem");
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PasswordLibraryTest, DeletingSelectedRowsAsksAndRemovesThemInOneWrite) {
@@ -527,6 +595,40 @@ TEST_F(PasswordLibraryTest, SearchFindsEntriesOfEveryGroupButNeverByPassword) {
     in::Flush();
     EXPECT_EQ(Find<CEditUI>("editSearch")->GetText(), "");
     EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"Mail", "Straße"}));
+}
+
+// Search results come from every group: each names its group in its
+// title's tooltip. Saving a result keeps the search shown and the tree's
+// group chosen, so ending the search shows the group the tree shows.
+TEST_F(PasswordLibraryTest, SearchResultsNameTheirGroupAndASaveKeepsTreeAndListInStep) {
+    const int32_t deep = AddGroup(AddGroup(1, "Work")->id, "Deep")->id;
+    ASSERT_TRUE(app->vault.AddEntry(1, "Bank", "", "p", "", ""));
+    ASSERT_TRUE(app->vault.AddEntry(deep, "Mail", "", "p", "", ""));
+    Reload();
+    ShowRoot();
+    Tree(1)->SelectItem(NodeIndex(1, "Work"), false, true);
+    in::Flush();
+    const int32_t work = main->passwords().shownGroup();
+    ASSERT_NE(work, deep);
+    TypeInto("editSearch", "a");  // Bank and Mail
+    ASSERT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"Bank", "Mail"}));
+    auto tooltip = [&](int row) {
+        return main->pm().FindSubControlByName(Items()->GetItemAt(row), "item_title")->GetToolTip();
+    };
+    EXPECT_EQ(tooltip(0), "Bank\n所在分组：（顶层）");
+    EXPECT_EQ(tooltip(1), "Mail\n所在分组：Work / Deep");
+
+    ClickOn(main->pm().FindSubControlByName(Items()->GetItemAt(1), "item_title"));
+    ASSERT_EQ(Find<CEditUI>("editTitle")->GetText(), "Mail");
+    TypeInto("editNote", "changed");
+    ClickOn("btnSaveItem");
+    EXPECT_EQ(Find<CEditUI>("editSearch")->GetText(), "a");
+    EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"Bank", "Mail"}));
+    EXPECT_EQ(main->passwords().shownGroup(), work);
+    ClickOn("btnClearSearch");
+    EXPECT_EQ(main->groups().SelectedGroupId(ui::Library::kPasswords), work);
+    EXPECT_EQ(main->passwords().shownGroup(), work);
+    EXPECT_TRUE(Column(Items(), "item_title").empty());  // Work itself holds no entry
 }
 
 }  // namespace

@@ -3,12 +3,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include <QGuiApplication>
+#include <QWindow>
+
+#include "kit/backend.h"
 #include "kit/qt/input_driver.h"
 #include "kit/window.h"
 #include "platform/settings.h"
 #include "ui/group_edit_wnd.h"
+#include "ui/window_support.h"
 #include "vault/vault.h"
 #include "window_fixture.h"
 
@@ -31,7 +37,7 @@ class UnlockPageTest : public WindowTest {
 };
 
 TEST_F(UnlockPageTest, WrongPasswordStaysRightPasswordOpens) {
-    EXPECT_EQ(Find("labelKdxFile")->GetText(), "- " + P("v.kdx") + "*");
+    EXPECT_EQ(Find("labelKdxFile")->GetToolTip(), P("v.kdx"));  // the text may be shortened
     EXPECT_TRUE(Find("btnSelectFileLogin")->IsEnabled());
     TypeInto("editPasswordLogin", "wrong-one");
     Click("btnUnlockLogin");
@@ -107,35 +113,190 @@ TEST_F(UnlockPageTest, OpenAnotherVault) {
     EXPECT_EQ(Page(), "library");
 }
 
-TEST_F(UnlockPageTest, CancelOnACreatePageReachedFromUnlockCloses) {
+TEST_F(UnlockPageTest, CancelOnACreatePageReachedFromUnlockReturnsToIt) {
+    const std::string title = Find("labelKdxFile")->GetText();
     Click("btnCreateKDXFile");
     ASSERT_EQ(Page(), "create");
-    ui::CMainWnd* main = app_->mainWnd;
     Click("btnCancelCreate");
     Flush();
-    EXPECT_EQ(app_->mainWnd, nullptr);  // closed through the close path
-    delete main;
+    ASSERT_NE(app_->mainWnd, nullptr);  // the program goes on
+    EXPECT_EQ(Page(), "unlock");
+    EXPECT_EQ(Find("labelKdxFile")->GetText(), title);
+    EXPECT_EQ(app_->vault.state(), vault::VaultState::Locked);
+    TypeInto("editPasswordLogin", "secret1");
+    Click("btnUnlockLogin");
+    EXPECT_EQ(Page(), "library");
 }
 
-TEST_F(UnlockPageTest, IdleVaultLocksUnlessSomethingIsOpen) {
+// The idle lock, and the desktop's session lock (with no idle time set),
+// take the screen from whatever is open: a file dialog, a question or a
+// dialog is answered with Cancel (what it would have done is not done),
+// typed text goes, and the vault locks once the caller returned.
+TEST_F(UnlockPageTest, IdleLockAnswersOpenBoxesAndDialogsWithCancel) {
+    MakeVault(P("second.kdx"), "secret2");
+    struct Case {
+        const char* name;
+        std::function<void()> open;  // through input; a box runs the lock while it shows
+        std::vector<std::string> afterUnlock;
+        bool desktop = false;  // the session lock signal, not idleness
+    } cases[] = {
+        {"open-file dialog",
+         [&] {
+             dialogs_->opened = {{P("second.kdx")}};  // what the person would have chosen
+             Click("btnOpenKDXFile");
+         },
+         {}},
+        {"save, discard or cancel question",
+         [&] {
+             Click("optItemLib");
+             TypeInto("editTitle", "draft");
+             dialogs_->answers = {DuiLib::IDYES};  // would have saved the draft
+             Click("listItems");                    // the empty list: ends the edit
+         },
+         {"保险箱锁定时，条目“draft”未保存的修改已被放弃"},
+         true},
+        {"change-password dialog",
+         [&] {
+             Click("btnModifyPassword");
+             Click(app_->modifyPwdWnd, app_->modifyPwdWnd->pm().FindControl("editPassword"));
+             DuiLib::input::Type(app_->modifyPwdWnd, "newpass1");
+             Flush();
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypeInto("editPasswordLogin", "secret1");
+        Click("btnUnlockLogin");
+        ASSERT_EQ(Page(), "library");
+        const size_t entries = app_->vault.entries().size();
+        main().SetLockAfter(c.desktop ? 0 : 1);
+        auto lock = [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return c.desktop ? main().RequestLock() : main().LockIfIdle();
+        };
+        dialogs_->whileOpen = [&] {
+            dialogs_->whileOpen = nullptr;
+            EXPECT_TRUE(lock());
+            EXPECT_EQ(Page(), "library");  // not under the box's caller
+        };
+        c.open();
+        dialogs_->whileOpen = nullptr;
+        lock();  // the dialog case: no box ran the lock
+        for (int i = 0; i < 100 && Page() != "unlock"; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Flush();
+        }
+        main().SetLockAfter(0);
+        EXPECT_EQ(Page(), "unlock");
+        EXPECT_EQ(app_->vault.state(), vault::VaultState::Locked);
+        EXPECT_EQ(app_->vault.path(), P("v.kdx"));
+        EXPECT_FALSE(DuiLib::IsWindowVisible(app_->modifyPwdWnd));
+        EXPECT_EQ(app_->modifyPwdWnd->pm().FindControl("editPassword")->GetText(), "");
+        EXPECT_TRUE(DuiLib::IsWindowEnabled(&main()));
+        ClearMessages();
+        TypeInto("editPasswordLogin", "secret1");
+        Click("btnUnlockLogin");
+        ASSERT_EQ(Page(), "library");
+        EXPECT_EQ(app_->vault.entries().size(), entries);  // the draft was not saved
+        EXPECT_EQ(Messages(), c.afterUnlock);
+        main().LockVault();
+        dialogs_->answers.clear();
+        ClearMessages();
+    }
+}
+
+// A vault path too long for the title line keeps its file name: the
+// folders give way in the middle, and the whole path is the line's tooltip.
+TEST_F(UnlockPageTest, LongVaultPathKeepsItsFileNameAndTellsTheWholePath) {
+    struct Case {
+        std::string path;
+        size_t room;  // bytes the line takes
+        std::string shown;
+    } cases[] = {
+        {"/a/b/v.kdx", 100, "- /a/b/v.kdx*"},
+        {"/home/ann/Documents/v.kdx", 20, "- /home/an…/v.kdx*"},
+        {"/文档/保险箱/v.kdx", 18, "- /文…/v.kdx*"},  // never half a character
+        {"/d/abcdefghij.kdx", 14, "- …/a…kdx*"},    // the name alone is too long
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui::TitleFor(c.path, [&](const std::string& t) { return t.size() <= c.room; }), c.shown)
+            << c.path;
+    }
+
+    std::string dir = P("");
+    for (char part : {'x', 'y', 'z'}) dir += "/" + std::string(50, part);
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/MyCoffer.kdx";
+    MakeVault(path, "secret1");
+    dialogs_->opened = {{path}};
+    Click("btnOpenKDXFile");
+    ASSERT_EQ(app_->vault.path(), path);
+    for (const char* page : {"unlock", "library"}) {
+        SCOPED_TRACE(page);
+        if (std::string(page) == "library") {
+            TypeInto("editPasswordLogin", "secret1");
+            Click("btnUnlockLogin");
+        }
+        ASSERT_EQ(Page(), page);
+        DuiLib::CControlUI* line = Find("labelKdxFile");
+        const std::string shown = line->GetText();
+        EXPECT_EQ(shown.rfind("- " + path.substr(0, 5), 0), 0u) << shown;
+        EXPECT_NE(shown.find("…/MyCoffer.kdx*"), std::string::npos) << shown;
+        EXPECT_LE(DuiLib::Backend()->MeasureText(shown, main().pm().GetFont(line->GetFont())).cx,
+                  line->GetFixedWidth());
+        EXPECT_EQ(line->GetToolTip(), path);
+    }
+    main().ShowCreatePage();
+    EXPECT_EQ(Find("labelKdxFile")->GetToolTip(), "");
+}
+
+// The desktop's window title names the attached vault, and only then.
+TEST_F(UnlockPageTest, WindowTitleNamesTheAttachedVault) {
+    auto title = [] {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->isVisible() && w->title().startsWith("v.kdx")) return w->title().toStdString();
+        return std::string();
+    };
+    EXPECT_EQ(title(), "v.kdx \u2013 Corvex");
     TypeInto("editPasswordLogin", "secret1");
     Click("btnUnlockLogin");
     ASSERT_EQ(Page(), "library");
-    main().SetLockAfter(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // The change-password dialog is open: no lock.
-    Click("btnModifyPassword");
-    ASSERT_TRUE(DuiLib::IsWindowVisible(app_->modifyPwdWnd));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(main().LockIfIdle());
-    Click(app_->modifyPwdWnd, app_->modifyPwdWnd->pm().FindControl("btnCancel"));
-    EXPECT_TRUE(DuiLib::IsWindowEnabled(&main()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(main().LockIfIdle());
-    EXPECT_EQ(Page(), "unlock");
-    EXPECT_EQ(app_->vault.state(), vault::VaultState::Locked);
-    EXPECT_TRUE(app_->vault.entries().empty());
-    main().SetLockAfter(0);
+    EXPECT_EQ(title(), "v.kdx \u2013 Corvex");
+    main().ShowCreatePage();
+    EXPECT_EQ(title(), "");
+}
+
+// The lock icon locks at once; unsaved entry text never holds a lock off:
+// it is discarded, and the next unlock names the entry.
+TEST_F(UnlockPageTest, LockIconAndIdleLockDiscardUnsavedTextAndSaySo) {
+    for (bool idle : {false, true}) {
+        SCOPED_TRACE(idle ? "idle" : "icon");
+        TypeInto("editPasswordLogin", "secret1");
+        Click("btnUnlockLogin");
+        ASSERT_EQ(Page(), "library");
+        Click("optItemLib");
+        TypeInto("editTitle", idle ? "idle draft" : "draft");
+        if (idle) {
+            main().SetLockAfter(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_TRUE(main().LockIfIdle());
+            main().SetLockAfter(0);
+        } else {
+            Click("btnLock");
+        }
+        EXPECT_EQ(Page(), "unlock");
+        EXPECT_EQ(app_->vault.state(), vault::VaultState::Locked);
+        ClearMessages();
+        TypeInto("editPasswordLogin", "secret1");
+        Click("btnUnlockLogin");
+        ASSERT_EQ(Page(), "library");
+        EXPECT_EQ(Messages(), std::vector<std::string>{std::string("保险箱锁定时，条目“") +
+                                                       (idle ? "idle draft" : "draft") +
+                                                       "”未保存的修改已被放弃"});
+        Click("btnLock");
+        ClearMessages();
+    }
 }
 
 // A close request waits while a dialog shows, as auto-lock does: what it
