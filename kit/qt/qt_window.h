@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QWindow>
 #include <QWidget>
 #include <map>
 
@@ -41,6 +42,11 @@ class KitWidget : public QWidget {
 
   private:
     LRESULT Send(UINT msg, WPARAM w, LPARAM l);
+    // A popup's answer to a press outside it: closes and passes the press on.
+    bool DismissOnOutsidePress(QMouseEvent* e);
+    // After that, the same press's moves and release go where it went.
+    bool ForwardAfterDismiss(QMouseEvent* e);
+    QPointer<QWindow> forwardTo_;
     QtNativeWindow* native_;
 };
 
