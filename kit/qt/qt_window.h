@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 #include <QPointer>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 #include <map>
 
 #include "kit/backend.h"

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QWindow>
 #include <thread>
 
 #include "harness.h"
+#include "kit/controls/menu.h"
 #include "kit/controls/progress.h"
 #include "kit/qt/input_driver.h"
+#include "kit/qt/qt_window.h"
 
 namespace DuiLib {
 namespace {
@@ -155,6 +158,32 @@ TEST(WindowTest, ScriptedDialogsAnswerInOrderAndRecordEveryRequest) {
     EXPECT_EQ(dialogs.records[0].flags & MB_ICONMASK, MB_ICONQUESTION);
     EXPECT_EQ(dialogs.records[3].kind, DialogRecord::Kind::kSaveFile);
     EXPECT_EQ(dialogs.records[3].title, "导出密码条目");
+}
+
+// What a desktop needs to place owned windows: a dialog and a menu belong to
+// their owner (a transient parent: over it, floated by tiling desktops); a
+// layout whose smallest and largest sizes agree makes a fixed-size window,
+// one with only a smallest size a window that may grow.
+TEST(WindowTest, OwnedWindowsNameTheirOwnerAndFixedSizesAreTold) {
+    kittest::Setup();
+    TestWindow owner("demo.xml");
+    ASSERT_TRUE(owner.Open());
+    TestWindow dialog("fixed.xml");
+    ASSERT_TRUE(dialog.Open(owner, WS_EX_TOOLWINDOW));
+    CMenuWnd* menu = CMenuWnd::Show(owner, "menu.xml", POINT{10, 10});
+    ASSERT_TRUE(menu);
+    auto widget = [](HWND h) { return static_cast<QtNativeWindow*>(h->Native())->widget(); };
+    QWindow* ownerWindow = widget(owner)->windowHandle();
+    for (HWND owned : {dialog.GetHWND(), menu->GetHWND()}) {
+        ASSERT_TRUE(widget(owned)->windowHandle());
+        EXPECT_EQ(widget(owned)->windowHandle()->transientParent(), ownerWindow);
+    }
+    EXPECT_EQ(widget(dialog)->minimumSize(), QSize(200, 120));
+    EXPECT_EQ(widget(dialog)->maximumSize(), QSize(200, 120));
+    EXPECT_EQ(widget(owner)->minimumSize(), QSize(400, 300));
+    EXPECT_GT(widget(owner)->maximumSize().width(), 400);
+    menu->Close(IDCANCEL);
+    in::Flush();
 }
 
 }  // namespace
