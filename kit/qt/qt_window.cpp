@@ -90,6 +90,39 @@ int VirtualKey(int key) {
     }
 }
 
+// The window edges of a WM_NCHITTEST edge or corner answer; none for others.
+Qt::Edges EdgesOf(LRESULT hit) {
+    switch (hit) {
+        case HTLEFT:
+            return Qt::LeftEdge;
+        case HTRIGHT:
+            return Qt::RightEdge;
+        case HTTOP:
+            return Qt::TopEdge;
+        case HTBOTTOM:
+            return Qt::BottomEdge;
+        case HTTOPLEFT:
+            return Qt::TopEdge | Qt::LeftEdge;
+        case HTTOPRIGHT:
+            return Qt::TopEdge | Qt::RightEdge;
+        case HTBOTTOMLEFT:
+            return Qt::BottomEdge | Qt::LeftEdge;
+        case HTBOTTOMRIGHT:
+            return Qt::BottomEdge | Qt::RightEdge;
+        default:
+            return {};
+    }
+}
+
+// The pointer's shape over an edge or corner that resizes the window.
+Qt::CursorShape ResizeCursor(Qt::Edges edges) {
+    if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge))
+        return Qt::SizeFDiagCursor;
+    if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge))
+        return Qt::SizeBDiagCursor;
+    return (edges & (Qt::LeftEdge | Qt::RightEdge)) ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
 }  // namespace
 
 KitWidget::KitWidget(QtNativeWindow* owner, QWidget* parent, Qt::WindowFlags flags)
@@ -174,6 +207,10 @@ void KitWidget::mousePressEvent(QMouseEvent* e) {
             if (native_) native_->StartSystemMove();
             return;
         }
+        if (EdgesOf(hit) && !isMaximized()) {
+            if (native_) native_->StartSystemResize(hit);
+            return;
+        }
         Send(WM_LBUTTONDOWN, KeyState(e->modifiers(), e->buttons()), Point(e->position()));
     } else if (e->button() == Qt::RightButton) {
         Send(WM_RBUTTONDOWN, KeyState(e->modifiers(), e->buttons()), Point(e->position()));
@@ -198,6 +235,16 @@ void KitWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void KitWidget::mouseMoveEvent(QMouseEvent* e) {
     if (ForwardAfterDismiss(e)) return;
+    if (e->buttons() == Qt::NoButton && isWindow()) {
+        // Over an edge that resizes the window the pointer says so.
+        QPointF g = e->globalPosition();
+        Qt::Edges edges = EdgesOf(
+            Send(WM_NCHITTEST, 0, MAKELPARAM(static_cast<long>(g.x()), static_cast<long>(g.y()))));
+        if (edges && !isMaximized())
+            setCursor(ResizeCursor(edges));
+        else if (testAttribute(Qt::WA_SetCursor))
+            unsetCursor();
+    }
     Send(WM_MOUSEMOVE, KeyState(e->modifiers(), e->buttons()), Point(e->position()));
 }
 
@@ -451,6 +498,11 @@ void QtNativeWindow::KillTimer(UINT_PTR id) {
 
 void QtNativeWindow::StartSystemMove() {
     if (widget_->windowHandle()) widget_->windowHandle()->startSystemMove();
+}
+
+void QtNativeWindow::StartSystemResize(LRESULT edge) {
+    if (widget_->windowHandle() && EdgesOf(edge))
+        widget_->windowHandle()->startSystemResize(EdgesOf(edge));
 }
 
 void QtNativeWindow::ShowEdit(CEditUI* edit) {

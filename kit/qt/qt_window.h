@@ -85,6 +85,7 @@ class QtNativeWindow : public INativeWindow {
     void SetTimer(UINT_PTR id, UINT elapseMs) override;
     void KillTimer(UINT_PTR id) override;
     void StartSystemMove() override;
+    void StartSystemResize(LRESULT edge) override;
     void ShowEdit(CEditUI* edit) override;
     void SyncEdit(CEditUI* edit) override;
     void HideEdit(CEditUI* edit) override;

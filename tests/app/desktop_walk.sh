@@ -6,7 +6,8 @@
 #   menus: a right-click on a file that is not the selected one, then the
 #          menu by keyboard ("删除文件"), deletes the right-clicked file only;
 #          Escape closes a menu; a click outside an open menu closes it and
-#          still acts where it landed (the "删除" button under the list).
+#          still acts where it landed (the "删除" button under the list);
+#   size:  the window grows from its corner, not below its designed size.
 # Usage: desktop_walk.sh PATH/TO/Corvex PATH/TO/corvex-cli [openbox]
 set -euo pipefail
 corvex=$1
@@ -100,6 +101,24 @@ sleep 1
 xdotool key Return
 sleep 1
 wait_shown 1 "the click outside the menu did not reach the button"
+
+# The window grows from its bottom-right corner, and not below its designed
+# size (1182x730) when dragged inwards.
+size() { xdotool getwindowgeometry "$main" | awk '/Geometry/ {print $2}'; }
+drag_corner() {  # by dx, dy
+  local w h
+  IFS=x read -r w h < <(size)
+  xdotool mousemove $((wx + w - 2)) $((wy + h - 2)) sleep 0.3 mousedown 1 sleep 0.3 \
+    mousemove $((wx + w - 2 + $1 / 2)) $((wy + h - 2 + $2 / 2)) sleep 0.3 \
+    mousemove $((wx + w - 2 + $1)) $((wy + h - 2 + $2)) sleep 0.3 mouseup 1
+  sleep 1
+}
+drag_corner 100 80
+IFS=x read -r w h < <(size)
+(( w > 1182 && h > 730 )) || fail "dragging the corner did not grow the window: ${w}x$h"
+drag_corner -400 -300
+[[ $(size) == 1182x730 ]] || fail "the window went below its designed size: $(size)"
+echo "the window grows from its corner and keeps its smallest size: ok"
 
 # Corvex holds the vault while it runs: ended first, then read back.
 kill -TERM "$corvex_pid"

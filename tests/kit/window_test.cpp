@@ -186,5 +186,31 @@ TEST(WindowTest, OwnedWindowsNameTheirOwnerAndFixedSizesAreTold) {
     in::Flush();
 }
 
+// A window that may grow answers its size box's edges and corners (the
+// desktop resizes it from there, before the caption band); a fixed-size one
+// keeps them client or caption.
+TEST(WindowTest, TheSizeBoxResizesOnlyWindowsThatMayChangeSize) {
+    kittest::Setup();
+    TestWindow grow("grow.xml");
+    ASSERT_TRUE(grow.Open());
+    TestWindow fixed("fixed.xml");
+    ASSERT_TRUE(fixed.Open());
+    struct Case {
+        POINT pt;
+        LRESULT growing, fixedSize;
+    } cases[] = {
+        {{100, 0}, HTTOP, HTCAPTION},       {{0, 0}, HTTOPLEFT, HTCAPTION},
+        {{199, 2}, HTTOPRIGHT, HTCAPTION},  {{0, 60}, HTLEFT, HTCLIENT},
+        {{197, 60}, HTRIGHT, HTCLIENT},     {{100, 119}, HTBOTTOM, HTCLIENT},
+        {{3, 117}, HTBOTTOMLEFT, HTCLIENT}, {{199, 119}, HTBOTTOMRIGHT, HTCLIENT},
+        {{100, 10}, HTCAPTION, HTCAPTION},  {{100, 60}, HTCLIENT, HTCLIENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pt.x) + "," + std::to_string(c.pt.y));
+        EXPECT_EQ(grow.pm.CaptionHitTest(c.pt), c.growing);
+        EXPECT_EQ(fixed.pm.CaptionHitTest(c.pt), c.fixedSize);
+    }
+}
+
 }  // namespace
 }  // namespace DuiLib
