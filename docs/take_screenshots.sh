@@ -3,16 +3,27 @@
 # xdotool the way a user would: the create page, the password and file
 # libraries of a vault with real content, a search, the group editor, the
 # three menus, the unlock page, the change-password dialog and the progress
-# window of a password change. Usage: docs/take_screenshots.sh [BUILD_DIR]
+# window of a password change.
+# Usage: docs/take_screenshots.sh [--openbox] [BUILD_DIR]
+# --openbox runs the window manager openbox on the X server first, as a
+# desktop session has one (menus, dialogs and their placement as users see
+# them there).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+wm=
+if [[ ${1:-} == --openbox ]]; then
+  wm=openbox
+  shift
+fi
 build=${1:-$root/build}
 out=$root/docs
 work=$(mktemp -d /tmp/cvXXX)  # short, so the create page shows the whole path
 xvfb_pid=
+wm_pid=
 pid=
 cleanup() {
   [[ -n $pid ]] && kill -9 "$pid" 2>/dev/null || true
+  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -26,6 +37,15 @@ Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$work/display"
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
+if [[ $wm == openbox ]]; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  # Up once it names itself on the root window.
+  for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+fi
 
 window() {  # waits for a window whose name matches $1; prints its id
   for _ in $(seq 100); do

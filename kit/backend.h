@@ -61,6 +61,9 @@ class INativeWindow {
     virtual void KillTimer(UINT_PTR id) = 0;
     // Starts the system's move of the window with the pressed mouse button.
     virtual void StartSystemMove() = 0;
+    // Starts the system's resize of the window from an edge or corner
+    // (HTLEFT … HTBOTTOMRIGHT) with the pressed mouse button.
+    virtual void StartSystemResize(LRESULT edge) = 0;
     // Puts the desktop's editing field over an Edit control while it has the
     // focus (text, selection, input methods, clipboard); Sync re-reads the
     // control's state (text, password mode, limits, rectangle).

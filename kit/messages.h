@@ -79,12 +79,26 @@ enum : int {
     VK_F10 = 0x79,
 };
 
-// WM_NCHITTEST answers.
 // The modifier keys held with a WM_KEYDOWN, in its lParam (the kit's own
 // bits; the rest of lParam stays 0).
 enum : LPARAM { KF_KIT_SHIFT = 0x01000000, KF_KIT_CONTROL = 0x02000000 };
 
-enum : LRESULT { HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTSYSMENU = 3 };
+// WM_NCHITTEST answers: the client area, the caption band, and the edges and
+// corners that resize a window.
+enum : LRESULT {
+    HTNOWHERE = 0,
+    HTCLIENT = 1,
+    HTCAPTION = 2,
+    HTSYSMENU = 3,
+    HTLEFT = 10,
+    HTRIGHT = 11,
+    HTTOP = 12,
+    HTTOPLEFT = 13,
+    HTTOPRIGHT = 14,
+    HTBOTTOM = 15,
+    HTBOTTOMLEFT = 16,
+    HTBOTTOMRIGHT = 17
+};
 
 // WM_SYSCOMMAND commands.
 enum : WPARAM {

@@ -329,7 +329,30 @@ CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
                                 UIFIND_VISIBLE | UIFIND_HITTEST | UIFIND_TOP_FIRST);
 }
 
+bool CPaintManagerUI::IsResizable() const {
+    const SIZE& lo = m_szMinWindow;
+    const SIZE& hi = m_szMaxWindow;
+    return hi.cx <= 0 || hi.cy <= 0 || hi.cx != lo.cx || hi.cy != lo.cy;
+}
+
+LRESULT CPaintManagerUI::EdgeHitTest(POINT pt) const {
+    const RECT& box = m_rcSizeBox;
+    if (!IsResizable() || IsRectEmpty(RECT{0, 0, box.left + box.right, box.top + box.bottom}))
+        return HTNOWHERE;
+    RECT client = GetClientRect();
+    const bool left = pt.x < client.left + box.left;
+    const bool right = pt.x >= client.right - box.right;
+    const bool top = pt.y < client.top + box.top;
+    const bool bottom = pt.y >= client.bottom - box.bottom;
+    if (top) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+    if (bottom) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+    if (left) return HTLEFT;
+    if (right) return HTRIGHT;
+    return HTNOWHERE;
+}
+
 LRESULT CPaintManagerUI::CaptionHitTest(POINT pt, bool emptyIsCaption) const {
+    if (LRESULT edge = EdgeHitTest(pt); edge != HTNOWHERE) return edge;
     RECT client = GetClientRect();
     const RECT& band = m_rcCaption;
     bool inBand = pt.x >= client.left + band.left && pt.x < client.right - band.right &&

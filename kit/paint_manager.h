@@ -69,12 +69,17 @@ class CPaintManagerUI {
     // from the top-left, as the layouts write them: "0,0,0,80" is the top 80 pixels).
     RECT GetCaptionRect() const { return m_rcCaption; }
     void SetCaptionRect(RECT rc) { m_rcCaption = rc; }
-    // The answer to WM_NCHITTEST for a point in client coordinates: HTCAPTION
-    // inside the caption band unless the control there is a "Button",
-    // "Option" or "Text" (those stay clickable); HTCLIENT everywhere else.
-    // A point in the band with no control under it answers HTCAPTION when
-    // `emptyIsCaption`. The one caption rule of every window.
+    // The answer to WM_NCHITTEST for a point in client coordinates: an edge
+    // or corner code (HTLEFT … HTBOTTOMRIGHT) within the size box of a window
+    // that may change size; HTCAPTION inside the caption band unless the
+    // control there is a "Button", "Option" or "Text" (those stay clickable);
+    // HTCLIENT everywhere else. A point in the band with no control under it
+    // answers HTCAPTION when `emptyIsCaption`. The one caption rule of every
+    // window.
     LRESULT CaptionHitTest(POINT client, bool emptyIsCaption = true) const;
+    // Whether the layout lets the window change size (no largest size, or
+    // one other than the smallest).
+    bool IsResizable() const;
     RECT GetSizeBox() const { return m_rcSizeBox; }
     void SetSizeBox(RECT rc) { m_rcSizeBox = rc; }
     SIZE GetRoundCorner() const { return m_szRoundCorner; }
@@ -170,6 +175,8 @@ class CPaintManagerUI {
 
   private:
     void DeliverAsyncNotifications();
+    // The edge or corner of the size box under a point, or HTNOWHERE.
+    LRESULT EdgeHitTest(POINT pt) const;
     void PaintFocusMark(IRenderTarget& rt);
     void DispatchMouse(UINT msg, WPARAM wParam, LPARAM lParam);
     TEventUI MakeEvent(int type, CControlUI* sender, WPARAM wParam, LPARAM lParam) const;

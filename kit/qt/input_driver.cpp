@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QUrl>
 
@@ -38,12 +39,36 @@ QWidget* Target(QWidget* w, QPoint* pt) {
     return w;
 }
 
+// The open popup (a menu) when it is not `w`: Qt hands it every mouse event
+// and key of the program while it is open, wherever they land.
+QWidget* PopupOtherThan(QWidget* w) {
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup && popup != w->window() ? popup : nullptr;
+}
+
+// The popup that took the held button's press: Qt sends that press's moves
+// and release to it too, even once it has closed.
+QPointer<QWidget>& PressedPopup() {
+    static QPointer<QWidget> popup;
+    return popup;
+}
+
 void SendMouse(HWND window, QEvent::Type type, POINT client, Qt::MouseButton button,
                Qt::MouseButtons buttons, unsigned modifiers) {
     QWidget* w = WidgetOf(window);
     if (!w) return;
     QPoint pt(client.x, client.y);
     QPoint global = w->mapToGlobal(pt);
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    QWidget* popup = !press && PressedPopup() ? PressedPopup().data() : PopupOtherThan(w);
+    if (press) PressedPopup() = popup;
+    if (type == QEvent::MouseButtonRelease && buttons == Qt::NoButton) PressedPopup() = nullptr;
+    if (popup && popup != w->window()) {
+        QMouseEvent e(type, QPointF(popup->mapFromGlobal(global)), QPointF(global), button, buttons,
+                      Mods(modifiers));
+        QApplication::sendEvent(popup, &e);
+        return;
+    }
     // While a button is held the window keeps the mouse (capture), as Qt does.
     QWidget* target = (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
                           ? Target(w, &pt)
@@ -100,6 +125,7 @@ void Type(HWND window, const std::string& text) {
     QWidget* target = w;
     auto* native = static_cast<QtNativeWindow*>(window->Native());
     if (native->lineEdit()) target = native->lineEdit();
+    if (QWidget* popup = PopupOtherThan(w)) target = popup;
     for (QChar ch : QString::fromStdString(text)) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(target, &press);
@@ -114,6 +140,7 @@ void Key(HWND window, int vk, unsigned modifiers) {
     auto* native = static_cast<QtNativeWindow*>(window->Native());
     QWidget* target =
         native->lineEdit() && !(modifiers & kAlt) ? static_cast<QWidget*>(native->lineEdit()) : w;
+    if (QWidget* popup = PopupOtherThan(w)) target = popup;
     int key = 0;
     QString text;
     switch (vk) {

@@ -8,7 +8,8 @@
 // Drives a window through Qt's own event path, as a user would: mouse
 // presses on client points, typing into the focused field, keys, dropped
 // files. For tests and for the program that draws layouts; works on the
-// offscreen platform.
+// offscreen platform. While a popup (a menu) is open, the mouse and the keys
+// reach it first, wherever they are aimed, as they do on a desktop.
 namespace DuiLib::input {
 
 enum : unsigned { kNone = 0, kCtrl = 1, kShift = 2, kAlt = 4 };

@@ -90,6 +90,39 @@ int VirtualKey(int key) {
     }
 }
 
+// The window edges of a WM_NCHITTEST edge or corner answer; none for others.
+Qt::Edges EdgesOf(LRESULT hit) {
+    switch (hit) {
+        case HTLEFT:
+            return Qt::LeftEdge;
+        case HTRIGHT:
+            return Qt::RightEdge;
+        case HTTOP:
+            return Qt::TopEdge;
+        case HTBOTTOM:
+            return Qt::BottomEdge;
+        case HTTOPLEFT:
+            return Qt::TopEdge | Qt::LeftEdge;
+        case HTTOPRIGHT:
+            return Qt::TopEdge | Qt::RightEdge;
+        case HTBOTTOMLEFT:
+            return Qt::BottomEdge | Qt::LeftEdge;
+        case HTBOTTOMRIGHT:
+            return Qt::BottomEdge | Qt::RightEdge;
+        default:
+            return {};
+    }
+}
+
+// The pointer's shape over an edge or corner that resizes the window.
+Qt::CursorShape ResizeCursor(Qt::Edges edges) {
+    if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge))
+        return Qt::SizeFDiagCursor;
+    if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge))
+        return Qt::SizeBDiagCursor;
+    return (edges & (Qt::LeftEdge | Qt::RightEdge)) ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
 }  // namespace
 
 KitWidget::KitWidget(QtNativeWindow* owner, QWidget* parent, Qt::WindowFlags flags)
@@ -113,13 +146,69 @@ void KitWidget::paintEvent(QPaintEvent* e) {
     Send(WM_PAINT, reinterpret_cast<WPARAM>(static_cast<IRenderTarget*>(&rt)), 0);
 }
 
+namespace {
+
+// Sends a mouse event to one of our windows through its QWindow, so that
+// window's own routing (the field over an Edit, the button held) applies as
+// for an event from the desktop.
+void SendThrough(QWindow* window, QEvent::Type type, const QMouseEvent& e) {
+    const QPointF global = e.globalPosition();
+    const QPointF local = window->mapFromGlobal(global);
+    QMouseEvent copy(type, local, local, global, e.button(), e.buttons(), e.modifiers());
+    QCoreApplication::sendEvent(window, &copy);
+}
+
+// The window of ours under a screen point that may take a press: enabled
+// (not the owner of a modal dialog) and not a popup.
+QWindow* PressTargetAt(const QPointF& global) {
+    QWidget* under = QApplication::widgetAt(global.toPoint());
+    if (!under || !under->isEnabled()) return nullptr;
+    QWidget* top = under->window();
+    if (top->windowType() == Qt::Popup) return nullptr;
+    return top->windowHandle();
+}
+
+}  // namespace
+
+bool KitWidget::ForwardAfterDismiss(QMouseEvent* e) {
+    if (!forwardTo_) return false;
+    QPointer<QWindow> to = forwardTo_;
+    if (e->type() == QEvent::MouseButtonRelease && e->buttons() == Qt::NoButton)
+        forwardTo_ = nullptr;
+    SendThrough(to, e->type(), *e);
+    return true;
+}
+
+bool KitWidget::DismissOnOutsidePress(QMouseEvent* e) {
+    // While a popup is open Qt hands it every press, also those on other
+    // windows (with or without a pointer grab). One outside closes the popup
+    // and then acts where it landed, so the click that dismisses a menu is
+    // not lost: a press on another row selects it, a right-click there opens
+    // that row's menu. Qt's own replay is off: it depends on the grab and the
+    // platform, and would deliver the press twice.
+    // Qt sends the moves and the release of that press here, to the window
+    // that had the press: they follow it to where it was replayed.
+    if (windowType() != Qt::Popup || rect().contains(e->position().toPoint())) return false;
+    setAttribute(Qt::WA_NoMouseReplay);
+    Send(WM_CLOSE, IDCANCEL, 0);
+    if (isVisible()) hide();  // a popup that stays gives up the mouse all the same
+    forwardTo_ = PressTargetAt(e->globalPosition());
+    if (forwardTo_) SendThrough(forwardTo_, QEvent::MouseButtonPress, *e);
+    return true;
+}
+
 void KitWidget::mousePressEvent(QMouseEvent* e) {
+    if (DismissOnOutsidePress(e)) return;
     if (e->button() == Qt::LeftButton) {
         QPointF g = e->globalPosition();
         LRESULT hit =
             Send(WM_NCHITTEST, 0, MAKELPARAM(static_cast<long>(g.x()), static_cast<long>(g.y())));
         if (hit == HTCAPTION) {
             if (native_) native_->StartSystemMove();
+            return;
+        }
+        if (EdgesOf(hit) && !isMaximized()) {
+            if (native_) native_->StartSystemResize(hit);
             return;
         }
         Send(WM_LBUTTONDOWN, KeyState(e->modifiers(), e->buttons()), Point(e->position()));
@@ -129,6 +218,7 @@ void KitWidget::mousePressEvent(QMouseEvent* e) {
 }
 
 void KitWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (ForwardAfterDismiss(e)) return;
     if (e->button() == Qt::LeftButton)
         Send(WM_LBUTTONUP, KeyState(e->modifiers(), e->buttons()), Point(e->position()));
     else if (e->button() == Qt::RightButton)
@@ -136,6 +226,7 @@ void KitWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void KitWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (DismissOnOutsidePress(e)) return;
     if (e->button() != Qt::LeftButton) return;
     bool dbl = native_ && native_->doubleClicks();
     Send(dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, KeyState(e->modifiers(), e->buttons()),
@@ -143,6 +234,17 @@ void KitWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void KitWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (ForwardAfterDismiss(e)) return;
+    if (e->buttons() == Qt::NoButton && isWindow()) {
+        // Over an edge that resizes the window the pointer says so.
+        QPointF g = e->globalPosition();
+        Qt::Edges edges = EdgesOf(
+            Send(WM_NCHITTEST, 0, MAKELPARAM(static_cast<long>(g.x()), static_cast<long>(g.y()))));
+        if (edges && !isMaximized())
+            setCursor(ResizeCursor(edges));
+        else if (testAttribute(Qt::WA_SetCursor))
+            unsetCursor();
+    }
     Send(WM_MOUSEMOVE, KeyState(e->modifiers(), e->buttons()), Point(e->position()));
 }
 
@@ -396,6 +498,11 @@ void QtNativeWindow::KillTimer(UINT_PTR id) {
 
 void QtNativeWindow::StartSystemMove() {
     if (widget_->windowHandle()) widget_->windowHandle()->startSystemMove();
+}
+
+void QtNativeWindow::StartSystemResize(LRESULT edge) {
+    if (widget_->windowHandle() && EdgesOf(edge))
+        widget_->windowHandle()->startSystemResize(EdgesOf(edge));
 }
 
 void QtNativeWindow::ShowEdit(CEditUI* edit) {

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <map>
 
 #include "kit/backend.h"
@@ -41,6 +42,11 @@ class KitWidget : public QWidget {
 
   private:
     LRESULT Send(UINT msg, WPARAM w, LPARAM l);
+    // A popup's answer to a press outside it: closes and passes the press on.
+    bool DismissOnOutsidePress(QMouseEvent* e);
+    // After that, the same press's moves and release go where it went.
+    bool ForwardAfterDismiss(QMouseEvent* e);
+    QPointer<QWindow> forwardTo_;
     QtNativeWindow* native_;
 };
 
@@ -79,6 +85,7 @@ class QtNativeWindow : public INativeWindow {
     void SetTimer(UINT_PTR id, UINT elapseMs) override;
     void KillTimer(UINT_PTR id) override;
     void StartSystemMove() override;
+    void StartSystemResize(LRESULT edge) override;
     void ShowEdit(CEditUI* edit) override;
     void SyncEdit(CEditUI* edit) override;
     void HideEdit(CEditUI* edit) override;

@@ -3,10 +3,11 @@
 # keyboard and mouse through xdotool, every outcome read back with corvex-cli:
 #   keys:  Enter in the unlock field opens the vault and the window stays up
 #          (not minimised by the same Enter reaching the next page);
-#   mouse: a right-click on a file that is not the selected one, then the
-#          menu by keyboard ("删除文件"), deletes the right-clicked file only.
-#          Only with CORVEX_WALK_MOUSE=1: with openbox the file stays stored
-#          (the popup menu does not take the keys there yet).
+#   menus: a right-click on a file that is not the selected one, then the
+#          menu by keyboard ("删除文件"), deletes the right-clicked file only;
+#          Escape closes a menu; a click outside an open menu closes it and
+#          still acts where it landed (the "删除" button under the list);
+#   size:  the window grows from its corner, not below its designed size.
 # Usage: desktop_walk.sh PATH/TO/Corvex PATH/TO/corvex-cli [openbox]
 set -euo pipefail
 corvex=$1
@@ -24,16 +25,17 @@ mkdir -m 700 "$work/run" "$work/home" "$work/home/Documents" "$work/files"
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home TMPDIR=$work
 unset QT_QPA_PLATFORM
 
-# A vault with two files in the group 文档 (20), made with corvex-cli (which,
+# A vault with three files in the group 文档 (20), made with corvex-cli (which,
 # like Corvex, opens a vault only while no other program holds it).
 vault=$work/home/Documents/walk.kdx
 printf 'secret1\nsecret1\n' | "$cli" create "$vault" --password-stdin >/dev/null
 echo first > "$work/files/first.txt"
 echo second > "$work/files/second.txt"
+echo third > "$work/files/third.txt"
 echo secret1 | "$cli" add "$vault" --password-stdin --group 20 \
-  "$work/files/first.txt" "$work/files/second.txt" >/dev/null 2>&1
+  "$work/files/first.txt" "$work/files/second.txt" "$work/files/third.txt" >/dev/null 2>&1
 stored() { echo secret1 | "$cli" files "$vault" --password-stdin --group 20 2>/dev/null; }
-stored | grep -q second.txt || fail "corvex-cli did not store the files"
+stored | grep -q third.txt || fail "corvex-cli did not store the files"
 
 start_xvfb
 [[ $wm == openbox ]] && start_openbox
@@ -59,30 +61,64 @@ sleep 1.5
 viewable || fail "Enter on the unlock page minimised the window"
 echo "Enter unlocks and the window stays up: ok"
 
-if [[ ${CORVEX_WALK_MOUSE:-0} != 1 ]]; then
-  kill -TERM "$corvex_pid"
-  for _ in $(seq 300); do kill -0 "$corvex_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$corvex_pid" 2>/dev/null && fail "SIGTERM did not end the program"
-  corvex_pid=
-  echo "done (mouse walk not run)"
-  exit 0
-fi
-
-# Mouse: the file library, the group 文档, the first file selected, then a
-# right-click on the second; its menu by keyboard: Down to "删除文件", Enter,
-# and Enter again for the question.
+# Mouse: the file library, the group 文档, the first file selected. Rows are
+# 32 pixels high from y 175 (the window keeps its designed size here).
 read -r wx wy < <(xdotool getwindowgeometry "$main" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
 click() { xdotool mousemove $((wx + $1)) $((wy + $2)) click "${3:-1}"; sleep 0.5; }
+# Windows of the program on the screen: the main window, plus a menu or a
+# message box while one is open.
+shown() { xdotool search --onlyvisible --class Corvex 2>/dev/null | wc -l; }
+wait_shown() { wait_for "$2" bash -c "(( \$(xdotool search --onlyvisible --class Corvex | wc -l) == $1 ))"; }
+row1=175 row2=207
 click 70 144
 click 90 190
-click 500 250
-click 500 282 3
-sleep 0.5
+click 500 $row1
+
+# A right-click on the second file, its menu by keyboard: Down to "删除文件",
+# Enter, and Enter again for the question.
+click 500 $row2 3
+wait_shown 2 "no menu after a right-click on a row"
 xdotool key Down Down Down Return
 sleep 1
 xdotool key Return
 sleep 1
 viewable || fail "the window went away"
+wait_shown 1 "the question or the menu stayed open"
+
+# Escape closes a menu.
+click 500 $row2 3
+wait_shown 2 "no menu after a right-click on a row"
+xdotool key Escape
+wait_shown 1 "Escape did not close the menu"
+echo "the menu takes the keys and Escape closes it: ok"
+
+# A click outside an open menu closes it and acts where it landed: the
+# "删除" button under the list asks for the right-clicked (third) file.
+click 500 $row2 3
+wait_shown 2 "no menu after a right-click on a row"
+click 1049 519
+sleep 1
+xdotool key Return
+sleep 1
+wait_shown 1 "the click outside the menu did not reach the button"
+
+# The window grows from its bottom-right corner, and not below its designed
+# size (1182x730) when dragged inwards.
+size() { xdotool getwindowgeometry "$main" | awk '/Geometry/ {print $2}'; }
+drag_corner() {  # by dx, dy
+  local w h
+  IFS=x read -r w h < <(size)
+  xdotool mousemove $((wx + w - 2)) $((wy + h - 2)) sleep 0.3 mousedown 1 sleep 0.3 \
+    mousemove $((wx + w - 2 + $1 / 2)) $((wy + h - 2 + $2 / 2)) sleep 0.3 \
+    mousemove $((wx + w - 2 + $1)) $((wy + h - 2 + $2)) sleep 0.3 mouseup 1
+  sleep 1
+}
+drag_corner 100 80
+IFS=x read -r w h < <(size)
+(( w > 1182 && h > 730 )) || fail "dragging the corner did not grow the window: ${w}x$h"
+drag_corner -400 -300
+[[ $(size) == 1182x730 ]] || fail "the window went below its designed size: $(size)"
+echo "the window grows from its corner and keeps its smallest size: ok"
 
 # Corvex holds the vault while it runs: ended first, then read back.
 kill -TERM "$corvex_pid"
@@ -91,6 +127,7 @@ kill -0 "$corvex_pid" 2>/dev/null && fail "SIGTERM did not end the program"
 corvex_pid=
 names=$(stored)
 grep -q second.txt <<<"$names" && fail "the right-clicked file is still stored: $names"
+grep -q third.txt <<<"$names" && fail "the click outside the menu did not delete: $names"
 grep -q first.txt <<<"$names" || fail "the selected (not right-clicked) file went: $names"
-echo "the right-clicked file, and only it, is deleted: ok"
+echo "the menu's file, and then the button's, is deleted; the first stays: ok"
 echo "done"

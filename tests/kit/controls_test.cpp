@@ -307,5 +307,58 @@ TEST(ControlsTest, MenuPostsTheChosenNameToItsOwnerAndCloses) {
     EXPECT_EQ(w.messages[1].text, "menuDelete");
 }
 
+// A press outside an open menu closes it without a command and still acts
+// where it landed (the menu does not swallow it); keys aimed at the owner
+// reach the menu while it is open.
+TEST(ControlsTest, MenuClosesOnAPressOutsideThatStillActsWhereItLanded) {
+    kittest::Setup();
+    TestWindow w("demo.xml");
+    ASSERT_TRUE(w.Open());
+    POINT at{200, 150};
+    ClientToScreen(w, &at);
+    auto open = [&] {
+        CMenuWnd* menu = CMenuWnd::Show(w, "menu.xml", at);
+        EXPECT_TRUE(menu);
+        return menu ? menu->GetHWND() : nullptr;
+    };
+    auto* optB = w.Find<COptionUI>("optB");
+    auto* list = w.Find<CListUI>("list");
+
+    HWND menu = open();
+    in::Click(w, in::Center(optB->GetPos()));
+    in::Flush();
+    EXPECT_FALSE(IsWindow(menu));
+    EXPECT_TRUE(optB->IsSelected());
+
+    // A right-click elsewhere: the old menu goes, the list asks for its own.
+    menu = open();
+    w.notes.clear();
+    in::RightClick(w, POINT{20, 200});
+    in::Flush();
+    EXPECT_FALSE(IsWindow(menu));
+    ASSERT_EQ(w.NotesOf("menu").size(), 1u);
+    EXPECT_EQ(w.NotesOf("menu")[0].control, list);
+
+    // The keyboard: Down and Enter sent to the owner pick in the menu.
+    menu = open();
+    in::Key(w, VK_DOWN);
+    in::Key(w, VK_RETURN);
+    in::Flush();
+    EXPECT_FALSE(IsWindow(menu));
+    ASSERT_EQ(w.messages.size(), 1u);
+    EXPECT_EQ(w.messages[0].text, "menuAdd");
+
+    // While the owner is disabled (a modal dialog over it) the press only closes.
+    menu = open();
+    EnableWindow(w, false);
+    w.Find<COptionUI>("optA")->Selected(true);
+    in::Click(w, in::Center(optB->GetPos()));
+    in::Flush();
+    EnableWindow(w, true);
+    EXPECT_FALSE(IsWindow(menu));
+    EXPECT_FALSE(optB->IsSelected());
+    EXPECT_EQ(w.messages.size(), 1u);
+}
+
 }  // namespace
 }  // namespace DuiLib

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QWindow>
 #include <thread>
 
 #include "harness.h"
+#include "kit/controls/menu.h"
 #include "kit/controls/progress.h"
 #include "kit/qt/input_driver.h"
+#include "kit/qt/qt_window.h"
 
 namespace DuiLib {
 namespace {
@@ -155,6 +158,58 @@ TEST(WindowTest, ScriptedDialogsAnswerInOrderAndRecordEveryRequest) {
     EXPECT_EQ(dialogs.records[0].flags & MB_ICONMASK, MB_ICONQUESTION);
     EXPECT_EQ(dialogs.records[3].kind, DialogRecord::Kind::kSaveFile);
     EXPECT_EQ(dialogs.records[3].title, "导出密码条目");
+}
+
+// What a desktop needs to place owned windows: a dialog and a menu belong to
+// their owner (a transient parent: over it, floated by tiling desktops); a
+// layout whose smallest and largest sizes agree makes a fixed-size window,
+// one with only a smallest size a window that may grow.
+TEST(WindowTest, OwnedWindowsNameTheirOwnerAndFixedSizesAreTold) {
+    kittest::Setup();
+    TestWindow owner("demo.xml");
+    ASSERT_TRUE(owner.Open());
+    TestWindow dialog("fixed.xml");
+    ASSERT_TRUE(dialog.Open(owner, WS_EX_TOOLWINDOW));
+    CMenuWnd* menu = CMenuWnd::Show(owner, "menu.xml", POINT{10, 10});
+    ASSERT_TRUE(menu);
+    auto widget = [](HWND h) { return static_cast<QtNativeWindow*>(h->Native())->widget(); };
+    QWindow* ownerWindow = widget(owner)->windowHandle();
+    for (HWND owned : {dialog.GetHWND(), menu->GetHWND()}) {
+        ASSERT_TRUE(widget(owned)->windowHandle());
+        EXPECT_EQ(widget(owned)->windowHandle()->transientParent(), ownerWindow);
+    }
+    EXPECT_EQ(widget(dialog)->minimumSize(), QSize(200, 120));
+    EXPECT_EQ(widget(dialog)->maximumSize(), QSize(200, 120));
+    EXPECT_EQ(widget(owner)->minimumSize(), QSize(400, 300));
+    EXPECT_GT(widget(owner)->maximumSize().width(), 400);
+    menu->Close(IDCANCEL);
+    in::Flush();
+}
+
+// A window that may grow answers its size box's edges and corners (the
+// desktop resizes it from there, before the caption band); a fixed-size one
+// keeps them client or caption.
+TEST(WindowTest, TheSizeBoxResizesOnlyWindowsThatMayChangeSize) {
+    kittest::Setup();
+    TestWindow grow("grow.xml");
+    ASSERT_TRUE(grow.Open());
+    TestWindow fixed("fixed.xml");
+    ASSERT_TRUE(fixed.Open());
+    struct Case {
+        POINT pt;
+        LRESULT growing, fixedSize;
+    } cases[] = {
+        {{100, 0}, HTTOP, HTCAPTION},       {{0, 0}, HTTOPLEFT, HTCAPTION},
+        {{199, 2}, HTTOPRIGHT, HTCAPTION},  {{0, 60}, HTLEFT, HTCLIENT},
+        {{197, 60}, HTRIGHT, HTCLIENT},     {{100, 119}, HTBOTTOM, HTCLIENT},
+        {{3, 117}, HTBOTTOMLEFT, HTCLIENT}, {{199, 119}, HTBOTTOMRIGHT, HTCLIENT},
+        {{100, 10}, HTCAPTION, HTCAPTION},  {{100, 60}, HTCLIENT, HTCLIENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pt.x) + "," + std::to_string(c.pt.y));
+        EXPECT_EQ(grow.pm.CaptionHitTest(c.pt), c.growing);
+        EXPECT_EQ(fixed.pm.CaptionHitTest(c.pt), c.fixedSize);
+    }
 }
 
 }  // namespace

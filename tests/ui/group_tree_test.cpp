@@ -268,5 +268,39 @@ TEST_F(GroupTreeTest, RightClickSelectsTheNodeUnderThePointerAndOnEmptySpaceKeep
     EXPECT_EQ(Tree(1)->GetCurSel(), NodeIndex(1, "Two"));
 }
 
+// F2 renames the group chosen in the tree that has the focus, in either
+// library; with the focus anywhere else it does nothing.
+TEST_F(GroupTreeTest, F2RenamesTheChosenGroupOfTheFocusedTreeOnly) {
+    AddGroup(1, "Passwords");
+    AddGroup(2, "Files");
+    Reload();
+    struct Case {
+        int library;
+        const char* group;
+    } cases[] = {{1, "Passwords"}, {2, "Files"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        if (c.library == 1)
+            main->passwords().Show();
+        else
+            main->files().Show();
+        in::Flush();
+        // Chosen, then the focus in the tree (as Tab and the arrows leave it).
+        ClickOn(Tree(c.library)->GetItemAt(NodeIndex(c.library, c.group)));
+        Tree(c.library)->SetFocus();
+        in::Key(main, VK_F2);
+        in::Flush();
+        ASSERT_TRUE(IsWindowVisible(Editor()));
+        EXPECT_EQ(Editor()->pm().FindControl("editName")->GetText(), c.group);
+        Editor()->Leave();
+        in::Flush();
+        // The focus in the list beside the tree: F2 is not the tree's.
+        ClickOn(c.library == 1 ? "listItems" : "listFiles");
+        in::Key(main, VK_F2);
+        in::Flush();
+        EXPECT_FALSE(IsWindowVisible(Editor()));
+    }
+}
+
 }  // namespace
 }  // namespace librarytest

@@ -384,7 +384,10 @@ TEST_F(PasswordLibraryTest, RowMenuCopiesThePasswordOfTheRowItOpenedOn) {
         int row;
         bool viaMore;
         const char* copied;
-    } cases[] = {{{0}, 2, true, "pw-c"}, {{0}, 1, true, "pw-b"}};
+    } cases[] = {{{0}, 2, true, "pw-c"},
+                 {{0}, 1, true, "pw-b"},
+                 {{0}, 1, false, "pw-b"},
+                 {{0, 1}, 2, false, "pw-c"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.copied);
         SelectRows({});
