@@ -8,6 +8,7 @@
 
 #include "kit/controls/button.h"
 #include "kit/controls/edit.h"
+#include "kit/controls/label.h"
 #include "ui/app_context.h"
 #include "ui/control_binder.h"
 
@@ -39,6 +40,7 @@ class UnlockPage {
     AppContext& app_;
     DuiLib::CEditUI* editPassword_ = nullptr;
     DuiLib::CControlUI* btnByFile_ = nullptr;
+    DuiLib::CControlUI* dropHint_ = nullptr;
 };
 
 // The title line "- <path>*", at most 255 bytes: a longer path keeps its

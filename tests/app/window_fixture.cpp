@@ -1,7 +1,9 @@
 #include "window_fixture.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -73,6 +75,25 @@ void WindowTest::MakeVault(const std::string& path, const std::string& password,
     vault::Vault v;
     ASSERT_TRUE(v.Create(path, password, unlockFile)) << v.last_error().message();
     ASSERT_TRUE(v.AddDefaults());
+}
+
+std::string WindowTest::UnwritableFolder() const {
+    std::string folder = P("locked");
+    if (::geteuid() == 0) {
+        folder = "/sys/kernel";
+    } else {
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    }
+    const std::string probe = folder + "/.corvex-probe";
+    int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    int err = errno;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return std::string();
+    }
+    return err == EACCES ? folder : std::string();
 }
 
 void WindowTest::UseDocumentsFolder() const {
