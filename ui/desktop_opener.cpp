@@ -49,9 +49,11 @@ bool DesktopOpener::OnTimer(UINT_PTR id) {
     std::vector<std::string> failed;
     std::vector<bool> noProgram;
     const uint64_t now = platform::TickMs();
+    bool anyRecent = false;
     for (size_t i = 0; i < running_.size();) {
         int code = 0;
         if (!platform::ChildEnded(running_[i].pid, &code)) {
+            anyRecent |= now - running_[i].startedMs <= kReportWithinMs;
             ++i;
             continue;
         }
@@ -62,7 +64,12 @@ bool DesktopOpener::OnTimer(UINT_PTR id) {
         running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     // Settled before a message box runs its own loop, where the timer goes on.
-    if (running_.empty() && owner_) KillTimer(owner_, kTimerId);
+    if (owner_) {
+        if (running_.empty())
+            KillTimer(owner_, kTimerId);
+        else if (!anyRecent)
+            SetTimer(owner_, kTimerId, kLatePollMs);
+    }
     for (size_t i = 0; i < failed.size(); ++i)
         ShowMessage(owner_, OpenFailureText(failed[i], noProgram[i]), MB_OK | MB_ICONINFORMATION);
     return true;

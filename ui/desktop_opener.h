@@ -40,6 +40,8 @@ class DesktopOpener {
     // An opener that ends later than this handed the target over to a viewer
     // that ran; its exit status is then that viewer's and is not reported.
     static constexpr uint64_t kReportWithinMs = 20000;
+    // Openers that only wait for their viewer are collected this seldom.
+    static constexpr unsigned kLatePollMs = 5000;
 
   private:
     struct Running {
