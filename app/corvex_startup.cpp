@@ -135,7 +135,7 @@ int RunCorvex(int argc, char** argv) {
     options.cwd = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
     options.programDir = platform::ProgramDirectory();
     options.settingsPath = platform::SettingsFilePath(kSettingsFileName);
-    app.openWithDefaultApp = platform::OpenWithDefaultApp;
+    ui::UseDesktopOpener(app);
     app.previewPrefix = ui::PreviewPrefix();
     ui::RemoveStalePreviews(platform::TempDirectory());
 

@@ -70,6 +70,9 @@ class INativeWindow {
     virtual void ShowEdit(CEditUI* edit) = 0;
     virtual void SyncEdit(CEditUI* edit) = 0;
     virtual void HideEdit(CEditUI* edit) = 0;
+    // Selects the whole text of the editing field over `edit` (if it is
+    // shown for it), so what is typed next replaces it.
+    virtual void SelectAllEditText(CEditUI* edit) { (void)edit; }
     // Draws the whole window into a PNG file (a picture of what a user sees).
     virtual bool SavePng(const std::string& path) = 0;
 };

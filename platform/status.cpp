@@ -9,18 +9,25 @@ Status Status::FromErrno(std::string_view context, int err) {
     std::string msg(context);
     msg += ": ";
     msg += std::strerror(err);
+    Code code = Code::kIOError;
     switch (err) {
         case ENOENT:
-            return NotFound(std::move(msg));
+            code = Code::kNotFound;
+            break;
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
-            return NoSpace(std::move(msg));
+            code = Code::kNoSpace;
+            break;
         case EWOULDBLOCK:
-            return Busy(std::move(msg));
+            code = Code::kBusy;
+            break;
         default:
-            return IOError(std::move(msg));
+            break;
     }
+    Status s(code, std::move(msg));
+    s.errno_ = err;
+    return s;
 }
 
 }  // namespace platform

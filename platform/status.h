@@ -27,7 +27,8 @@ public:
 
     // Maps an errno value to a Status; `context` names what was being done
     // ("open /a/b"). ENOENT becomes NotFound, ENOSPC/EDQUOT NoSpace,
-    // EWOULDBLOCK on a lock Busy, everything else IOError.
+    // EWOULDBLOCK on a lock Busy, everything else IOError. The value is kept
+    // (error_number), so a window can name the cause in its own words.
     static Status FromErrno(std::string_view context, int err);
 
     bool ok() const { return code_ == Code::kOk; }
@@ -38,6 +39,14 @@ public:
     bool IsBusy() const { return code_ == Code::kBusy; }
     bool IsCancelled() const { return code_ == Code::kCancelled; }
     const std::string& message() const { return message_; }
+    // The errno value behind a status made by FromErrno; 0 for any other.
+    int error_number() const { return errno_; }
+    // The same code and errno value with another message.
+    Status WithMessage(std::string msg) const {
+        Status s(code_, std::move(msg));
+        s.errno_ = errno_;
+        return s;
+    }
     // "OK" or the message.
     std::string ToString() const { return ok() ? "OK" : message_; }
 
@@ -45,6 +54,7 @@ private:
     Status(Code code, std::string msg) : code_(code), message_(std::move(msg)) {}
     Code code_ = Code::kOk;
     std::string message_;
+    int errno_ = 0;
 };
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 #include "online/online_context.h"
 #include "platform/settings.h"
 #include "platform/status.h"
+#include "ui/desktop_opener.h"
 #include "ui/job_runner.h"
 #include "vault/job_progress.h"
 #include "vault/vault.h"
@@ -76,9 +77,12 @@ struct AppContext {
     vault::JobProgress progress;
     JobRunner jobs{progress};
 
-    // Opens a finished preview with the desktop's default application.
-    // Tests replace it to see what would be opened.
+    // Opens a finished preview or a web address with the desktop's default
+    // application; a start failure is returned. The program sets it to
+    // `desktopOpener` (UseDesktopOpener); tests replace it to see what would
+    // be opened.
     std::function<platform::Status(const std::string&)> openWithDefaultApp;
+    DesktopOpener desktopOpener;
     // The prefix of this run's preview folders (see ui/previews.h).
     std::string previewPrefix;
 };

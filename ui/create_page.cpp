@@ -1,7 +1,11 @@
 #include "ui/create_page.h"
 
+#include <unistd.h>
+
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "ui/failure_texts.h"
+#include "ui/library_texts.h"
 #include "ui/main_wnd.h"
 #include "ui/texts.h"
 #include "ui/unlock_page.h"
@@ -17,7 +21,6 @@ constexpr char kPathWrong[] = "保险箱文件路径错误，请重新输入";
 constexpr char kFolderMissing[] = "保险箱文件目录不存在，请重新输入";
 constexpr char kAskOverwrite[] = "保险箱文件已存在，是否要覆盖";
 constexpr char kUnlockFileUnusable[] = "辅助解锁文件不能使用(文件夹、空文件或无法读取)，请重新选择";
-constexpr char kCreateFailed[] = "创建保险箱失败, 请检查磁盘空间";
 }  // namespace
 
 std::string CreatePage::DefaultVaultPath() {
@@ -120,7 +123,8 @@ void CreatePage::Commit() {
         return;
     if (!unlockFile_.empty()) {
         if (!fs->Exists(unlockFile_)) return refuse(texts::kUnlockFileMissing, nullptr);
-        if (!fs->Stat(unlockFile_, &info).ok() || !info.is_regular || info.size == 0)
+        if (!fs->Stat(unlockFile_, &info).ok() || !info.is_regular || info.size == 0 ||
+            ::access(unlockFile_.c_str(), R_OK) != 0)
             return refuse(kUnlockFileUnusable, nullptr);
     }
 
@@ -132,13 +136,18 @@ void CreatePage::Commit() {
         frame_.ReleaseLibraryViews();
         previousState_ = vault::VaultState::None;
     }
+    // The cause as the system gave it: no permission, a full or read-only
+    // disk, a folder that went away.
+    auto createFailed = [&] {
+        const std::string cause = WriteFailureCause(app_.vault.last_error(), folder, path);
+        return refuse(FormatText(texts::kCreateFailedBecause, cause.c_str()).c_str(), nullptr);
+    };
     if (!created) {
-        bool busy = app_.vault.last_error().code() == platform::Status::Code::kBusy;
-        return refuse(busy ? texts::kVaultInUse : kCreateFailed, nullptr);
+        if (app_.vault.last_error().code() == platform::Status::Code::kBusy)
+            return refuse(texts::kVaultInUse, nullptr);
+        return createFailed();
     }
-    if (!app_.vault.AddDefaults()) {
-        return refuse(kCreateFailed, nullptr);
-    }
+    if (!app_.vault.AddDefaults()) return createFailed();
     if (!app_.vault.Load()) {
         ShowMessage(&frame_, texts::kLoadFailed, MB_OK | MB_ICONERROR);
         return;

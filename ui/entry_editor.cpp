@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/clipboard_guard.h"
+#include "ui/desktop_opener.h"
 #include "ui/group_trees.h"
 #include "ui/library_texts.h"
 #include "ui/main_wnd.h"
@@ -186,7 +187,7 @@ void PasswordLibrary::OpenAddress() {
     // One argument to the desktop's opener, never a command line.
     platform::Status s = app_.openWithDefaultApp ? app_.openWithDefaultApp(address)
                                                  : platform::Status::NotFound("no opener");
-    if (!s.ok()) ShowMessage(&frame_, "无法打开地址: " + s.message(), MB_OK | MB_ICONINFORMATION);
+    if (!s.ok()) ShowMessage(&frame_, OpenFailureText(address, s), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace ui

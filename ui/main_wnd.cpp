@@ -130,6 +130,7 @@ LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             if (passwords_->OnClipboardTimer(wParam)) return 0;
             if (watch_->OnTimer(wParam)) return 0;
+            if (app_.desktopOpener.OnTimer(wParam)) return 0;
             break;
         case WM_KEYDOWN:
             NoteInput();

@@ -5,8 +5,10 @@
 #include "kit/backend.h"
 #include "kit/controls/menu.h"
 #include "ui/clipboard_guard.h"
+#include "ui/desktop_opener.h"
 #include "ui/entry_export.h"
 #include "ui/entry_search.h"
+#include "ui/failure_texts.h"
 #include "ui/library_texts.h"
 #include "ui/list_selection.h"
 #include "ui/list_sort.h"
@@ -225,14 +227,16 @@ void PasswordLibrary::ExportSelected() {
     platform::Status s =
         WriteEntryExport(app_.vault.file_system(), path, lines, &failure);
     for (ExportedEntry& line : lines) std::fill(line.password.begin(), line.password.end(), '\0');
-    if (failure == ExportFailure::kCreate) {
-        ShowMessage(&frame_, texts::kExportCannotCreate + path + "\r\n\r\n" + s.message(),
-                    MB_OK | MB_ICONINFORMATION);
+    if (failure == ExportFailure::kWrite && s.IsNoSpace()) {
+        // Nothing was exported (a file that was there is kept as it was).
+        ShowMessage(&frame_, texts::kExportWriteFailed, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (failure == ExportFailure::kWrite) {
-        // Nothing was exported (a file that was there is kept as it was).
-        ShowMessage(&frame_, std::string(texts::kExportWriteFailed) + "\r\n\r\n" + s.message(),
+    if (failure != ExportFailure::kNone) {
+        // The cause names the chosen file, not the hidden one written first.
+        ShowMessage(&frame_,
+                    texts::kExportCannotCreate + path + "\r\n\r\n" +
+                        WriteFailureCause(s, platform::DirName(path), path),
                     MB_OK | MB_ICONINFORMATION);
         return;
     }

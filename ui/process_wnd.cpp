@@ -4,10 +4,13 @@
 
 #include "kit/markup.h"
 #include "platform/clock.h"
+#include "ui/desktop_opener.h"
+#include "ui/failure_texts.h"
 #include "ui/file_library.h"
 #include "ui/main_wnd.h"
 #include "ui/library_texts.h"
 #include "ui/modify_pwd_wnd.h"
+#include "ui/texts.h"
 #include "ui/window_support.h"
 #include "vault/export_job.h"
 #include "vault/format_size.h"
@@ -125,17 +128,31 @@ void CProcessWnd::ReportEnd(LPARAM result) {
     vault::JobProgress& p = app_.progress;
     CMainWnd* main = app_.mainWnd;
     // Files that could not be done are never passed over in silence.
-    auto reportFailures = [&p](HWND owner) {
+    // An export names the cause in the user's words: the system's text
+    // would name the hidden file the copy is written to first.
+    const bool exporting = jobKind_ == vault::JOB_EXPORT;
+    const std::string exportFolder = p.preview ? std::string() : p.exportFolder;
+    auto reportFailures = [&](HWND owner) {
         std::string text;
         for (const vault::JobFailure& f : p.failures()) {
             if (f.status.code() == platform::Status::Code::kCancelled) continue;
-            text += "\r\n" + f.item + ": " + f.status.message();
+            text += "\r\n" + f.item;
+            text += exporting ? "：" + WriteFailureCause(f.status, exportFolder, f.item)
+                              : ": " + f.status.message();
         }
         if (!text.empty())
             ShowMessage(owner, "以下文件没有完成:" + text, MB_OK | MB_ICONINFORMATION);
     };
     if (jobKind_ == vault::JOB_REKEY) {
-        ShowMessage(this, result ? "修改密码成功。" : "修改密码失败。", MB_OK | MB_ICONINFORMATION);
+        // Stopped by the user before the new file took the vault's place:
+        // a cancel, not a failure.
+        bool failedOtherwise = false;
+        for (const vault::JobFailure& f : p.failures())
+            failedOtherwise |= f.status.code() != platform::Status::Code::kCancelled;
+        const char* text = result                                 ? "修改密码成功。"
+                           : p.cancelled() && !failedOtherwise ? texts::kPasswordChangeCancelled
+                                                                 : "修改密码失败。";
+        ShowMessage(this, text, MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (jobKind_ == vault::JOB_COMPACT) {
@@ -179,8 +196,7 @@ void CProcessWnd::ReportEnd(LPARAM result) {
     std::string path = vault::PreviewPath(p);
     platform::Status opened = app_.openWithDefaultApp ? app_.openWithDefaultApp(path)
                                                       : platform::Status::NotFound("no opener");
-    if (!opened.ok())
-        ShowMessage(main, "无法打开预览文件: " + opened.message(), MB_OK | MB_ICONINFORMATION);
+    if (!opened.ok()) ShowMessage(main, OpenFailureText(path, opened), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace ui

@@ -35,6 +35,34 @@ inline constexpr char kVaultReplacedOtherPassword[] =
     "请用新密码解锁；刚才的修改没有写入。";
 inline constexpr char kVaultFileUnusable[] =
     "磁盘上的保险箱文件已无法使用，不会向其写入任何内容，窗口中的内容保持不变：\r\n\r\n";
+// Why a file could not be written, in the user's words: the folder or file
+// the user chose, never a temporary name or the system's English text.
+// English: No permission to write in the folder "%s".
+inline constexpr char kNoPermissionInFolder[] = "没有权限写入文件夹“%s”";
+// English: No permission to write to the file "%s".
+inline constexpr char kNoPermissionForFile[] = "没有权限写入文件“%s”";
+// English: The disk is full.
+inline constexpr char kDiskFull[] = "磁盘空间不足";
+// English: The folder "%s" is on a read-only disk.
+inline constexpr char kFolderReadOnly[] = "文件夹“%s”所在的磁盘是只读的";
+// English: The folder "%s" no longer exists.
+inline constexpr char kFolderGone[] = "文件夹“%s”已不存在";
+// English: "%s" could not be written.
+inline constexpr char kCannotWrite[] = "无法写入“%s”";
+// English: The file's data in the vault is damaged.
+inline constexpr char kStoredDataDamaged[] = "保险箱中这个文件的数据已损坏";
+// English: The vault could not be created: %s
+inline constexpr char kCreateFailedBecause[] = "创建保险箱失败：%s";
+
+// A preview or a web address the desktop could not open.
+// English: No program is set to open "%s".
+inline constexpr char kNoProgramToOpen[] = "没有设置用来打开“%s”的程序";
+// English: "%s" could not be opened.
+inline constexpr char kCannotOpen[] = "无法打开“%s”";
+
+// English: The password change was cancelled; the vault is unchanged.
+inline constexpr char kPasswordChangeCancelled[] = "已取消修改密码，保险箱保持原样。";
+
 // Password byte limits (stored bytes: a Chinese character counts 2).
 inline constexpr int kMinPasswordBytes = 6;
 inline constexpr int kMaxPasswordBytes = 30;

@@ -25,6 +25,7 @@ constexpr char kWaitBeforeOpen[] = "请等待文件操作完成后再打开保�
 void UnlockPage::Bind(ControlBinder& binder) {
     editPassword_ = binder.Bind<CEditUI>("editPasswordLogin");
     btnByFile_ = binder.Bind<CButtonUI>("btnSelectFileLogin");
+    dropHint_ = binder.Bind<CLabelUI>("labelDropHintLogin");
     binder.OnClick("btnUnlockLogin", [this] { UnlockWithPassword(); });
     binder.OnClick("btnSelectFileLogin", [this] { UnlockWithFile(); });
     binder.OnClick("btnOpenKDXFile", [this] { OpenOtherVault(); });
@@ -40,6 +41,8 @@ void UnlockPage::Show() {
     CControlUI* byFile = btnByFile_;
     bool hasFile = app_.vault.HasUnlockFile();
     byFile->SetEnabled(hasFile);
+    // Dropping a file unlocks only a vault that has an unlock file.
+    dropHint_->SetVisible(hasFile);
     byFile->SetToolTip(hasFile ? "创建保险箱选择的解锁文件(如照片、歌曲或视频文件)"
                                : "没有选择解锁文件,可以在修改密码中添加");
 }
@@ -60,6 +63,8 @@ void UnlockPage::UnlockWithPassword() {
     if (!app_.vault.VerifyPassword(edit->GetText())) {
         ShowMessage(&frame_, kWrongPassword, MB_OK | MB_ICONERROR);
         edit->SetFocus();
+        // The text stays, selected: the next try replaces it.
+        editPassword_->SetSelAll();
         return;
     }
     LoadAndShowLibrary();

@@ -9,6 +9,7 @@
 
 #include "kit/controls/button.h"
 #include "kit/controls/edit.h"
+#include "kit/controls/label.h"
 #include "ui/app_context.h"
 #include "ui/control_binder.h"
 
@@ -40,6 +41,7 @@ class UnlockPage {
     AppContext& app_;
     DuiLib::CEditUI* editPassword_ = nullptr;
     DuiLib::CControlUI* btnByFile_ = nullptr;
+    DuiLib::CControlUI* dropHint_ = nullptr;
 };
 
 }  // namespace ui

@@ -117,6 +117,15 @@ void CEditUI::SetPromptText(std::string text) {
     Sync();
 }
 
+void CEditUI::SetSelAll() {
+    CWindowWnd* w = m_pManager ? m_pManager->GetPaintWindow() : nullptr;
+    if (m_bNativeShown && w && w->IsWindow()) {
+        w->Native()->SelectAllEditText(this);
+        return;
+    }
+    m_bSelectAllOnFocus = true;
+}
+
 void CEditUI::OnNativeTextChanged(const std::string& text) {
     if (text == m_sText) return;
     m_sText = text;
@@ -136,7 +145,9 @@ void CEditUI::DoEvent(TEventUI& event) {
             if (native && IsEnabled()) {
                 m_bNativeShown = true;
                 w->Native()->ShowEdit(this);
+                if (m_bSelectAllOnFocus) w->Native()->SelectAllEditText(this);
             }
+            m_bSelectAllOnFocus = false;
             return;
         case UIEVENT_KILLFOCUS:
             if (m_bNativeShown && native) w->Native()->HideEdit(this);

@@ -40,6 +40,9 @@ class CEditUI : public CLabelUI {
     void SetReadOnly(bool readOnly);
     const std::string& GetPromptText() const { return m_sPromptText; }
     void SetPromptText(std::string text);
+    // Selects the whole text, so what is typed next replaces it: now when the
+    // control has the focus, else as soon as it gets it.
+    void SetSelAll();
     DWORD GetNativeBkColor() const { return m_dwEditBkColor ? m_dwEditBkColor : m_dwBackColor; }
 
     // Called by the native field.
@@ -55,6 +58,7 @@ class CEditUI : public CLabelUI {
     static const AttributeTable<CEditUI>& Attributes();
     void Sync();
     bool m_bNativeShown = false;
+    bool m_bSelectAllOnFocus = false;
     bool m_bPasswordMode = false;
     int m_iMaxChar = 255;
     bool m_bReadOnly = false;

@@ -561,6 +561,10 @@ void QtNativeWindow::SyncEdit(CEditUI* edit) {
             .arg(static_cast<uint>(CEditUI::kPasswordMask)));
 }
 
+void QtNativeWindow::SelectAllEditText(CEditUI* edit) {
+    if (edit == editing_ && lineEdit_) lineEdit_->selectAll();
+}
+
 void QtNativeWindow::HideEdit(CEditUI* edit) {
     if (edit != editing_ || !lineEdit_) return;
     editing_ = nullptr;

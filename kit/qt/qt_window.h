@@ -89,6 +89,7 @@ class QtNativeWindow : public INativeWindow {
     void ShowEdit(CEditUI* edit) override;
     void SyncEdit(CEditUI* edit) override;
     void HideEdit(CEditUI* edit) override;
+    void SelectAllEditText(CEditUI* edit) override;
     bool SavePng(const std::string& path) override;
 
     // The field over the focused Edit, or nullptr.

@@ -1,11 +1,14 @@
 // The create page: the proposed path, every refusal, and new vaults with and
 // without an unlock file (chosen or dropped), checked on disk.
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "kit/controls/edit.h"
 #include "platform/settings.h"
+#include "ui/failure_texts.h"
+#include "vault/reason.h"
 #include "vault/vault.h"
 #include "window_fixture.h"
 
@@ -119,6 +122,48 @@ TEST_F(CreatePageTest, ExistingFileIsReplacedOnlyWhenTheAnswerIsYes) {
     Click("btnCommitCreate");
     EXPECT_EQ(Page(), "library");
     ExpectVault(P("old.kdx"), "secret1");
+}
+
+// A folder that refuses new files: the message names it and the cause
+// instead of sending the user to check the disk space.
+TEST_F(CreatePageTest, UnwritableFolderIsNamedAsTheCause) {
+    const std::string folder = UnwritableFolder();
+    if (folder.empty()) GTEST_SKIP() << "no folder here refuses new files";
+    Fill(folder + "/v.kdx", "secret1", "secret1");
+    Click("btnCommitCreate");
+    ASSERT_NE(LastMessage(), nullptr);
+    EXPECT_EQ(LastMessage()->text, "创建保险箱失败：没有权限写入文件夹“" + folder + "”");
+    EXPECT_EQ(Page(), "create");
+    EXPECT_EQ(Find("editKDXFileCreate")->GetText(), folder + "/v.kdx");
+}
+
+// The cause of a failed write as the system gave it, with the user's folder
+// or file; the errno survives a prefix added on the way up.
+TEST(WriteFailureCauseTest, NamesTheCauseWithTheUsersFolderOrFile) {
+    const std::string out = "/nonexistent-corvex/out";
+    struct Case {
+        platform::Status failure;
+        std::string folder, expected;
+    } cases[] = {
+        {platform::Status::FromErrno("open " + out + "/.a.txt.part", EACCES), out,
+         "没有权限写入文件夹“" + out + "”"},
+        {platform::Status::FromErrno("rename", EPERM), out, "没有权限写入文件夹“" + out + "”"},
+        {vault::WithPrefix("not stored: ", platform::Status::FromErrno("write", ENOSPC)), out,
+         "磁盘空间不足"},
+        {platform::Status::FromErrno("write", EDQUOT), out, "磁盘空间不足"},
+        {platform::Status::FromErrno("open", EROFS), out, "文件夹“" + out + "”所在的磁盘是只读的"},
+        {platform::Status::FromErrno("open", ENOENT), out, "文件夹“" + out + "”已不存在"},
+        {platform::Status::FromErrno("write", EIO), out, "无法写入“a.txt”"},
+        // A private folder (a preview's) is never named.
+        {platform::Status::FromErrno("open", EACCES), "", "无法写入“a.txt”"},
+        {platform::Status::Corruption("the stored sizes of the file do not agree"), out,
+         "保险箱中这个文件的数据已损坏"},
+        {platform::Status::InvalidArgument("no such thing"), out, "无法写入“a.txt”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure.message());
+        EXPECT_EQ(ui::WriteFailureCause(c.failure, c.folder, "a.txt"), c.expected);
+    }
 }
 
 TEST_F(CreatePageTest, ChosenUnlockFileOpensTheNewVault) {

@@ -11,6 +11,8 @@
 #include "kit/qt/input_driver.h"
 #include "kit/window.h"
 #include "kit/controls/edit.h"
+#include "platform/process.h"
+#include "ui/desktop_opener.h"
 #include "ui/previews.h"
 #include "ui/texts.h"
 #include "vault/format_size.h"
@@ -351,6 +353,106 @@ TEST_F(JobsWindowTest, ChangePasswordWithAndWithoutUnlockFile) {
     ASSERT_TRUE(v.Attach(P("v.kdx")));
     EXPECT_FALSE(v.HasUnlockFile());
     EXPECT_TRUE(v.VerifyPassword("third-pass"));
+}
+
+// Cancelling a password change while it runs is a cancel, not a failure:
+// said so, and the vault still opens with the old password.
+TEST_F(JobsWindowTest, CancelledPasswordChangeSaysSoAndKeepsTheVault) {
+    WriteFile(P("big.bin"), 1);
+    std::filesystem::resize_file(P("big.bin"), 64u << 20);  // a re-key long enough to cancel
+    Add({P("big.bin")});
+    Click("btnModifyPassword");
+    TypeInDialog("editPassword", "newpass1");
+    TypeInDialog("editPasswordRe", "newpass1");
+    ClearMessages();
+    Click(app_->modifyPwdWnd, InDialog("btnModifyPwd"));
+    ASSERT_TRUE(IsWindowVisible(&progress()));
+    Click(&progress(), InProgress("btnCancel"));
+    WaitForJob();
+    ASSERT_NE(LastMessage(), nullptr);
+    EXPECT_EQ(LastMessage()->text, "已取消修改密码，保险箱保持原样。");
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(IsWindowEnabled(&main()));
+    EXPECT_TRUE(OpensWith("secret1"));
+}
+
+// An export into a folder that refuses new files names the file and the
+// cause in the user's words: no hidden temporary name, no system text.
+TEST_F(JobsWindowTest, ExportIntoAnUnwritableFolderNamesTheCause) {
+    const std::string folder = UnwritableFolder();
+    if (folder.empty()) GTEST_SKIP() << "no folder here refuses new files";
+    WriteFile(P("a.txt"), 1000);
+    Add({P("a.txt")});
+    static_cast<CTrackListUI*>(Find("listFiles"))->SelectItem(0);
+    dialogs_->folders = {folder};
+    ClearMessages();
+    Click("btnExportFile");
+    WaitForJob();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"以下文件没有完成:\r\na.txt：没有权限写入文件夹“" +
+                                                   folder + "”"});
+}
+
+// Runs the desktop opener's timer until every opener started has ended.
+void WaitForOpeners(ui::AppContext& app) {
+    for (int i = 0; i < 1000 && app.desktopOpener.running() > 0; ++i) {
+        input::Flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    input::Flush();
+}
+
+// What the opener's exit status tells the user: nothing when it handed the
+// target over; that no program is set for it (3, 4); that it could not be
+// opened otherwise. A file is named by its own name, not its copy's folder.
+TEST_F(JobsWindowTest, OpenerExitStatusIsToldWithTheTargetsName) {
+    struct Case {
+        int exitCode;
+        std::string target, message;
+    } cases[] = {
+        {0, "/tmp/corvex-preview-1-ab/doc.pdf", ""},
+        {3, "/tmp/corvex-preview-1-ab/doc.pdf", "没有设置用来打开“doc.pdf”的程序"},
+        {4, "https://example.com/a", "没有设置用来打开“https://example.com/a”的程序"},
+        {1, "/tmp/corvex-preview-1-ab/doc.pdf", "无法打开“doc.pdf”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        app_->desktopOpener = ui::DesktopOpener([&c](const std::string&, int* pid) {
+            return platform::StartChild({"/bin/sh", "-c", "exit " + std::to_string(c.exitCode)}, pid);
+        });
+        ClearMessages();
+        ASSERT_TRUE(app_->desktopOpener.Open(&main(), c.target).ok());
+        WaitForOpeners(*app_);
+        EXPECT_EQ(app_->desktopOpener.running(), 0u);
+        EXPECT_EQ(Messages(), c.message.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{c.message});
+    }
+}
+
+// The whole way with the program's own opener: xdg-open (here a script on
+// PATH) gets the preview copy and finds no program for it; the user is told,
+// with the stored file's name.
+TEST_F(JobsWindowTest, PreviewWithNoProgramForItSaysSo) {
+    std::filesystem::create_directories(P("bin"));
+    std::ofstream(P("bin/xdg-open")) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << P("asked.txt")
+                                     << "'\nexit 3\n";
+    std::filesystem::permissions(P("bin/xdg-open"), std::filesystem::perms(0755));
+    struct KeepPath {
+        std::string old = getenv("PATH") ? getenv("PATH") : "";
+        ~KeepPath() { setenv("PATH", old.c_str(), 1); }
+    } keepPath;
+    setenv("PATH", (P("bin") + ":" + keepPath.old).c_str(), 1);
+    ui::UseDesktopOpener(*app_);
+    WriteFile(P("doc.pdf"), 20000);
+    Add({P("doc.pdf")});
+    static_cast<CTrackListUI*>(Find("listFiles"))->SelectItem(0);
+    ClearMessages();
+    ASSERT_TRUE(main().files().PreviewFile());
+    WaitForJob();
+    WaitForOpeners(*app_);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"没有设置用来打开“doc.pdf”的程序"});
+    const std::string asked = Slurp(P("asked.txt"));
+    EXPECT_EQ(std::filesystem::path(asked).filename(), "doc.pdf");
+    EXPECT_EQ(Slurp(asked), Slurp(P("doc.pdf")));
 }
 
 TEST_F(JobsWindowTest, PreviewCopiesGoWhenTheVaultLocks) {

@@ -261,9 +261,10 @@ TEST_F(PasswordLibraryTest, ExportWritesOneLinePerSelectedEntryPrivatelyAndRepla
     // A folder that does not exist: the file cannot be created, and that is said.
     dialogs->saved = {dir + "/missing/MyPassword.txt"};
     main->passwords().ExportSelected();
-    auto messages = TakeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind(ui::texts::kExportCannotCreate, 0), 0u);
+    // The cause names the chosen folder, not the hidden file written first.
+    EXPECT_EQ(TakeMessages(),
+              std::vector<std::string>{ui::texts::kExportCannotCreate + dir + "/missing/MyPassword.txt" +
+                                       "\r\n\r\n文件夹“" + dir + "/missing”已不存在"});
     // Cancelling the dialog does nothing.
     main->passwords().ExportSelected();
     EXPECT_TRUE(TakeMessages().empty());
@@ -492,6 +493,13 @@ TEST_F(PasswordLibraryTest, OnlyWebAddressesAreHandedToTheBrowser) {
         }
     }
     EXPECT_TRUE(TakeMessages().empty());
+    // No opener on this desktop: said in the window's words, with the address.
+    app->openWithDefaultApp = [](const std::string&) {
+        return platform::Status::NotFound("xdg-open is not installed");
+    };
+    Find<CEditUI>("editAddress")->SetText("https://a.example");
+    ClickOn("btnUrlGo");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"没有设置用来打开“https://a.example”的程序"});
 }
 
 TEST_F(PasswordLibraryTest, PressingACellShowsItsFullTextAndBelowTheRowsClearsTheEditor) {

@@ -39,6 +39,7 @@ class UnlockPageTest : public WindowTest {
 TEST_F(UnlockPageTest, WrongPasswordStaysRightPasswordOpens) {
     EXPECT_EQ(Find("labelKdxFile")->GetToolTip(), P("v.kdx"));  // the text may be shortened
     EXPECT_TRUE(Find("btnSelectFileLogin")->IsEnabled());
+    EXPECT_TRUE(Find("labelDropHintLogin")->IsVisible());
     TypeInto("editPasswordLogin", "wrong-one");
     Click("btnUnlockLogin");
     ASSERT_NE(LastMessage(), nullptr);
@@ -46,8 +47,11 @@ TEST_F(UnlockPageTest, WrongPasswordStaysRightPasswordOpens) {
     EXPECT_EQ(LastMessage()->flags & MB_ICONMASK, MB_ICONERROR);
     EXPECT_EQ(Page(), "unlock");
     EXPECT_EQ(Find("editPasswordLogin")->GetText(), "wrong-one");
-    Find("editPasswordLogin")->SetText("");
-    TypeInto("editPasswordLogin", "secret1");
+    EXPECT_TRUE(Find("editPasswordLogin")->IsFocused());
+    // The wrong text is selected: the next try replaces it.
+    DuiLib::input::Type(&main(), "secret1");
+    Flush();
+    EXPECT_EQ(Find("editPasswordLogin")->GetText(), "secret1");
     DuiLib::input::Key(&main(), DuiLib::VK_RETURN);
     Flush();
     EXPECT_EQ(Page(), "library");
@@ -108,6 +112,8 @@ TEST_F(UnlockPageTest, OpenAnotherVault) {
     EXPECT_EQ(Page(), "unlock");
     EXPECT_FALSE(Find("btnSelectFileLogin")->IsEnabled());
     EXPECT_EQ(Find("btnSelectFileLogin")->GetToolTip(), "没有选择解锁文件,可以在修改密码中添加");
+    // Without an unlock file, no hint to drop one.
+    EXPECT_FALSE(Find("labelDropHintLogin")->IsVisible());
     TypeInto("editPasswordLogin", "secret2");
     Click("btnUnlockLogin");
     EXPECT_EQ(Page(), "library");

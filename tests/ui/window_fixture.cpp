@@ -1,7 +1,9 @@
 #include "window_fixture.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -76,6 +78,25 @@ void WindowFixture::MakeVault(const std::string& path, const std::string& passwo
     vault::Vault v;
     ASSERT_TRUE(v.Create(path, password, unlockFile)) << v.last_error().message();
     ASSERT_TRUE(v.AddDefaults());
+}
+
+std::string WindowFixture::UnwritableFolder() const {
+    std::string folder = P("locked");
+    if (::geteuid() == 0) {
+        folder = "/sys/kernel";
+    } else {
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    }
+    const std::string probe = folder + "/.corvex-probe";
+    int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    int err = errno;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return std::string();
+    }
+    return err == EACCES ? folder : std::string();
 }
 
 void WindowFixture::UseDocumentsFolder() const {

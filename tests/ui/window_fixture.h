@@ -70,6 +70,12 @@ class WindowFixture : public ::testing::Test {
     // A vault made through the vault API (then released): password, optional unlock file.
     void MakeVault(const std::string& path, const std::string& password,
                    const std::string& unlockFile = "") const;
+
+    // A folder in which making a file is refused with "permission denied":
+    // one of mode 0555 in the test's folder, or for root (whom modes do not
+    // stop) a sysfs folder. Empty when there is none; the test then skips.
+    std::string UnwritableFolder() const;
+
     // Names home/Documents as the user's documents folder (where new vaults go).
     void UseDocumentsFolder() const;
     // Lets go of the vault file the windows hold (one program holds a vault

@@ -116,8 +116,8 @@ void LoginPage(QPainter& p) {
     p.fillRect(QRectF(382, 402, 170, 1), ink::line);
     p.fillRect(QRectF(628, 402, 170, 1), ink::line);
     Text(p, QRectF(552, 390, 76, 24), QStringLiteral("或者"), 14, ink::faint);
-    Text(p, QRectF(290, 492, 600, 24), QStringLiteral("提示：也可以把解锁文件直接拖拽到窗口中解锁"),
-         13, ink::muted);
+    // The hint about dropping an unlock file is a label of the layout: it
+    // shows only for a vault that has one.
 }
 
 // Window buttons: close hot, close normal, minimise hot, minimise normal.
