@@ -15,6 +15,8 @@ inline constexpr char kKeyId[] = "id";
 inline constexpr char kKeyVersion[] = "version";
 inline constexpr char kKeyUuid[] = "uuid";
 inline constexpr char kKeyVaultFile[] = "kdxfile";
+// The windows' language: "zh_CN", "en", or empty for the desktop's.
+inline constexpr char kKeyLanguage[] = "language";
 
 inline constexpr int kDefaultSoftId = 105;
 inline constexpr int kDefaultVersion = 100;

@@ -45,8 +45,8 @@ void UnlockPage::Show() {
     CControlUI* byFile = btnByFile_;
     bool hasFile = app_.vault.HasUnlockFile();
     byFile->SetEnabled(hasFile);
-    byFile->SetToolTip(hasFile ? "创建保险箱选择的解锁文件(如照片、歌曲或视频文件)"
-                               : "没有选择解锁文件,可以在修改密码中添加");
+    byFile->SetToolTip(platform::Tr(hasFile ? "创建保险箱选择的解锁文件(如照片、歌曲或视频文件)"
+                                            : "没有选择解锁文件,可以在修改密码中添加"));
 }
 
 void UnlockPage::LoadAndShowLibrary() {
