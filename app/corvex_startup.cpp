@@ -108,8 +108,7 @@ int RunCorvex(int argc, char** argv) {
     const std::string settingsPath = platform::SettingsFilePath(kSettingsFileName);
     // The language is fixed before the first text is shown: a changed
     // setting shows at the next start.
-    platform::SetLanguage(platform::ChooseLanguage(
-        platform::SettingsFile(settingsPath).GetString(kSectionConfig, kKeyLanguage)));
+    platform::SetLanguage(ReadWindowLanguage(platform::SettingsFile(settingsPath)));
     InstallQtBackend(argc, argv);
     platform::Status status;
     std::shared_ptr<CSkin> skin = CSkin::FromZip(corvex_skin, corvex_skin_size, &status);

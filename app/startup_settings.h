@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/i18n.h"
 #include "platform/settings.h"
 
 namespace app {
@@ -42,6 +43,10 @@ std::string ReadStoredMachineId(const platform::SettingsFile& settings);
 // config/kdxfile; empty when missing or longer than 255 bytes (a cut path
 // would name another file).
 std::string ReadConfiguredVaultPath(const platform::SettingsFile& settings);
+
+// The windows' language: config/language ("zh_CN", "en") when set, else
+// the desktop's locale (Chinese for zh_*, English for any other).
+platform::Language ReadWindowLanguage(const platform::SettingsFile& settings);
 
 // What the command line says about the vault to show.
 struct CommandLineVault {
