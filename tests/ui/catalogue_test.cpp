@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // Where the window code and the layouts are, relative to the source tree.
 constexpr const char* kCodeFolders[] = {"ui", "uninstall", "app"};
 constexpr const char* kCodeFiles[] = {"vault/prompt.h", "vault/progress_figures.cpp",
-                                      "kit/qt/qt_dialogs.cpp"};
+                                      "vault/vault_library.cpp", "kit/qt/qt_dialogs.cpp"};
 constexpr const char* kSkinFolders[] = {"ui/skin", "uninstall/skin"};
 // Chinese literals that are not shown: file names the design fixes.
 const std::set<std::string> kNotShown = {"/卸载Corvex.desktop"};
