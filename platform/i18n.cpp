@@ -40,9 +40,11 @@ bool Text(const unsigned char* data, size_t size, size_t entry, bool swap, std::
     return true;
 }
 
-bool EndsWithColon(std::string_view s) {
-    for (std::string_view colon : {":", ": ", "：", "： "}) {
-        if (s.size() > colon.size() && s.substr(s.size() - colon.size()) == colon) return true;
+// Whether a text is one that others follow: it ends in a colon or a line
+// break ("无法打开地址: " + a reason, "修改密码失败。\r\n\r\n" + a reason).
+bool LeadsOthers(std::string_view s) {
+    for (std::string_view end : {":", ": ", "：", "： ", "\n"}) {
+        if (s.size() > end.size() && s.substr(s.size() - end.size()) == end) return true;
     }
     return false;
 }
@@ -142,25 +144,35 @@ std::string TrMessage(std::string_view text) {
     if (CurrentLanguage() == Language::kChinese) return std::string(text);
     const Catalogue& catalogue = Catalogue::English();
     if (const std::string* whole = catalogue.Find(text)) return *whole;
-    // The texts that lead a line and end in a colon, longest first.
+    // The texts that others follow, longest first.
     static const std::vector<std::string> prefixes = [&catalogue] {
         std::vector<std::string> keys;
         for (std::string& key : catalogue.Keys()) {
-            if (EndsWithColon(key)) keys.push_back(std::move(key));
+            if (LeadsOthers(key)) keys.push_back(std::move(key));
         }
         std::sort(keys.begin(), keys.end(),
                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
         return keys;
     }();
+    for (const std::string& prefix : prefixes) {
+        if (text.size() > prefix.size() && text.substr(0, prefix.size()) == prefix)
+            return *catalogue.Find(prefix) + std::string(text.substr(prefix.size()));
+    }
     std::string out;
     size_t pos = 0;
+    // After the first line that is not the program's (a name, a reason),
+    // the rest is taken as it stands: a name that happens to equal one of
+    // the program's texts stays a name.
+    bool ours = true;
     while (pos <= text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         std::string_view cr = !line.empty() && line.back() == '\r' ? "\r" : "";
         line.remove_suffix(cr.size());
-        if (const std::string* english = catalogue.Find(line)) {
+        if (!ours || line.empty()) {
+            out += line;
+        } else if (const std::string* english = catalogue.Find(line)) {
             out += *english;
         } else {
             bool done = false;
@@ -173,6 +185,8 @@ std::string TrMessage(std::string_view text) {
                 }
             }
             if (!done) out += line;
+            // A line that begins with the program's text ends in data.
+            ours = false;
         }
         out += cr;
         if (end == text.size()) break;

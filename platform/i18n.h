@@ -65,10 +65,12 @@ const char* Tr(const char* chinese);
 std::string Tr(std::string_view chinese);
 
 // A message as a window shows it, in the current language. The whole text
-// is looked up first; when the catalogue lacks it, each line is (lines end
-// in "\n"), and a line that begins with a known text ending in a colon
-// ("无法打开地址: " + a reason) has that beginning translated. Parts that are
-// not the program's texts (paths, names, reasons) stay as they are.
+// is looked up first; then a known beginning that ends in a colon or a line
+// break ("无法打开地址: " + a reason, "修改密码失败。\r\n\r\n" + a reason) is
+// translated and the rest kept; else its lines are looked up one by one
+// (a line may begin with such a colon text), and from the first line that
+// is not wholly the program's text on, the rest (paths, names, reasons)
+// stays as it is.
 std::string TrMessage(std::string_view text);
 
 }  // namespace platform

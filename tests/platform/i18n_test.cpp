@@ -173,11 +173,15 @@ TEST(I18nTest, MessagesAreTranslatedWholeOrLineByLineKeepingWhatIsNotOurs) {
          "The file you chose is not a valid vault file.\r\n\r\nPlease choose another."},
         // a known first line, then a reason
         {"修改密码失败。\r\n\r\nno room", "Could not change the password.\r\n\r\nno room"},
-        // a known beginning that ends in a colon, then a reason
+        // a known beginning that ends in a line break or a colon, then a reason
+        {"保存到保险箱失败，本次修改没有保存。\r\n\r\ndisk full",
+         "Could not save to the vault; this change was not saved.\r\n\r\ndisk full"},
         {"无法打开地址: no handler", "Cannot open the address: no handler"},
         {"以下文件没有完成:\r\na.txt: gone", "These files were not done:\r\na.txt: gone"},
-        // already English, or nothing of ours
+        // already English, or nothing of ours; names after it stay names
         {"Delete these 3 files?", "Delete these 3 files?"},
+        {"Delete these 2 entries?\r\n\r\n密码\r\n保存", "Delete these 2 entries?\r\n\r\n密码\r\n保存"},
+        {"以下文件没有完成:\r\n保存: gone\r\n密码", "These files were not done:\r\n保存: gone\r\n密码"},
         {"", ""},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(TrMessage(text), want) << text;
