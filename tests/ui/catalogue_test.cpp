@@ -27,7 +27,7 @@ constexpr const char* kCodeFolders[] = {"ui", "uninstall", "app"};
 constexpr const char* kCodeFiles[] = {"vault/prompt.h", "vault/progress_figures.cpp",
                                       "vault/vault_library.cpp", "kit/qt/qt_dialogs.cpp"};
 constexpr const char* kSkinFolders[] = {"ui/skin", "uninstall/skin"};
-// Chinese literals that are not shown: file names the design fixes.
+// Chinese literals that are not shown: the names of installed files.
 const std::set<std::string> kNotShown = {"/卸载Corvex.desktop"};
 
 std::string Read(const fs::path& path) {

@@ -1,5 +1,5 @@
 // Every text of every layout, and the texts the windows put into layouts at
-// run time, fits its control at the designed size in both languages: the
+// run time, fits its control at the window's size in both languages: the
 // layouts are painted offscreen with the real fonts into a target that
 // records each text with the rectangle and font it is drawn with, and each
 // is measured as the renderer lays it out (one line, or wrapped).
