@@ -147,7 +147,8 @@ TEST(CatalogueTest, EveryShownTextHasAnEnglishText) {
     ASSERT_GT(texts.size(), 150u);  // the scan found the windows' texts
     for (const auto& [text, where] : texts) {
         EXPECT_NE(english.Find(text), nullptr)
-            << where << ": no English text for " << Quoted(text) << " (add it to po/en.po)";
+            << where << ": no English text for " << Quoted(text)
+            << " (add it to po/en.po; tools/i18n/missing_texts writes the entries)";
     }
 }
 
