@@ -9,6 +9,7 @@
 #include "kit/qt/session.h"
 #include "kit/skin.h"
 #include "online/startup.h"
+#include "platform/i18n.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "ui/group_edit_wnd.h"
@@ -110,6 +111,10 @@ bool CreateWindows(ui::AppContext& app, const StartupState& state) {
 int RunCorvex(int argc, char** argv) {
     // The context lives until the process ends; the windows reach it directly.
     static ui::AppContext app;
+    const std::string settingsPath = platform::SettingsFilePath(kSettingsFileName);
+    // The language is fixed before the first text is shown: a changed
+    // setting shows at the next start.
+    platform::SetLanguage(ReadWindowLanguage(platform::SettingsFile(settingsPath)));
     InstallQtBackend(argc, argv);
     platform::Status status;
     std::shared_ptr<CSkin> skin = CSkin::FromZip(corvex_skin, corvex_skin_size, &status);
@@ -134,7 +139,7 @@ int RunCorvex(int argc, char** argv) {
     char cwd[4096];
     options.cwd = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
     options.programDir = platform::ProgramDirectory();
-    options.settingsPath = platform::SettingsFilePath(kSettingsFileName);
+    options.settingsPath = settingsPath;
     ui::UseDesktopOpener(app);
     app.previewPrefix = ui::PreviewPrefix();
     ui::RemoveStalePreviews(platform::TempDirectory());

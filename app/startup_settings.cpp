@@ -55,4 +55,8 @@ CommandLineVault VaultPathFromCommandLine(const std::vector<std::string>& args,
     return result;
 }
 
+platform::Language ReadWindowLanguage(const platform::SettingsFile& settings) {
+    return platform::ChooseLanguage(settings.GetString(kSectionConfig, kKeyLanguage));
+}
+
 }  // namespace app

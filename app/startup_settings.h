@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/i18n.h"
 #include "platform/settings.h"
 
 namespace app {
@@ -18,6 +19,8 @@ inline constexpr char kKeyVaultFile[] = "kdxfile";
 // config/lockonscreenlock: 1 (the default) locks an open vault when the
 // desktop session locks or the machine goes to sleep; 0 leaves it open.
 inline constexpr char kKeyLockOnScreenLock[] = "lockonscreenlock";
+// The windows' language: "zh_CN", "en", or empty for the desktop's.
+inline constexpr char kKeyLanguage[] = "language";
 
 inline constexpr int kDefaultSoftId = 105;
 inline constexpr int kDefaultVersion = 100;
@@ -47,6 +50,9 @@ std::string ReadConfiguredVaultPath(const platform::SettingsFile& settings);
 // config/lockonscreenlock: false only for 0; missing or unreadable is the
 // default, on.
 bool ReadLockOnScreenLock(const platform::SettingsFile& settings);
+// The windows' language: config/language ("zh_CN", "en") when set, else
+// the desktop's locale (Chinese for zh_*, English for any other).
+platform::Language ReadWindowLanguage(const platform::SettingsFile& settings);
 
 // What the command line says about the vault to show.
 struct CommandLineVault {

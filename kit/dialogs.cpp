@@ -1,6 +1,7 @@
 #include "kit/dialogs.h"
 
 #include "kit/window.h"
+#include "platform/i18n.h"
 
 namespace DuiLib {
 
@@ -26,12 +27,18 @@ IDialogService* SetDialogs(IDialogService* service) {
 
 int MessageBox(HWND owner, const std::string& text, const std::string& title, UINT flags) {
     if (!g_dialogs) return IDCANCEL;
-    return g_dialogs->MessageBox(owner, text, title, flags);
+    return g_dialogs->MessageBox(owner, platform::TrMessage(text), platform::TrMessage(title),
+                                 flags);
 }
 
 ChoiceAnswer ChoiceBox(const ChoiceRequest& request) {
     if (!g_dialogs) return ChoiceAnswer{};
-    return g_dialogs->Choose(request);
+    ChoiceRequest shown = request;
+    shown.text = platform::TrMessage(request.text);
+    shown.title = platform::TrMessage(request.title);
+    for (std::string& button : shown.buttons) button = platform::Tr(std::string_view(button));
+    shown.checkLabel = platform::Tr(std::string_view(request.checkLabel));
+    return g_dialogs->Choose(shown);
 }
 
 bool ScriptedDialogs::Show(DialogRecord record) {

@@ -96,7 +96,9 @@ IDialogService* Dialogs();
 // Installs a service; returns the previous one (not owned).
 IDialogService* SetDialogs(IDialogService* service);
 
-// Free-function forms the windows call.
+// Free-function forms the windows call. They show the program's texts in
+// the current language (platform::TrMessage): callers pass the Chinese
+// texts, or texts already translated.
 int MessageBox(HWND owner, const std::string& text, const std::string& title, UINT flags);
 ChoiceAnswer ChoiceBox(const ChoiceRequest& request);
 

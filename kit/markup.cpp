@@ -8,6 +8,7 @@
 #include "kit/containers.h"
 #include "kit/control_factory.h"
 #include "kit/paint_manager.h"
+#include "platform/i18n.h"
 
 namespace DuiLib {
 
@@ -38,6 +39,13 @@ void Convert(const pugi::xml_node& xml, std::string* tag,
 }
 
 }  // namespace
+
+bool IsShownText(std::string_view attribute) {
+    for (std::string_view shown : {"text", "tooltip", "prompttext", "accessiblename"}) {
+        if (IEquals(attribute, shown)) return true;
+    }
+    return false;
+}
 
 CDialogBuilder::CDialogBuilder() = default;
 CDialogBuilder::~CDialogBuilder() = default;
@@ -277,7 +285,8 @@ CControlUI* CDialogBuilder::Build(const Node& node, IDialogBuilderCallback* call
             control->ApplyAttributeList(*defaults);
     }
     for (const auto& [name, value] : node.attributes) {
-        AttrResult r = control->SetAttribute(name, value);
+        AttrResult r = IsShownText(name) ? control->SetAttribute(name, platform::Tr(std::string_view(value)))
+                                         : control->SetAttribute(name, value);
         if (!check) continue;
         if (r == AttrResult::kUnknown)
             Report(node, name, "unknown attribute");

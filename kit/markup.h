@@ -27,6 +27,12 @@ struct LayoutProblem {
     std::string message;    // "unknown attribute", "missing image a.png", …
 };
 
+// Whether a layout attribute holds a text the person reads ("text",
+// "tooltip", "prompttext", "accessiblename"). Such values are the program's
+// Chinese texts; the builder shows them in the current language
+// (platform::Tr).
+bool IsShownText(std::string_view attribute);
+
 // Builds a control tree from an XML layout of the skin. The file is parsed
 // once; later Create calls re-create the tree from the parsed form (rows of
 // a list are made this way). The "Window" element's attributes, fonts and

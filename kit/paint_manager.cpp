@@ -7,6 +7,7 @@
 #include "kit/controls/list.h"
 #include "kit/window.h"
 #include "platform/clock.h"
+#include "platform/i18n.h"
 
 namespace DuiLib {
 
@@ -170,13 +171,19 @@ const INativeImage* CPaintManagerUI::GetImage(const std::string& file) {
     if (it != m_images.end()) return it->second.get();
     std::shared_ptr<INativeImage> image;
     if (GetSkin() && Backend()) {
-        if (const auto* bytes = GetSkin()->Find(file)) {
+        // An image that holds text has its English drawing in the skin's
+        // "en" folder, of the same size.
+        const std::string shown =
+            platform::CurrentLanguage() == platform::Language::kEnglish && GetSkin()->Has("en/" + file)
+                ? "en/" + file
+                : file;
+        if (const auto* bytes = GetSkin()->Find(shown)) {
             // The twin drawn at twice the pixels ("a@2x.png"), for screens
             // of high density.
-            size_t dot = file.rfind('.');
+            size_t dot = shown.rfind('.');
             std::string twin = dot == std::string::npos
-                                   ? file + "@2x"
-                                   : file.substr(0, dot) + "@2x" + file.substr(dot);
+                                   ? shown + "@2x"
+                                   : shown.substr(0, dot) + "@2x" + shown.substr(dot);
             image = Backend()->DecodeImage(*bytes, GetSkin()->Find(twin));
         }
     }

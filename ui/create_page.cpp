@@ -53,7 +53,7 @@ void CreatePage::Show() {
     editPath_->SetText(DefaultVaultPath());
     editPassword_->SetText("");
     editRepeat_->SetText("");
-    frame_.SetTitleLine("- 为您的文件和密码保驾护航");
+    frame_.SetTitleLine(platform::Tr("- 为您的文件和密码保驾护航"));
     frame_.SwitchTo(Page::kCreate);
     editPassword_->SetFocus();
 }

@@ -52,7 +52,7 @@ void CGroupEditWnd::ShowGroupEditor(int show, Library library, CTreeNodeUI* node
     targetNode_ = node;
     editName_->SetText(std::string());
     renamed_ = group;
-    title_->SetText(group ? texts::kEditGroupTitle : texts::kAddGroupTitle);
+    title_->SetText(platform::Tr(group ? texts::kEditGroupTitle : texts::kAddGroupTitle));
     if (group) {
         std::string name;
         vault::DecodeText(group->name, &name);

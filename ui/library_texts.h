@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/i18n.h"
+
 // The texts of the library page: the group trees, the password library and
 // the file library.
 namespace ui::texts {
@@ -71,9 +73,12 @@ inline constexpr char kSaveFailed[] = "保存到保险箱失败，本次修改�
 
 namespace ui {
 
-// printf-style formatting of one of the texts above into a string of any length.
+// printf-style formatting of one of the program's texts into a string of any
+// length, in the windows' language (the pattern is translated; a
+// translation keeps the pattern's conversions in their order).
 template <class... Args>
-std::string FormatText(const char* pattern, Args... args) {
+std::string FormatText(const char* chinese, Args... args) {
+    const char* pattern = platform::Tr(chinese);
     int n = std::snprintf(nullptr, 0, pattern, args...);
     if (n <= 0) return std::string();
     std::string out(static_cast<size_t>(n) + 1, '\0');

@@ -81,7 +81,7 @@ void CProcessWnd::OnJobProgress(WPARAM code, LPARAM result) {
             const char* title = jobKind_ == vault::JOB_ADD      ? "正在计算添加的文件信息"
                                 : jobKind_ == vault::JOB_EXPORT ? "正在计算导出的文件信息"
                                                                 : "正在计算需要处理的文件信息";
-            titleLabel_->SetText(title);
+            titleLabel_->SetText(platform::Tr(title));
             infoLabel_->SetText("");
             progressLabel_->SetBkImage("");
             progressLabel_->SetText("0%");
@@ -103,17 +103,13 @@ void CProcessWnd::OnJobProgress(WPARAM code, LPARAM result) {
 
 void CProcessWnd::ShowStep() {
     const vault::JobProgress& p = app_.progress;
-    std::string files = std::to_string(p.totalFiles.load());
-    std::string title;
-    if (jobKind_ == vault::JOB_ADD) {
-        title = "正在将 " + files + " 个文件存入保险箱";
-    } else if (jobKind_ == vault::JOB_EXPORT) {
-        title = p.preview ? "正在准备预览文件信息,请稍侯" : "正在从保险箱中导出 " + files + " 个文件";
-    } else if (jobKind_ == vault::JOB_COMPACT) {
-        title = "正在整理保险箱中的 " + files + " 个文件";
-    } else {
-        title = "正在用新密码处理 " + files + " 个文件";
-    }
+    const std::string files = std::to_string(p.totalFiles.load());
+    const char* pattern = jobKind_ == vault::JOB_ADD      ? "正在将 %s 个文件存入保险箱"
+                          : jobKind_ == vault::JOB_EXPORT ? (p.preview ? "正在准备预览文件信息,请稍侯"
+                                                                       : "正在从保险箱中导出 %s 个文件")
+                          : jobKind_ == vault::JOB_COMPACT ? "正在整理保险箱中的 %s 个文件"
+                                                           : "正在用新密码处理 %s 个文件";
+    const std::string title = FormatText(pattern, files.c_str());
     int percent = vault::JobPercent(p);
     int full = std::atoi(progressLabel_->GetUserData().c_str());
     int w = full * percent / 100;
@@ -179,10 +175,9 @@ void CProcessWnd::ReportEnd(LPARAM result) {
     std::string text;
     if (jobKind_ == vault::JOB_ADD) {
         if (main) main->files().Fill(p.groupId);
-        text = "已将 " + std::to_string(done) + " 个文件安全存入保险箱";
+        text = FormatText("已将 %d 个文件安全存入保险箱", done);
     } else {
-        text = "已成功导出 " + std::to_string(done) + " 个文件到\r\n " + p.exportFolder +
-               "，请妥善保管。";
+        text = FormatText("已成功导出 %d 个文件到\r\n %s，请妥善保管。", done, p.exportFolder.c_str());
     }
     if (!p.preview) {
         ShowMessage(main, text, MB_OK | MB_ICONINFORMATION);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/i18n.h"
+
 // The program's own texts that more than one window shows.
 namespace ui::texts {
 

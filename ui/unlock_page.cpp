@@ -43,8 +43,8 @@ void UnlockPage::Show() {
     byFile->SetEnabled(hasFile);
     // Dropping a file unlocks only a vault that has an unlock file.
     dropHint_->SetVisible(hasFile);
-    byFile->SetToolTip(hasFile ? "创建保险箱选择的解锁文件(如照片、歌曲或视频文件)"
-                               : "没有选择解锁文件,可以在修改密码中添加");
+    byFile->SetToolTip(platform::Tr(hasFile ? "创建保险箱选择的解锁文件(如照片、歌曲或视频文件)"
+                                            : "没有选择解锁文件,可以在修改密码中添加"));
 }
 
 void UnlockPage::LoadAndShowLibrary() {

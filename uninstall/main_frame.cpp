@@ -6,6 +6,7 @@
 #include "kit/markup.h"
 #include "kit/skin.h"
 #include "online/startup.h"
+#include "platform/i18n.h"
 
 namespace uninstall {
 
@@ -36,7 +37,7 @@ CMainFrame::~CMainFrame() {
 }
 
 bool CMainFrame::CreateAndShow() {
-    if (!Create(nullptr, "Corvex---卸载", UI_WNDSTYLE_FRAME, WS_EX_WINDOWEDGE, 0, 0, 500, 340)) {
+    if (!Create(nullptr, platform::Tr("Corvex---卸载"), UI_WNDSTYLE_FRAME, WS_EX_WINDOWEDGE, 0, 0, 500, 340)) {
         return false;
     }
     CenterWindow();
@@ -89,7 +90,7 @@ LRESULT CMainFrame::OnCreate() {
         {"now_del_note_2", "本程序将“Corvex”从你的计算机成功删除。"},
     };
     for (const auto& [name, text] : kTexts) {
-        if (CLabelUI* label = FindAs<CLabelUI>(pm_, name, "Label")) label->SetText(text);
+        if (CLabelUI* label = FindAs<CLabelUI>(pm_, name, "Label")) label->SetText(platform::Tr(text));
     }
     return 0;
 }
@@ -101,12 +102,12 @@ void CMainFrame::ApplyPage() {
     next_btn_->SetVisible(page_ == 0);
     next_btn_->SetEnabled(page_ == 0);
     if (page_ == 0) {
-        next_btn_->SetText("卸载(U)");
+        next_btn_->SetText(platform::Tr("卸载(U)"));
         next_btn_->SetShortcut('U');
     }
     cancel_btn_->SetVisible(true);
     cancel_btn_->SetEnabled(true);
-    cancel_btn_->SetText(page_ == 2 ? "关闭(C)" : "取消(C)");
+    cancel_btn_->SetText(platform::Tr(page_ == 2 ? "关闭(C)" : "取消(C)"));
     cancel_btn_->SetShortcut('C');
     close_btn_->SetEnabled(true);
 }

@@ -9,6 +9,7 @@
 #include "online/startup.h"
 #include "online/usage_report.h"
 #include "platform/directory.h"
+#include "platform/i18n.h"
 #include "platform/process.h"
 #include "platform/processes.h"
 #include "platform/settings.h"
@@ -17,8 +18,17 @@ namespace uninstall {
 
 namespace {
 
-void Status(UninstallJob* job, const std::string& text) {
-    if (job->display) job->display->SetStatus(text);
+// Shows `text`, one of the texts below, in the window's language.
+void Status(UninstallJob* job, const char* text) {
+    if (job->display) job->display->SetStatus(platform::Tr(text));
+}
+
+// `pattern` in the window's language with its "%s" replaced by `name`.
+std::string Named(const char* pattern, const char* name) {
+    std::string text = platform::Tr(pattern);
+    size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, name);
+    return text;
 }
 
 // Value `value`, text `percent` followed by "%".
@@ -225,7 +235,7 @@ int BackupProgramFiles(UninstallJob* job) {
     Progress(job, 2, 2);
     for (int i = 1; i <= kProgramFileCount; ++i) {
         if (job->cancel_requested) return kCancelled;
-        Status(job, std::string("备份程<") + kProgramFiles[i - 1].name + ">……");
+        if (job->display) job->display->SetStatus(Named("备份程<%s>……", kProgramFiles[i - 1].name));
         std::string path = ProgramPath(*job, i);
         if (job->fs->Exists(path) && !CopyFile(job->fs, path, backup + kProgramFiles[i - 1].name)) {
             return i;
@@ -284,7 +294,7 @@ int RunUninstall(UninstallJob* job) {
             error = kCancelled;
             break;
         }
-        Status(job, std::string("删除文件<") + kProgramFiles[i - 1].name + ">……");
+        if (job->display) job->display->SetStatus(Named("删除文件<%s>……", kProgramFiles[i - 1].name));
         std::string path = ProgramPath(*job, i);
         if (job->fs->Exists(path) && !job->fs->Remove(path).ok()) {
             error = i;
@@ -323,16 +333,16 @@ std::string RetryMessage(int result, int error) {
     std::string first;
     bool named = error >= 1 && error <= kProgramFileCount;
     if (result == kBackupFailed && error < 0) {
-        first = "创建文件备份目录失败！";
+        first = platform::Tr("创建文件备份目录失败！");
     } else if (result == kBackupFailed && named) {
-        first = std::string("备份文件<") + kProgramFiles[error - 1].name + ">失败！";
+        first = Named("备份文件<%s>失败！", kProgramFiles[error - 1].name);
     } else if (result == kDeleteFailed && named) {
-        first = std::string("删除文件<") + kProgramFiles[error - 1].name + ">失败！";
+        first = Named("删除文件<%s>失败！", kProgramFiles[error - 1].name);
     } else {
-        first = "未知错误原因。";
+        first = platform::Tr("未知错误原因。");
     }
-    return first + "\r\n\r\n点击【Retry】---重新尝试卸载“Corvex”。" +
-           "\r\n点击【Cancel】---退出本卸载程序。\r\n";
+    return first + "\r\n\r\n" + platform::Tr("点击【Retry】---重新尝试卸载“Corvex”。") + "\r\n" +
+           platform::Tr("点击【Cancel】---退出本卸载程序。") + "\r\n";
 }
 
 }  // namespace uninstall

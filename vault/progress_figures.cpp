@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/i18n.h"
+
 namespace vault {
 
 int JobPercent(const JobProgress& progress) {
@@ -34,11 +36,20 @@ std::string FormatProgressSize(int64_t v) {
 }
 
 std::string JobInfoLine(const JobProgress& progress) {
-    return std::to_string(progress.filesDone.load()) + "/" +
-           std::to_string(progress.totalFiles.load()) + " 个文件 " +
-           FormatProgressSize(progress.bytesDone.load()) + "/" +
-           FormatProgressSize(progress.totalBytes.load()) +
-           " 速度: " + FormatProgressSize(JobSpeed(progress)) + "/s";
+    // The pattern in the windows' language, each "%s" filled in order.
+    const std::string values[] = {std::to_string(progress.filesDone.load()),
+                                  std::to_string(progress.totalFiles.load()),
+                                  FormatProgressSize(progress.bytesDone.load()),
+                                  FormatProgressSize(progress.totalBytes.load()),
+                                  FormatProgressSize(JobSpeed(progress))};
+    const std::string pattern = platform::Tr("%s/%s 个文件 %s/%s 速度: %s/s");
+    std::string line;
+    size_t next = 0, from = 0;
+    for (size_t at; (at = pattern.find("%s", from)) != std::string::npos; from = at + 2) {
+        line.append(pattern, from, at - from);
+        if (next < std::size(values)) line += values[next++];
+    }
+    return line.append(pattern, from, std::string::npos);
 }
 
 }  // namespace vault

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/clock.h"
+#include "platform/i18n.h"
 #include "vault/reason.h"
 #include "vault/stored_text.h"
 #include "vault/vault.h"
@@ -346,12 +347,14 @@ bool Vault::AddDefaults() {
         {12, kPasswordRootId, "APP程序"}, {20, kFileRootId, "文档"},
         {21, kFileRootId, "图片"},        {22, kFileRootId, "视频"},
     };
+    // Named in the windows' language (the command line keeps the Chinese names).
     for (const DefaultGroup& g : kGroups) {
-        if (!AddGroup(g.id, g.parent, g.name)) return false;
+        if (!AddGroup(g.id, g.parent, platform::Tr(g.name))) return false;
     }
-    if (!AddEntry(kPasswordRootId, "新浪微博", "weibo_sample", "123456", "https://weibo.com", "") ||
-        !AddEntry(kPasswordRootId, "网易邮箱", "sample@163.com", "mail2024", "https://mail.163.com",
-                  "")) {
+    if (!AddEntry(kPasswordRootId, platform::Tr("新浪微博"), "weibo_sample", "123456",
+                  "https://weibo.com", "") ||
+        !AddEntry(kPasswordRootId, platform::Tr("网易邮箱"), "sample@163.com", "mail2024",
+                  "https://mail.163.com", "")) {
         return false;
     }
     return SaveIndex();

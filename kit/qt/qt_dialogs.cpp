@@ -12,6 +12,7 @@
 
 #include "kit/qt/qt_window.h"
 #include "kit/window.h"
+#include "platform/i18n.h"
 
 namespace DuiLib {
 
@@ -22,10 +23,13 @@ QWidget* OwnerWidget(HWND owner) {
     return static_cast<QtNativeWindow*>(owner->Native())->widget();
 }
 
+// One of the program's texts in the current language, for Qt.
+QString Shown(const std::string& text) { return QString::fromStdString(platform::Tr(text)); }
+
 QString Filters(const std::vector<FileFilter>& filters) {
     QStringList parts;
     for (const FileFilter& f : filters) {
-        QString label = QString::fromStdString(f.label);
+        QString label = Shown(f.label);
         QString pattern = QString::fromStdString(f.pattern).replace(';', ' ');
         parts << (label.contains('(') ? label.left(label.indexOf('(')) : label) + " (" + pattern +
                      ")";
@@ -41,8 +45,8 @@ QString StartPath(const FileDialogRequest& r) {
     return name.isEmpty() ? dir : dir + "/" + name;
 }
 
-// The windows speak Chinese; so do the message boxes' own buttons, whatever
-// the desktop's language.
+// The message boxes' own buttons speak the windows' language, whether or not
+// Qt's translations are installed.
 struct ButtonText {
     QMessageBox::StandardButton button;
     const char* text;
@@ -65,6 +69,7 @@ void RejectOpenDialogs() {
 bool InstallChineseTexts() {
     static bool installed = false;
     if (installed || !QCoreApplication::instance()) return installed;
+    if (platform::CurrentLanguage() != platform::Language::kChinese) return false;
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral("qtbase_zh_CN"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -117,7 +122,7 @@ int QtDialogService::MessageBox(HWND owner, const std::string& text, const std::
     }
     for (const ButtonText& b : kButtonTexts) {
         if (QAbstractButton* button = box.button(b.button))
-            button->setText(QString::fromUtf8(b.text));
+            button->setText(QString::fromUtf8(platform::Tr(b.text)));
     }
     if ((flags & MB_DEFMASK) == MB_DEFBUTTON2) {
         // The second button of the set: No after Yes, Cancel after OK or Retry.
@@ -172,7 +177,7 @@ ChoiceAnswer QtDialogService::Choose(const ChoiceRequest& r) {
 
 std::vector<std::string> QtDialogService::OpenFiles(const FileDialogRequest& r) {
     QWidget* owner = OwnerWidget(r.owner);
-    QString title = QString::fromStdString(r.title);
+    QString title = Shown(r.title);
     std::vector<std::string> out;
     if (r.multiple) {
         for (const QString& s :
@@ -188,14 +193,14 @@ std::vector<std::string> QtDialogService::OpenFiles(const FileDialogRequest& r) 
 std::string QtDialogService::SaveFile(const FileDialogRequest& r) {
     // The windows ask their own question about an existing file (or replace
     // it on purpose): the dialog must not ask a second one.
-    return QFileDialog::getSaveFileName(OwnerWidget(r.owner), QString::fromStdString(r.title),
+    return QFileDialog::getSaveFileName(OwnerWidget(r.owner), Shown(r.title),
                                         StartPath(r), Filters(r.filters), nullptr,
                                         QFileDialog::DontConfirmOverwrite)
         .toStdString();
 }
 
 std::string QtDialogService::BrowseFolder(const FileDialogRequest& r) {
-    return QFileDialog::getExistingDirectory(OwnerWidget(r.owner), QString::fromStdString(r.title),
+    return QFileDialog::getExistingDirectory(OwnerWidget(r.owner), Shown(r.title),
                                              QString::fromStdString(r.initialDir))
         .toStdString();
 }

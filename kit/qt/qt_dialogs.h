@@ -21,8 +21,9 @@ class QtDialogService : public IDialogService {
 };
 
 // Loads Qt's own Chinese texts (file dialogs, standard buttons) from the
-// system's Qt translations; false when they are not installed (the message
-// boxes still name their buttons in Chinese themselves).
+// system's Qt translations when the windows speak Chinese (Qt's own texts
+// are English); false when they are not loaded (the message boxes still
+// name their buttons themselves). Call after platform::SetLanguage.
 bool InstallChineseTexts();
 
 }  // namespace DuiLib

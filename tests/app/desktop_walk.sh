@@ -20,7 +20,7 @@ session_begin "${tools[@]}"
 fail() { echo "FAIL: $*"; [[ -f $work/log ]] && sed -n 1,40p "$work/log"; exit 1; }
 
 cp "$corvex" "$work/Corvex"
-printf '[config]\nserver=http://127.0.0.1:9\n' > "$work/Corvex.ini"
+printf '[config]\nserver=http://127.0.0.1:9\nlanguage=zh_CN\n' > "$work/Corvex.ini"
 mkdir -m 700 "$work/run" "$work/home" "$work/home/Documents" "$work/files"
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home TMPDIR=$work
 unset QT_QPA_PLATFORM

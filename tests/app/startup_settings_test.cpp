@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace app {
 namespace {
@@ -98,6 +102,37 @@ TEST(CommandLineVaultTest, Rules) {
         EXPECT_EQ(v.path, c.path) << label;
         EXPECT_EQ(!v.error.empty(), c.error) << label;
     }
+}
+
+// [config] language overrides the desktop; empty or missing follows it.
+TEST_F(StartupSettingsTest, WindowLanguageFromTheSettingOrTheDesktop) {
+    using platform::Language;
+    const char* const names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names) {
+        if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+        unsetenv(name);
+    }
+    struct Case {
+        const char* file;
+        const char* lang;
+        Language want;
+    } cases[] = {
+        {"", "zh_CN.UTF-8", Language::kChinese},
+        {"", "en_US.UTF-8", Language::kEnglish},
+        {"[config]\nlanguage=\n", "zh_TW.UTF-8", Language::kChinese},
+        {"[config]\nlanguage=en\n", "zh_CN.UTF-8", Language::kEnglish},
+        {"[config]\nlanguage=zh_CN\n", "en_US.UTF-8", Language::kChinese},
+        {"[config]\nlanguage=zh_CN\n", "C", Language::kChinese},
+    };
+    for (const Case& c : cases) {
+        Put(c.file);
+        setenv("LANG", c.lang, 1);
+        EXPECT_EQ(ReadWindowLanguage(platform::SettingsFile(path_)), c.want)
+            << c.file << " LANG=" << c.lang;
+    }
+    unsetenv("LANG");
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
 }
 
 }  // namespace

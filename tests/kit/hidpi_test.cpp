@@ -6,7 +6,10 @@
 
 #include "harness.h"
 #include "kit/qt/qt_backend.h"
+#include "kit/paint_manager.h"
 #include "kit/qt/qt_render.h"
+#include "kit/skin.h"
+#include "platform/i18n.h"
 
 namespace DuiLib {
 namespace {
@@ -70,6 +73,40 @@ TEST(HiDpiTest, TheTwinIsDrawnAtRatiosAboveOneWithCornersScaled) {
     auto wrongTwin = Framed(16, 6, Qt::green, Qt::white);
     auto odd = backend.DecodeImage(plainBytes, &wrongTwin);
     EXPECT_EQ(Draw(*odd, 2.0).pixelColor(1, 40), QColor(Qt::red));
+}
+
+// A picture that holds text has its English drawing in the skin's "en"
+// folder: the windows draw it (and its own twin) when they speak English,
+// the plain one otherwise and wherever no English drawing exists.
+TEST(HiDpiTest, EnglishWindowsDrawTheEnglishPictureWhereThereIsOne) {
+    kittest::Setup();
+    auto skin = std::make_shared<CSkin>();
+    skin->Add("a.png", Framed(10, 3, Qt::red, Qt::white));
+    skin->Add("a@2x.png", Framed(20, 6, Qt::red, Qt::white));
+    skin->Add("en/a.png", Framed(10, 3, Qt::blue, Qt::white));
+    skin->Add("en/a@2x.png", Framed(20, 6, Qt::green, Qt::white));
+    skin->Add("b.png", Framed(10, 3, Qt::red, Qt::white));
+    const auto previous = CPaintManagerUI::GetSkin();
+    CPaintManagerUI::SetSkin(skin);
+    struct Case {
+        platform::Language language;
+        const char* file;
+        QColor plain, dense;
+    } cases[] = {
+        {platform::Language::kChinese, "a.png", Qt::red, Qt::red},
+        {platform::Language::kEnglish, "a.png", Qt::blue, Qt::green},
+        {platform::Language::kEnglish, "b.png", Qt::red, Qt::red},
+    };
+    for (const Case& c : cases) {
+        platform::SetLanguage(c.language);
+        CPaintManagerUI pm;  // images are cached per window
+        const INativeImage* image = pm.GetImage(c.file);
+        ASSERT_NE(image, nullptr) << c.file;
+        EXPECT_EQ(Draw(*image, 1.0).pixelColor(1, 20), c.plain) << c.file;
+        EXPECT_EQ(Draw(*image, 2.0).pixelColor(2, 40), c.dense) << c.file;
+    }
+    platform::SetLanguage(platform::Language::kChinese);
+    CPaintManagerUI::SetSkin(previous);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # folder of its own (HOME, runtime folder, "Corvex.ini" whose service address
 # is a closed loopback port), and reads its accessible tree with the AT-SPI
 # client library as a screen reader does. Skips (77) where Xvfb, the bus or
-# the Python bindings are missing.
+# the Python bindings are missing. The program speaks Chinese unless
+# CORVEX_LANGUAGE names another [config] language (empty: the desktop's).
 #   atspi_smoke.sh "ROLE=NAME;ROLE=NAME…" PROGRAM [ARGS…]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,7 +23,7 @@ trap cleanup EXIT
 program="$work/$(basename "$1")"
 cp "$1" "$program"
 shift
-printf '[config]\nserver=http://127.0.0.1:9\n' > "$work/Corvex.ini"
+printf '[config]\nserver=http://127.0.0.1:9\nlanguage=%s\n' "${CORVEX_LANGUAGE-zh_CN}" > "$work/Corvex.ini"
 mkdir -m 700 "$work/run" "$work/home"
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home TMPDIR=$work
 

@@ -74,26 +74,29 @@ void VaultIllustration(QPainter& p, QPointF centre, qreal radius) {
 void CreatePage(QPainter& p) {
     p.fillRect(QRectF(0, 0, 1180, 621), ink::white);
     VaultIllustration(p, QPointF(225, 290), 120);
-    Text(p, QRectF(95, 470, 260, 24), QStringLiteral("文件与密码 · 加密保存"), 14, ink::muted);
+    Text(p, QRectF(95, 470, 260, 24), T("文件与密码 · 加密保存", "Files and passwords, encrypted"), 14, ink::muted);
     p.fillRect(QRectF(420, 80, 1, 460), QColor(0xee, 0xf1, 0xf4));
 
-    Text(p, QRectF(470, 70, 600, 40), QStringLiteral("新建保险箱"), 28, ink::heading,
+    Text(p, QRectF(470, 70, 600, 40), T("新建保险箱", "New vault"), 28, ink::heading,
          Qt::AlignLeft | Qt::AlignVCenter, true);
     Text(p, QRectF(470, 114, 640, 24),
-         QStringLiteral("设置密码后，存入保险箱的文件和密码都会被加密保存"), 15, ink::muted,
+         T("设置密码后，存入保险箱的文件和密码都会被加密保存",
+           "Once the password is set, the files and passwords you store are encrypted"), 15, ink::muted,
          Qt::AlignLeft | Qt::AlignVCenter);
     const auto caption = [&](qreal centreY, const QString& text) {
         Text(p, QRectF(470, centreY - 14, 116, 28), text, 16, ink::body,
              Qt::AlignLeft | Qt::AlignVCenter);
     };
-    caption(204, QStringLiteral("设置密码"));
-    caption(264, QStringLiteral("确认密码"));
-    caption(324, QStringLiteral("解锁文件"));
-    caption(384, QStringLiteral("保存位置"));
-    Text(p, QRectF(756, 310, 400, 28), QStringLiteral("可选：照片、歌曲或视频等文件均可用来解锁"),
+    caption(204, T("设置密码", "Password"));
+    caption(264, T("确认密码", "Confirm"));
+    caption(324, T("解锁文件", "Unlock file"));
+    caption(384, T("保存位置", "Location"));
+    Text(p, QRectF(756, 310, 400, 28), T("可选：照片、歌曲或视频等文件均可用来解锁",
+           "Optional: any file, such as a photo, song or video"),
          13, ink::muted, Qt::AlignLeft | Qt::AlignVCenter);
     Text(p, QRectF(600, 408, 500, 24),
-         QStringLiteral("保险箱是一个扩展名为 .kdx 的文件，密码至少 6 位，请牢记"), 13, ink::muted,
+         T("保险箱是一个扩展名为 .kdx 的文件，密码至少 6 位，请牢记",
+           "The vault is a .kdx file; the password has at least 6 characters"), 13, ink::muted,
          Qt::AlignLeft | Qt::AlignVCenter);
 }
 
@@ -110,12 +113,12 @@ void LoginPage(QPainter& p) {
     p.setPen(QPen(QColor(0, 0x9c, 0xff, 40), 1.0, Qt::DashLine));
     p.drawEllipse(c, 88, 88);
     icon::Padlock(p, QRectF(c.x() - 40, c.y() - 42, 80, 80), ink::accent, false, 2.2);
-    Text(p, QRectF(290, 232, 600, 40), QStringLiteral("保险箱已锁定"), 26, ink::heading,
+    Text(p, QRectF(290, 232, 600, 40), T("保险箱已锁定", "The vault is locked"), 26, ink::heading,
          Qt::AlignCenter, true);
-    Text(p, QRectF(290, 272, 600, 24), QStringLiteral("请输入密码解锁保险箱"), 15, ink::muted);
+    Text(p, QRectF(290, 272, 600, 24), T("请输入密码解锁保险箱", "Enter the password to unlock the vault"), 15, ink::muted);
     p.fillRect(QRectF(382, 402, 170, 1), ink::line);
     p.fillRect(QRectF(628, 402, 170, 1), ink::line);
-    Text(p, QRectF(552, 390, 76, 24), QStringLiteral("或者"), 14, ink::faint);
+    Text(p, QRectF(552, 390, 76, 24), T("或者", "or"), 14, ink::faint);
     // The hint about dropping an unlock file is a label of the layout: it
     // shows only for a vault that has one.
 }
@@ -146,8 +149,9 @@ void LibrarySwitch(QPainter& p, int width, const QString& name, bool files, bool
     } else {
         icon::Key(p, glyph, c);
     }
-    Text(p, QRectF(28, 0, width - 28, 40), name, 15, c, Qt::AlignLeft | Qt::AlignVCenter, hot);
-    if (hot) Box(p, QRectF(6, 36, width - 14, 3), 1.5, ink::accent);
+    Text(p, QRectF(28, 0, width - 32, 40), name, 15, c, Qt::AlignLeft | Qt::AlignVCenter, hot);
+    // The underline runs under the pictogram and the name.
+    if (hot) Box(p, QRectF(6, 36, 22 + TextWidth(name, 15, true), 3), 1.5, ink::accent);
 }
 
 void IconButton(QPainter& p, void (*draw)(QPainter&, const QRectF&, const QColor&), bool hot,
@@ -176,6 +180,7 @@ void AccentStrip(QPainter& p, int w, int h, const QString& label, int px,
         p.drawRoundedRect(cell, 4, 4);
         qreal textW = TextWidth(label, px);
         qreal glyphW = glyph ? h * 0.45 + 8 : 0;
+        CheckFits(label, textW + glyphW, w - 12);
         qreal x = cell.x() + (w - textW - glyphW) / 2;
         if (glyph) glyph(p, QRectF(x, (h - h * 0.45) / 2, h * 0.45, h * 0.45), ink::white);
         Text(p, QRectF(x + glyphW, 0, textW + 2, h), label, px, ink::white,
@@ -201,6 +206,7 @@ void OutlineStrip(QPainter& p, int w, int h, int first, int cells, const QString
         const qreal g = glyph ? h * 0.5 : 0;
         const qreal textW = label.isEmpty() ? 0 : TextWidth(label, px);
         const qreal gap = glyph && textW > 0 ? 8 : 0;
+        CheckFits(label, textW + g + gap, w - 12);
         const qreal x = cell.x() + (w - textW - g - gap) / 2;
         if (glyph) glyph(p, QRectF(x, (h - g) / 2, g, g), look.ink);
         if (textW > 0) {
@@ -304,6 +310,44 @@ void ScrollBars(QPainter& p) {
 
 }  // namespace
 
+namespace {
+
+// The images that hold texts, drawn in the current language.
+void DrawAppTextImages(const QString& dir) {
+    auto make = [&](const QString& name, int w, int h,
+                    const std::function<void(QPainter&)>& paint) {
+        MakeImage(dir, name, w, h, paint);
+    };
+    make("createkdx_body.png", 1180, 621, CreatePage);
+    make("loginkdx_body.png", 1180, 621, LoginPage);
+    for (bool hot : {false, true}) {
+        const QString state = hot ? "hot" : "normal";
+        make("fileLib_" + state + ".png", 87, 40,
+             [=](QPainter& p) { LibrarySwitch(p, 87, T("文件库", "Files"), true, hot); });
+        make("itemLib_" + state + ".png", 104, 40,
+             [=](QPainter& p) { LibrarySwitch(p, 104, T("密码库", "Passwords"), false, hot); });
+        make(hot ? "selectfile-hot.png" : "selectfile-normal.png", 144, 36, [=](QPainter& p) {
+            OutlineStrip(p, 144, 36, hot ? 1 : 0, 1, T("选择文件…", "Choose file…"), 15, FileKeyGlyph);
+        });
+    }
+    make("addfiles.png", 384, 38,
+         [](QPainter& p) { AccentStrip(p, 128, 38, T("上传文件", "Upload files"), 15, UploadGlyph); });
+    make("commit_create.png", 480, 42,
+         [](QPainter& p) { AccentStrip(p, 160, 42, T("创建保险箱", "Create vault"), 17, nullptr); });
+    make("cancel_create.png", 300, 42,
+         [](QPainter& p) { OutlineStrip(p, 100, 42, 0, 3, T("取消", "Cancel"), 17, nullptr); });
+    make("selectfile_login.png", 800, 38, [](QPainter& p) {
+        OutlineStrip(p, 200, 38, 0, 4, T("使用解锁文件", "Use unlock file"), 15, FileKeyGlyph);
+    });
+    make("logo.png", 336, 90, [](QPainter& p) {
+        Wordmark(p, QPointF(8, 14), 60, 38);
+        Text(p, QRectF(8 + 60 * 0.86 + 60 * 0.28, 62, 240, 22), T("文件和密码保险箱", "File and password vault"),
+             14, ink::muted, Qt::AlignLeft | Qt::AlignVCenter);
+    });
+}
+
+}  // namespace
+
 void DrawAppImages(const QString& dir) {
     auto make = [&](const QString& name, int w, int h,
                     const std::function<void(QPainter&)>& paint) {
@@ -311,8 +355,6 @@ void DrawAppImages(const QString& dir) {
     };
     make("main_header.png", 1180, 107, MainHeader);
     make("main_body.png", 1180, 621, MainBody);
-    make("createkdx_body.png", 1180, 621, CreatePage);
-    make("loginkdx_body.png", 1180, 621, LoginPage);
     make("close_btn.png", 200, 50, WindowButtons);
     make("header_btn.png", 120, 34, TextButtonBacks);
     // The dialogs' command buttons, stretched with 6-pixel corners.
@@ -321,10 +363,6 @@ void DrawAppImages(const QString& dir) {
          [](QPainter& p) { icon::Padlock(p, QRectF(1, 1, 18, 18), ink::accent, false, 2.2); });
     for (bool hot : {false, true}) {
         const QString state = hot ? "hot" : "normal";
-        make("fileLib_" + state + ".png", 87, 40,
-             [=](QPainter& p) { LibrarySwitch(p, 87, QStringLiteral("文件库"), true, hot); });
-        make("itemLib_" + state + ".png", 71, 40,
-             [=](QPainter& p) { LibrarySwitch(p, 71, QStringLiteral("密码库"), false, hot); });
         make("more_" + state + ".png", 20, 20,
              [=](QPainter& p) { IconButton(p, icon::Dots, hot, 20); });
         make("copypwd_" + state + ".png", 20, 20,
@@ -336,31 +374,14 @@ void DrawAppImages(const QString& dir) {
         make(hot ? "view_password_hot.png" : "view_password.png", 28, 21, [=](QPainter& p) {
             icon::Eye(p, QRectF(2, -1, 24, 23), hot ? ink::accent : ink::muted);
         });
-        make(hot ? "selectfile-hot.png" : "selectfile-normal.png", 144, 36, [=](QPainter& p) {
-            OutlineStrip(p, 144, 36, hot ? 1 : 0, 1, QStringLiteral("选择文件…"), 15, FileKeyGlyph);
-        });
     }
-    make("addfiles.png", 384, 38,
-         [](QPainter& p) { AccentStrip(p, 128, 38, QStringLiteral("上传文件"), 15, UploadGlyph); });
     make("drop_area.png", 840, 150, DropArea);
     make("modifykdxfile.png", 108, 36,
          [](QPainter& p) { OutlineStrip(p, 36, 36, 0, 3, QString(), 15, FolderGlyph); });
-    make("commit_create.png", 480, 42,
-         [](QPainter& p) { AccentStrip(p, 160, 42, QStringLiteral("创建保险箱"), 17, nullptr); });
-    make("cancel_create.png", 300, 42,
-         [](QPainter& p) { OutlineStrip(p, 100, 42, 0, 3, QStringLiteral("取消"), 17, nullptr); });
     make("unlock.png", 144, 42, UnlockStrip);
-    make("selectfile_login.png", 800, 38, [](QPainter& p) {
-        OutlineStrip(p, 200, 38, 0, 4, QStringLiteral("使用解锁文件"), 15, FileKeyGlyph);
-    });
     make("menu_bk.png", 60, 40, MenuBack);
     make("progresswnd_bk.png", 500, 320, DialogBack);
     make("smalllog.png", 150, 40, [](QPainter& p) { Wordmark(p, QPointF(6, 6), 28, 20); });
-    make("logo.png", 336, 90, [](QPainter& p) {
-        Wordmark(p, QPointF(8, 14), 60, 38);
-        Text(p, QRectF(8 + 60 * 0.86 + 60 * 0.28, 62, 240, 22), QStringLiteral("文件和密码保险箱"),
-             14, ink::muted, Qt::AlignLeft | Qt::AlignVCenter);
-    });
     make("group_no_child.png", 40, 17, [](QPainter& p) { GroupButton(p, false, false, false); });
     make("group_has_child.png", 40, 17, [](QPainter& p) { GroupButton(p, true, false, false); });
     make("group_has_child_hot.png", 40, 17, [](QPainter& p) { GroupButton(p, true, false, true); });
@@ -371,6 +392,11 @@ void DrawAppImages(const QString& dir) {
     make("process.png", 420, 24, ProgressBar);
     make("scrollbar.png", 40, 80, ScrollBars);
     DrawSearchImages(dir);
+    for (Language language : {Language::kChinese, Language::kEnglish}) {
+        SetLanguage(language);
+        DrawAppTextImages(LanguageFolder(dir));
+    }
+    SetLanguage(Language::kChinese);
 }
 
 }  // namespace skin

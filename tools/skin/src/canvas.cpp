@@ -1,10 +1,38 @@
 #include "canvas.h"
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <cstdio>
 #include <cstdlib>
 
 namespace skin {
+
+namespace {
+Language g_language = Language::kChinese;
+bool g_allFit = true;
+}  // namespace
+
+void SetLanguage(Language language) { g_language = language; }
+
+QString T(const char* chinese, const char* english) {
+    return QString::fromUtf8(g_language == Language::kChinese ? chinese : english);
+}
+
+QString LanguageFolder(const QString& dir) {
+    if (g_language == Language::kChinese) return dir;
+    const QString folder = dir + QStringLiteral("/en");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void CheckFits(const QString& text, qreal width, qreal room) {
+    if (width <= room + 0.5) return;
+    std::fprintf(stderr, "text does not fit: \"%s\" is %.1f px wide in %.1f px\n",
+                 qPrintable(text), width, room);
+    g_allFit = false;
+}
+
+bool AllTextsFit() { return g_allFit; }
 
 QImage NewImage(int width, int height, QColor fill) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -29,6 +57,7 @@ QFont UiFont(int pixelSize, bool bold) {
 
 void Text(QPainter& painter, const QRectF& box, const QString& text, int pixelSize,
           const QColor& colour, int flags, bool bold) {
+    CheckFits(text, TextWidth(text, pixelSize, bold), box.width());
     painter.save();
     painter.setFont(UiFont(pixelSize, bold));
     painter.setPen(colour);

@@ -33,6 +33,20 @@ inline const QColor danger{0xf2, 0x55, 0x55};
 inline const QColor white{0xff, 0xff, 0xff};
 }  // namespace ink
 
+// The language of the texts drawn into images: Chinese images go into the
+// skin folder, their English drawings into its "en" folder, where the
+// program looks first when it speaks English.
+enum class Language { kChinese, kEnglish };
+void SetLanguage(Language language);
+// The text of the current language (both given as UTF-8).
+QString T(const char* chinese, const char* english);
+// The folder images of the current language go into: dir or dir/en.
+QString LanguageFolder(const QString& dir);
+// Reports a text wider than the room it is drawn in; the drawer ends with
+// a failure status when any text did not fit.
+void CheckFits(const QString& text, qreal width, qreal room);
+bool AllTextsFit();
+
 // A transparent (or filled) ARGB image of the given size.
 QImage NewImage(int width, int height, QColor fill = Qt::transparent);
 
@@ -42,7 +56,7 @@ void Prepare(QPainter& painter);
 // The CJK sans every skin text uses, at a pixel size.
 QFont UiFont(int pixelSize, bool bold = false);
 
-// Text in a box, aligned by Qt alignment flags.
+// Text in a box, aligned by Qt alignment flags; it must fit the box's width.
 void Text(QPainter& painter, const QRectF& box, const QString& text, int pixelSize,
           const QColor& colour, int flags = Qt::AlignCenter, bool bold = false);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "canvas.h"
 #include "images.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--images") == 0) {
         skin::DrawAppImages(QString::fromLocal8Bit(argv[2]));
         skin::DrawUninstallImages(QString::fromLocal8Bit(argv[3]));
-        return 0;
+        return skin::AllTextsFit() ? 0 : 1;
     }
     if (argc == 5 && std::strcmp(argv[1], "--preview") == 0) {
         skin::DrawPreviews(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),

@@ -27,10 +27,10 @@ void SidePanel(QPainter& p) {
                  ink::accentDeep);
     Text(p, QRectF(0, 136, 180, 32), QStringLiteral("Corvex"), 24, ink::white, Qt::AlignCenter,
          true);
-    Text(p, QRectF(0, 168, 180, 22), QStringLiteral("文件和密码保险箱"), 13,
+    Text(p, QRectF(0, 168, 180, 22), T("文件和密码保险箱", "File and password vault"), 13,
          QColor(255, 255, 255, 210));
     p.fillRect(QRectF(60, 204, 60, 1), QColor(255, 255, 255, 90));
-    Text(p, QRectF(0, 212, 180, 22), QStringLiteral("卸载向导"), 13, QColor(255, 255, 255, 230));
+    Text(p, QRectF(0, 212, 180, 22), T("卸载向导", "Uninstall wizard"), 13, QColor(255, 255, 255, 230));
 }
 
 // Heading badge, 24×24, on the page's white (BMP keeps no transparency).
@@ -69,7 +69,11 @@ void Progress(QPainter& p) {
 }  // namespace
 
 void DrawUninstallImages(const QString& dir) {
-    MakeImage(dir, "logo.png", 180, 264, SidePanel);
+    for (Language language : {Language::kChinese, Language::kEnglish}) {
+        SetLanguage(language);
+        MakeImage(LanguageFolder(dir), "logo.png", 180, 264, SidePanel);
+    }
+    SetLanguage(Language::kChinese);
     MakeImage(dir, "uninstall_note.bmp", 24, 24, HeadingBadge, ink::white);
     MakeImage(dir, "app_icon.png", 16, 16, [](QPainter& p) {
         icon::Shield(p, QRectF(1, 0, 14, 16), QColor(0x3d, 0xb6, 0xff), ink::accentDeep);
