@@ -11,6 +11,7 @@
 #include "online/startup.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "ui/generator_wnd.h"
 #include "ui/group_edit_wnd.h"
 #include "ui/main_wnd.h"
 #include "ui/modify_pwd_wnd.h"
@@ -45,6 +46,7 @@ StartupState PrepareContext(ui::AppContext& app, const StartupOptions& options) 
     app.softid = product.softid;
     app.version = product.version;
     app.uuid = online::EnsureMachineId(&settings);
+    app.generator = ui::ReadGeneratorSettings(settings);
 
     state.vaultPath = ReadConfiguredVaultPath(settings);
     CommandLineVault given = VaultPathFromCommandLine(options.args, options.cwd);
@@ -92,6 +94,7 @@ bool CreateWindows(ui::AppContext& app, const StartupState& state) {
     // The dialogs, one line each.
     if (!ui::MakeDialog(app, app.modifyPwdWnd)) return false;
     if (!ui::MakeDialog(app, app.groupEditWnd)) return false;
+    if (!ui::MakeDialog(app, app.generatorWnd)) return false;
     if (app.vault.state() == vault::VaultState::Locked) {
         main->ShowUnlockPage();
     } else {

@@ -17,6 +17,7 @@ void CModifyPwdWnd::Bind(ControlBinder& binder) {
     editPasswordRe_ = binder.Bind<CEditUI>("editPasswordRe");
     editFileKey_ = binder.Bind<CEditUI>("editFileKey");
     btnViewPassword_ = binder.Bind<COptionUI>("btnViewPassword");
+    meter_.Bind(binder, "editPassword", "labelStrength", StrengthKind::kVault);
     binder.OnClick("btnModifyPwd", [this] { CommitPasswordChange(); });
     binder.OnClick("btnCancel", [this] { Leave(); });
     binder.OnClick("pwd_closebtn", [this] { Leave(); });
@@ -42,6 +43,7 @@ void CModifyPwdWnd::ShowChangePassword() {
     editPassword_->SetText("");
     editPasswordRe_->SetText("");
     editFileKey_->SetText("");
+    meter_.Update();
     Open();
     editPassword_->SetFocus();
 }
@@ -65,6 +67,10 @@ void CModifyPwdWnd::CommitPasswordChange() {
     if (const char* problem = NewPasswordProblem(password, editPasswordRe_->IsEnabled(), repeat))
         return refuse(problem, editPassword_);
     if (!unlockFile.empty() && !PathExists(unlockFile)) return refuse(texts::kUnlockFileMissing, nullptr);
+    if (!ConfirmWeakVaultPassword(this, password)) {
+        editPassword_->SetFocus();
+        return;
+    }
 
     WindowPrompt prompt(this);
     CProcessWnd* sink = app_.mainWnd ? app_.mainWnd->processWnd() : nullptr;

@@ -7,6 +7,7 @@
 #include "ui/clipboard_guard.h"
 #include "ui/entry_export.h"
 #include "ui/entry_search.h"
+#include "ui/generator_wnd.h"
 #include "ui/library_texts.h"
 #include "ui/list_selection.h"
 #include "ui/list_sort.h"
@@ -55,6 +56,10 @@ void PasswordLibrary::Bind(ControlBinder& binder) {
     binder.OnClick("optShowPassword", [this] { editPassword_->SetPasswordMode(optShowPassword_->IsSelected()); });
     binder.OnClick("btnCopyPwd", [this] { CopyEditorPassword(); });
     binder.OnClick("btnGeneratePwd", [this] { GeneratePassword(); });
+    binder.On("menu", "btnGeneratePwd", [this](TNotifyUI&) {
+        if (app_.generatorWnd) app_.generatorWnd->ShowGeneratorSettings();
+    });
+    meter_.Bind(binder, "editPassword", "labelPasswordStrength", StrengthKind::kEntry);
     binder.OnClick("btnAddNewItem", [this] { ClearEditor(); });
     binder.OnClick("btnDeleteItem", [this] { DeleteSelected(); });
     binder.OnClick("btnExportItem", [this] { ExportSelected(); });
@@ -165,12 +170,14 @@ void PasswordLibrary::LoadEditor(int index) {
     app_.vault.DecryptField(entry->password, &text);
     editPassword_->SetText(text);
     std::fill(text.begin(), text.end(), '\0');
+    meter_.Update();
 }
 
 void PasswordLibrary::ClearEditor() {
     edited_ = nullptr;
     for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_})
         edit->SetText(std::string());
+    meter_.Update();
     editTitle_->SetFocus();
 }
 
@@ -369,11 +376,14 @@ bool PasswordLibrary::OnClipboardTimer(UINT_PTR id) {
 }
 
 void PasswordLibrary::GeneratePassword() {
-    // The windows' settings: 16 characters from the whole 86-place alphabet.
+    // The settings of [generator]; at most 128 ASCII characters, so the
+    // password always fits the 255 bytes an entry keeps.
+    static_assert(vault::kMaxGeneratedLength <= kMaxSecretBytes);
     std::string password;
-    if (!vault::GeneratePassword(vault::GeneratorSettings(), &password)) return;
+    if (!vault::GeneratePassword(app_.generator, &password)) return;
     editPassword_->SetText(password);
     std::fill(password.begin(), password.end(), '\0');
+    meter_.Update();
 }
 
 void PasswordLibrary::OpenAddress() {

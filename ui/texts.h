@@ -29,6 +29,29 @@ inline constexpr char kVaultReplacedOtherPassword[] =
     "请用新密码解锁；刚才的修改没有写入。";
 inline constexpr char kVaultFileUnusable[] =
     "磁盘上的保险箱文件已无法使用，不会向其写入任何内容，窗口中的内容保持不变：\r\n\r\n";
+// The password strength meter: a level, and for a vault password the time
+// one processor core needs to guess it from a copy of the vault file.
+inline constexpr char kStrengthWeak[] = "弱";      // English: weak
+inline constexpr char kStrengthFair[] = "一般";    // English: fair
+inline constexpr char kStrengthGood[] = "良好";    // English: good
+inline constexpr char kStrengthStrong[] = "强";    // English: strong
+// English: Strength: %s
+inline constexpr char kStrengthLine[] = "密码强度：%s";
+// English: Strength: %s, estimated time to guess offline: %s
+inline constexpr char kStrengthLineWithTime[] = "密码强度：%s，离线猜出估计用时 %s";
+inline constexpr char kGuessUnderASecond[] = "不到一秒";  // English: less than a second
+inline constexpr char kGuessSeconds[] = "%d 秒";          // English: %d seconds
+inline constexpr char kGuessMinutes[] = "%d 分钟";        // English: %d minutes
+inline constexpr char kGuessHours[] = "%d 小时";          // English: %d hours
+inline constexpr char kGuessDays[] = "%d 天";             // English: %d days
+inline constexpr char kGuessMonths[] = "%d 个月";         // English: %d months
+inline constexpr char kGuessYears[] = "%d 年";            // English: %d years
+inline constexpr char kGuessCenturies[] = "几个世纪";     // English: centuries
+// A weak vault password, before the vault is made or re-keyed with it.
+// English: This password is weak: whoever gets a copy of the vault file could
+// guess it offline in an estimated %s.\r\n\r\nUse it anyway?
+inline constexpr char kConfirmWeakPassword[] =
+    "这个密码强度弱：得到保险箱文件副本的人离线猜出它估计用时 %s。\r\n\r\n仍要使用这个密码吗？";
 // Password byte limits (stored bytes: a Chinese character counts 2).
 inline constexpr int kMinPasswordBytes = 6;
 inline constexpr int kMaxPasswordBytes = 30;
