@@ -1,6 +1,7 @@
 #include "ui/entry_import.h"
 
 #include <algorithm>
+#include <string>
 
 #include "kit/controls/tree.h"
 #include "platform/file_system.h"
@@ -10,6 +11,7 @@
 #include "ui/password_library.h"
 #include "ui/vault_watch.h"
 #include "ui/window_support.h"
+#include "vault/import_plan.h"
 
 namespace ui {
 
@@ -87,8 +89,8 @@ void ShowImported(CMainWnd& frame, int32_t groupId) {
     frame.UpdateStatusBar();
 }
 
-}  // namespace
-
+// What the import of `path` into the group called `groupName` will do, as
+// the question before it is saved (without the question's last line).
 std::string ImportSummary(const std::string& path, const vault::ImportSource& source,
                           const vault::ImportPlan& plan, const std::string& groupName) {
     std::string text = FormatText(texts::kImportSummaryHead, path.c_str(),
@@ -108,6 +110,8 @@ std::string ImportSummary(const std::string& path, const vault::ImportSource& so
     }
     return text;
 }
+
+}  // namespace
 
 void ImportEntriesInto(CMainWnd& frame, AppContext& app, int32_t groupId) {
     FileDialogRequest request;

@@ -10,9 +10,6 @@
 // passwords in plain text. UI thread only.
 
 #include <cstdint>
-#include <string>
-
-#include "vault/import_plan.h"
 
 namespace ui {
 
@@ -22,10 +19,5 @@ struct AppContext;
 // The whole import into the password-library group `groupId`, from the file
 // dialog to the offer to delete the export.
 void ImportEntriesInto(CMainWnd& frame, AppContext& app, int32_t groupId);
-
-// What the import of `path` into the group called `groupName` will do, as
-// the question before it is saved (without the question's last line).
-std::string ImportSummary(const std::string& path, const vault::ImportSource& source,
-                          const vault::ImportPlan& plan, const std::string& groupName);
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 // the person says so.
 #include <sys/stat.h>
 
+#include "kit/controls/menu.h"
 #include "library_fixture.h"
 
 namespace librarytest {
@@ -169,6 +170,42 @@ TEST_F(EntryImportTest, NamesTheFirstUnreadableRowsAndCountsTheRest) {
     EXPECT_TRUE(Contains(messages[0], "第 6 行：")) << messages[0];
     EXPECT_FALSE(Contains(messages[0], "第 7 行：")) << messages[0];
     EXPECT_TRUE(Contains(messages[0], "……以及另外 3 行")) << messages[0];
+}
+
+TEST_F(EntryImportTest, OnlyThePasswordLibrarysGroupMenuImports) {
+    struct Case {
+        bool files;
+        bool offered;
+        int height;
+    } cases[] = {{false, true, 132}, {true, false, 100}, {false, true, 132}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files ? "files" : "passwords");
+        if (c.files) {
+            main->files().Show();
+        } else {
+            main->passwords().Show();
+        }
+        Settle();
+        ClickOn("btnGroupMore");
+        Settle();
+        CMenuWnd* menu = CMenuWnd::Current();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->GetManager().FindControl("menuGroupImport")->IsVisible(), c.offered);
+        RECT rc{};
+        GetWindowRect(menu, &rc);
+        EXPECT_EQ(rc.bottom - rc.top, c.height);
+        menu->Close(IDCANCEL);
+        Settle();
+    }
+    // The command itself does nothing in the file library.
+    main->files().Show();
+    Settle();
+    dialogs->opened = {{WriteFile("plain.csv", "Title,Password\nMail,pw\n")}};
+    TakeMessages();
+    main->OnMenuCommand("menuGroupImport");
+    Settle();
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_EQ(dialogs->opened.size(), 1u);  // no file was asked for
 }
 
 }  // namespace
