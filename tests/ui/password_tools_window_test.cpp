@@ -113,6 +113,22 @@ TEST_F(PasswordToolsTest, SettingsAreKeptAndHonoured) {
         EXPECT_EQ(p.find_first_not_of("abcdefghijkmnpqrstuvwxyz23456789"), std::string::npos) << p;
     }
 
+    // The longest password the generator makes fits the field and is saved whole.
+    app->generator = vault::GeneratorSettings{vault::kMaxGeneratedLength};
+    TypeInto("editTitle", "long");
+    const std::string longest = Generate();
+    ASSERT_EQ(longest.size(), 128u);
+    ClickOn("btnSaveItem");
+    Settle();
+    EXPECT_TRUE(TakeMessages().empty());
+    {
+        auto v = OnDisk();
+        ASSERT_EQ(v->entries().size(), 1u);
+        std::string saved;
+        v->DecryptField(v->entries().front().password, &saved);
+        EXPECT_EQ(saved, longest);
+    }
+
     // What start-up reads back: the file's values, a length out of range
     // brought to the nearest end.
     vault::GeneratorSettings read = ui::ReadGeneratorSettings(ini);
