@@ -67,25 +67,23 @@ bool ReadAndPlan(CMainWnd& frame, AppContext& app, const std::string& path, int3
     return s.ok();
 }
 
-// The trees rebuilt with the new groups, and the target group chosen (its
-// parents opened) so its entries show.
+// The trees rebuilt with the new groups, and the target group chosen again
+// (its parents opened) with its entries listed. Choosing a group in the tree
+// works as a click on it does (the kit always notifies the selection).
 void ShowImported(CMainWnd& frame, int32_t groupId) {
     GroupTrees& groups = frame.groups();
     groups.Fill();
     CTreeViewUI* tree = groups.TreeOf(Library::kPasswords);
-    int row = -1;
-    for (int i = 0; i < tree->GetCount() && row < 0; ++i) {
-        auto* group = reinterpret_cast<const vault::GroupRecord*>(tree->GetItemAt(i)->GetTag());
-        if (group && group->id == groupId) row = i;
-    }
-    if (row < 0) {
-        frame.passwords().Show();
-    } else {
-        auto* node = static_cast<CTreeNodeUI*>(tree->GetItemAt(row));
+    for (int i = 0; i < tree->GetCount(); ++i) {
+        auto* node = static_cast<CTreeNodeUI*>(tree->GetItemAt(i));
+        auto* group = reinterpret_cast<const vault::GroupRecord*>(node->GetTag());
+        if (!group || group->id != groupId) continue;
         for (CTreeNodeUI* p = node->GetParentNode(); p; p = p->GetParentNode())
             p->GetFolderButton()->SetCheck(false);
-        tree->SelectItem(row, false, true);
+        tree->SelectItem(i, false, true);
+        break;
     }
+    frame.passwords().Refresh(groupId);
     frame.UpdateStatusBar();
 }
 

@@ -151,6 +151,7 @@ TEST_F(EntryImportTest, RefusesWhatIsNotAnExportAndSkipsWhatIsThere) {
     ASSERT_EQ(rows.size(), before + 2);
     EXPECT_EQ(rows.back(), "Work/Wiki ann pw5");
     EXPECT_EQ(Column(Items(), "item_title"), (std::vector<std::string>{"Mail", "Wiki"}));
+    EXPECT_EQ(Tree(1)->GetCurSel(), NodeIndex(1, "Work"));
 
     // Everything already there: said, nothing saved, no offer to delete.
     messages = Import(path, {IDYES, IDYES});
