@@ -12,6 +12,7 @@
 #include "platform/i18n.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "ui/generator_wnd.h"
 #include "ui/group_edit_wnd.h"
 #include "ui/main_wnd.h"
 #include "ui/modify_pwd_wnd.h"
@@ -46,6 +47,7 @@ StartupState PrepareContext(ui::AppContext& app, const StartupOptions& options) 
     app.softid = product.softid;
     app.version = product.version;
     app.uuid = online::EnsureMachineId(&settings);
+    app.generator = ui::ReadGeneratorSettings(settings);
 
     state.vaultPath = ReadConfiguredVaultPath(settings);
     CommandLineVault given = VaultPathFromCommandLine(options.args, options.cwd);
@@ -99,6 +101,7 @@ bool CreateWindows(ui::AppContext& app, const StartupState& state) {
     // The dialogs, one line each.
     if (!ui::MakeDialog(app, app.modifyPwdWnd)) return false;
     if (!ui::MakeDialog(app, app.groupEditWnd)) return false;
+    if (!ui::MakeDialog(app, app.generatorWnd)) return false;
     if (app.vault.state() == vault::VaultState::Locked) {
         main->ShowUnlockPage();
     } else {

@@ -21,6 +21,7 @@
 #include "ui/desktop_opener.h"
 #include "ui/job_runner.h"
 #include "vault/job_progress.h"
+#include "vault/password_generator.h"
 #include "vault/vault.h"
 
 namespace ui {
@@ -28,6 +29,7 @@ namespace ui {
 class CMainWnd;
 class CModifyPwdWnd;
 class CGroupEditWnd;
+class CGeneratorWnd;
 
 // Message a second start of the program sends to the running one: bring the
 // main window to the front.
@@ -53,6 +55,7 @@ struct AppContext {
     CMainWnd* mainWnd = nullptr;
     CModifyPwdWnd* modifyPwdWnd = nullptr;
     CGroupEditWnd* groupEditWnd = nullptr;
+    CGeneratorWnd* generatorWnd = nullptr;
 
     vault::Vault vault;
 
@@ -68,6 +71,8 @@ struct AppContext {
     std::string uuid;
     int lockMinutes = kDefaultLockMinutes;
     int clipClearSeconds = kDefaultClipClearSeconds;
+    // [generator]: what the entry editor's generate button makes.
+    vault::GeneratorSettings generator;
 
     // The online services' context (client, identity, updater); sends no
     // report when `online.reports` is false ("reports=0", and tests).

@@ -44,6 +44,7 @@ void CreatePage::Bind(ControlBinder& binder) {
     binder.OnClick("btnCancelCreate", [this] { Cancel(); });
     binder.OnReturn("editPasswordCreate", [this] { editRepeat_->SetFocus(); });
     binder.OnReturn("editPasswordReCreate", [this] { Commit(); });
+    meter_.Bind(binder, "editPasswordCreate", "labelStrengthCreate", StrengthKind::kVault);
 }
 
 void CreatePage::Show() {
@@ -53,6 +54,7 @@ void CreatePage::Show() {
     editPath_->SetText(DefaultVaultPath());
     editPassword_->SetText("");
     editRepeat_->SetText("");
+    meter_.Update();
     frame_.SetTitleLine(platform::Tr("- 为您的文件和密码保驾护航"));
     frame_.SwitchTo(Page::kCreate);
     editPassword_->SetFocus();
@@ -126,6 +128,11 @@ void CreatePage::Commit() {
         if (!fs->Stat(unlockFile_, &info).ok() || !info.is_regular || info.size == 0 ||
             ::access(unlockFile_.c_str(), R_OK) != 0)
             return refuse(kUnlockFileUnusable, nullptr);
+    }
+    // A weak password is the person's choice, asked once more.
+    if (!ConfirmWeakVaultPassword(&frame_, password)) {
+        editPassword->SetFocus();
+        return;
     }
 
     const std::string oldPath = app_.vault.path();

@@ -10,6 +10,7 @@
 #include "kit/controls/edit.h"
 #include "ui/app_context.h"
 #include "ui/control_binder.h"
+#include "ui/strength_meter.h"
 
 namespace ui {
 
@@ -47,6 +48,7 @@ class CreatePage {
     DuiLib::CEditUI* editPath_ = nullptr;
     DuiLib::CEditUI* editPassword_ = nullptr;
     DuiLib::CEditUI* editRepeat_ = nullptr;
+    StrengthMeter meter_;
     std::string unlockFile_;
     vault::VaultState previousState_ = vault::VaultState::None;
 };

@@ -58,6 +58,7 @@ void PasswordLibrary::LoadEditor(int index) {
     app_.vault.DecryptField(entry->password, &text);
     editPassword_->SetText(text);
     std::fill(text.begin(), text.end(), '\0');
+    meter_.Update();
 }
 
 void PasswordLibrary::ClearEditor() {
@@ -69,6 +70,7 @@ void PasswordLibrary::ResetEditor() {
     edited_ = nullptr;
     for (CEditUI* edit : {editTitle_, editUserName_, editPassword_, editAddress_, editNote_})
         edit->SetText(std::string());
+    meter_.Update();
 }
 
 bool PasswordLibrary::SettleUnsavedText() {
@@ -172,11 +174,14 @@ void PasswordLibrary::CopyEditorPassword() {
 }
 
 void PasswordLibrary::GeneratePassword() {
-    // The windows' settings: 16 characters from the whole 86-place alphabet.
+    // The settings of [generator]; at most 128 ASCII characters, so the
+    // password always fits the 255 bytes an entry keeps.
+    static_assert(vault::kMaxGeneratedLength <= kMaxSecretBytes);
     std::string password;
-    if (!vault::GeneratePassword(vault::GeneratorSettings(), &password)) return;
+    if (!vault::GeneratePassword(app_.generator, &password)) return;
     editPassword_->SetText(password);
     std::fill(password.begin(), password.end(), '\0');
+    meter_.Update();
 }
 
 void PasswordLibrary::OpenAddress() {

@@ -5,6 +5,7 @@
 
 #include "kit/backend.h"
 #include "kit/controls/menu.h"
+#include "ui/entry_import.h"
 #include "ui/group_edit_wnd.h"
 #include "ui/library_texts.h"
 #include "ui/file_library.h"
@@ -144,6 +145,8 @@ void GroupTrees::Bind(ControlBinder& binder) {
     binder.OnMenu("menuGroupAdd", [this] { AddGroup(); });
     binder.OnMenu("menuGroupModify", [this] { RenameGroup(); });
     binder.OnMenu("menuGroupDelete", [this] { DeleteGroup(); });
+    binder.OnMenu(Library::kPasswords, "menuGroupImport",
+                  [this] { ImportEntriesInto(frame_, app_, SelectedGroupId(Library::kPasswords)); });
     if (treeFile_) treeFile_->SetVisible(false);
 }
 
@@ -229,7 +232,18 @@ void GroupTrees::ShowPanes(Library library) {
 
 void GroupTrees::ShowGroupMenu() {
     POINT at = GetCursorPos();
-    CMenuWnd::Show(&frame_, "menuGroup.xml", POINT{at.x - 40, at.y + 9});
+    CMenuWnd* menu = CMenuWnd::Show(&frame_, "menuGroup.xml", POINT{at.x - 40, at.y + 9});
+    // Importing is for the password library: the file library's menu is without it.
+    CControlUI* import = menu ? menu->GetManager().FindControl("menuGroupImport") : nullptr;
+    if (import && shown_ == Library::kFiles) {
+        const int height = import->GetFixedHeight();
+        import->SetVisible(false);
+        if (CControlUI* root = menu->GetManager().GetRoot())
+            root->SetFixedHeight(root->GetFixedHeight() - height);
+        RECT rc{};
+        GetWindowRect(menu, &rc);
+        MoveWindow(menu, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top - height);
+    }
 }
 
 CTreeNodeUI* GroupTrees::ChosenNode() const {

@@ -66,6 +66,43 @@ inline constexpr char kEntryInGroup[] = "所在分组：%s";
 inline constexpr char kEntryInNoGroup[] = "所在分组：（顶层）";
 // "The entry you are editing has unsaved changes. Save them?"
 inline constexpr char kAskSaveEntry[] = "正在编辑的条目有未保存的修改，是否保存？\r\n\r\n“是”保存，“否”放弃修改，“取消”继续编辑";
+// Importing another password manager's export into a group.
+inline constexpr char kImportChooseTitle[] = "选择要导入的导出文件";  // English: Choose the export to import
+inline constexpr char kImportFilterExports[] = "导出文件(*.csv *.json)";  // English: Exports (*.csv *.json)
+inline constexpr char kImportFilterAll[] = "所有文件";  // English: All files
+// English: "%s" cannot be imported:\r\n\r\n%s
+inline constexpr char kImportRefused[] = "无法导入“%s”：\r\n\r\n%s";
+// English: "%s" (a %s export) will be imported into "%s":
+inline constexpr char kImportSummaryHead[] = "将把“%s”（%s 导出文件）导入到“%s”：";
+// English: %d entries and %d groups will be added.
+inline constexpr char kImportSummaryAdd[] = "新增 %d 个密码条目、%d 个分组。";
+// English: %d entries are already in the vault and will be skipped.
+inline constexpr char kImportSummarySkipped[] = "%d 个条目保险箱中已有相同的，将跳过。";
+// English: %d rows cannot be imported:
+inline constexpr char kImportSummaryProblems[] = "%d 行无法导入：";
+inline constexpr char kImportProblemLine[] = "第 %d 行：%s";  // English: line %d: %s
+inline constexpr char kImportMoreProblems[] = "……以及另外 %d 行";  // English: ... and %d more
+inline constexpr char kImportAsk[] = "现在导入吗？";  // English: Import now?
+// English: There is nothing new to import.
+inline constexpr char kImportNothing[] = "没有需要导入的新条目，保险箱没有改变。";
+inline constexpr char kImportTopGroup[] = "密码库";  // English: Password library
+// English: Nothing was imported; the vault is as it was.\r\n\r\n
+inline constexpr char kImportFailed[] = "导入失败，保险箱没有改变。\r\n\r\n";
+// English: %d entries and %d groups were imported.\r\n\r\n"%s" holds your
+// passwords in plain text. Delete it now?
+inline constexpr char kImportDoneAskDelete[] =
+    "已导入 %d 个密码条目、%d 个分组。\r\n\r\n“%s”以明文保存着您的密码，现在删除这个文件吗？";
+// English: "%s" could not be deleted: %s
+inline constexpr char kImportDeleteFailed[] = "无法删除“%s”：%s";
+
+// The password generator's settings.
+// English: The length must be a number from 8 to 128.
+inline constexpr char kGeneratorLengthWrong[] = "长度须为 8 到 128 之间的数字，请重新输入";
+// English: Choose at least one kind of character.
+inline constexpr char kGeneratorNoClass[] = "请至少选择一种字符";
+// English: The settings could not be saved: %s
+inline constexpr char kGeneratorSaveFailed[] = "无法保存设置：%s";
+
 // A change that could not be written: the vault keeps what the disk holds.
 inline constexpr char kSaveFailed[] = "保存到保险箱失败，本次修改没有保存。\r\n\r\n";
 

@@ -22,6 +22,7 @@ void CModifyPwdWnd::Bind(ControlBinder& binder) {
     editPasswordRe_ = binder.Bind<CEditUI>("editPasswordRe");
     editFileKey_ = binder.Bind<CEditUI>("editFileKey");
     btnViewPassword_ = binder.Bind<COptionUI>("btnViewPassword");
+    meter_.Bind(binder, "editPassword", "labelStrength", StrengthKind::kVault);
     binder.OnClick("btnModifyPwd", [this] { CommitPasswordChange(); });
     binder.OnClick("btnCancel", [this] { Leave(); });
     binder.OnClick("pwd_closebtn", [this] { Leave(); });
@@ -48,6 +49,7 @@ void CModifyPwdWnd::ShowChangePassword() {
     editPasswordRe_->SetText("");
     editFileKey_->SetText("");
     editFileKey_->SetPromptText(app_.vault.HasUnlockFile() ? texts::kHasUnlockFile : kOptionalUnlockFile);
+    meter_.Update();
     Open();
     editPassword_->SetFocus();
 }
@@ -75,6 +77,10 @@ void CModifyPwdWnd::CommitPasswordChange() {
     if (unlockFile.empty() && app_.vault.HasUnlockFile() &&
         ShowMessage(this, texts::kAskRemoveUnlockFile, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDYES)
         return editFileKey_->SetFocus();
+    if (!ConfirmWeakVaultPassword(this, password)) {
+        editPassword_->SetFocus();
+        return;
+    }
 
     WindowPrompt prompt(this);
     CProcessWnd* sink = app_.mainWnd ? app_.mainWnd->processWnd() : nullptr;

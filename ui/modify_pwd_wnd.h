@@ -12,6 +12,7 @@
 #include "kit/controls/edit.h"
 #include "kit/controls/option.h"
 #include "ui/dialog_base.h"
+#include "ui/strength_meter.h"
 
 namespace ui {
 
@@ -39,6 +40,7 @@ class CModifyPwdWnd : public DialogBase {
     DuiLib::CEditUI* editPasswordRe_ = nullptr;
     DuiLib::CEditUI* editFileKey_ = nullptr;
     DuiLib::COptionUI* btnViewPassword_ = nullptr;
+    StrengthMeter meter_;
 };
 
 }  // namespace ui

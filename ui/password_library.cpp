@@ -9,6 +9,7 @@
 #include "ui/entry_export.h"
 #include "ui/entry_search.h"
 #include "ui/failure_texts.h"
+#include "ui/generator_wnd.h"
 #include "ui/library_texts.h"
 #include "ui/list_selection.h"
 #include "ui/list_sort.h"
@@ -54,6 +55,10 @@ void PasswordLibrary::Bind(ControlBinder& binder) {
     binder.OnClick("optShowPassword", [this] { editPassword_->SetPasswordMode(optShowPassword_->IsSelected()); });
     binder.OnClick("btnCopyPwd", [this] { CopyEditorPassword(); });
     binder.OnClick("btnGeneratePwd", [this] { GeneratePassword(); });
+    binder.On("menu", "btnGeneratePwd", [this](TNotifyUI&) {
+        if (app_.generatorWnd) app_.generatorWnd->ShowGeneratorSettings();
+    });
+    meter_.Bind(binder, "editPassword", "labelPasswordStrength", StrengthKind::kEntry);
     binder.OnClick("btnAddNewItem", [this] { ClearEditor(); });
     binder.OnClick("btnDeleteItem", [this] { DeleteSelected(); });
     binder.OnClick("btnExportItem", [this] { ExportSelected(); });

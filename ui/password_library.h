@@ -19,6 +19,7 @@
 #include "ui/app_context.h"
 #include "ui/control_binder.h"
 #include "ui/library_models.h"
+#include "ui/strength_meter.h"
 #include "ui/track_list.h"
 
 namespace ui {
@@ -140,6 +141,7 @@ class PasswordLibrary {
     std::string shownSearch_;
     std::unique_ptr<ClipboardGuard> clipboard_;
     EntryListModel rows_;
+    StrengthMeter meter_;
     DuiLib::CDialogBuilder rowBuilder_;
 };
 

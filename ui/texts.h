@@ -65,6 +65,29 @@ inline constexpr char kCannotOpen[] = "无法打开“%s”";
 // English: The password change was cancelled; the vault is unchanged.
 inline constexpr char kPasswordChangeCancelled[] = "已取消修改密码，保险箱保持原样。";
 
+// The password strength meter: a level, and for a vault password the time
+// one processor core needs to guess it from a copy of the vault file.
+inline constexpr char kStrengthWeak[] = "弱";      // English: weak
+inline constexpr char kStrengthFair[] = "一般";    // English: fair
+inline constexpr char kStrengthGood[] = "良好";    // English: good
+inline constexpr char kStrengthStrong[] = "强";    // English: strong
+// English: Strength: %s
+inline constexpr char kStrengthLine[] = "密码强度：%s";
+// English: Strength: %s, estimated time to guess offline: %s
+inline constexpr char kStrengthLineWithTime[] = "密码强度：%s，离线猜出估计用时 %s";
+inline constexpr char kGuessUnderASecond[] = "不到一秒";  // English: less than a second
+inline constexpr char kGuessSeconds[] = "%d 秒";          // English: %d seconds
+inline constexpr char kGuessMinutes[] = "%d 分钟";        // English: %d minutes
+inline constexpr char kGuessHours[] = "%d 小时";          // English: %d hours
+inline constexpr char kGuessDays[] = "%d 天";             // English: %d days
+inline constexpr char kGuessMonths[] = "%d 个月";         // English: %d months
+inline constexpr char kGuessYears[] = "%d 年";            // English: %d years
+inline constexpr char kGuessCenturies[] = "几个世纪";     // English: centuries
+// A weak vault password, before the vault is made or re-keyed with it.
+// English: This password is weak: whoever gets a copy of the vault file could
+// guess it offline in an estimated %s.\r\n\r\nUse it anyway?
+inline constexpr char kConfirmWeakPassword[] =
+    "这个密码强度弱：得到保险箱文件副本的人离线猜出它估计用时 %s。\r\n\r\n仍要使用这个密码吗？";
 // Password byte limits (stored bytes: a Chinese character counts 2).
 inline constexpr int kMinPasswordBytes = 6;
 inline constexpr int kMaxPasswordBytes = 30;

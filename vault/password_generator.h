@@ -12,8 +12,8 @@
 
 namespace vault {
 
-// The windows' generator makes this many characters.
-inline constexpr int kGeneratedLength = 16;
+// The generators make this many characters unless told otherwise.
+inline constexpr int kGeneratedLength = 20;
 // The lengths a generator setting may ask for.
 inline constexpr int kMinGeneratedLength = 8;
 inline constexpr int kMaxGeneratedLength = 128;

@@ -1,11 +1,12 @@
 // The library page of the real main window on a large vault: 10,000 entries
 // in one group, 2,000 stored files, 1,000 groups. Prints one line per
-// operation: "name median_ms max_ms" over several runs, and the growth of
-// the process's resident memory: from the locked window to the library page
-// open on 7,000 entries, all shown ("open_memory_7000 megabytes"), of which
-// the entries' part is from the page drawn with an empty group to the
-// 7,000 shown ("entries_memory_7000"), and when the list shows the 10,000
-// entries ("list_memory_10000 megabytes").
+// operation (and per keystroke of the password strength meter): "name
+// median_ms max_ms" over several runs, and the growth of the process's
+// resident memory: from the locked window to the library page open on 7,000
+// entries, all shown ("open_memory_7000 megabytes"), of which the entries'
+// part is from the page drawn with an empty group to the 7,000 shown
+// ("entries_memory_7000"), and when the list shows the 10,000 entries
+// ("list_memory_10000 megabytes").
 //   library_bench
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include "ui/group_trees.h"
 #include "ui/main_wnd.h"
 #include "ui/password_library.h"
+#include "ui/strength_meter.h"
 #include "ui/unlock_page.h"
 #include "vault/add_job.h"
 #include "vault/cipher.h"
@@ -236,6 +238,18 @@ int main() {
     };
     std::printf("search_first_key_10000 %.2f %.2f\n", median(first), *std::max_element(first.begin(), first.end()));
     std::printf("search_next_keys_10000 %.2f %.2f\n", median(later), *std::max_element(later.begin(), later.end()));
+
+    // The strength meter's work per keystroke in a password field: the
+    // vault password's 30 bytes, and an entry password's longest, 255.
+    {
+        std::string password;
+        for (int i = 0; password.size() < 255; ++i) password += "Tr0ub4dor&3correct-horse!"[i % 25];
+        for (size_t length : {size_t{30}, size_t{255}}) {
+            const std::string typed = password.substr(0, length);
+            Report(("strength_meter_" + std::to_string(length)).c_str(), 9,
+                   [&] { ui::StrengthText(typed, ui::StrengthKind::kVault); });
+        }
+    }
 
     main->files().Show();
     Report("file_list_fill_2000", 7, [&] { main->files().Fill(vault::kFileRootId); });

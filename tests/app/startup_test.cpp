@@ -29,7 +29,8 @@ class StartupTest : public WindowTest {
 };
 
 TEST_F(StartupTest, RepairsSettingsAndKeepsGoodOnes) {
-    WriteSettings("[soft]\nid=0\nversion=7\n[config]\nuuid=not-a-valid-id\nlocktime=3\n");
+    WriteSettings("[soft]\nid=0\nversion=7\n[config]\nuuid=not-a-valid-id\nlocktime=3\n"
+                  "[generator]\nlength=32\nsymbols=0\n");
     Prepare();
     EXPECT_EQ(app_->softid, 105);
     EXPECT_EQ(Setting("soft", "id"), "105");
@@ -38,6 +39,9 @@ TEST_F(StartupTest, RepairsSettingsAndKeepsGoodOnes) {
     EXPECT_NE(app_->uuid, "not-a-valid-id");
     EXPECT_EQ(Setting("config", "uuid"), app_->uuid);
     EXPECT_EQ(app_->lockMinutes, 3);
+    EXPECT_EQ(app_->generator.length, 32);
+    EXPECT_FALSE(app_->generator.symbols);
+    EXPECT_TRUE(app_->generator.digits);
 }
 
 TEST_F(StartupTest, FirstPageFollowsTheVaultSetting) {

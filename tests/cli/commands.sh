@@ -117,7 +117,7 @@ done
 row "batch: vault still unchanged" 0 "" "" 'cmp v.kdx after.kdx'
 
 # generate and estimate need no vault.
-row "generate" 0 "????????????????" "" '$cli generate'
+row "generate" 0 "????????????????????" "" '$cli generate'
 row "generate digits" 0 "[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]" "" '$cli generate --digits --length 10'
 row "generate no look-alikes" 0 "" "" '$cli generate --length 128 --no-lookalike | grep "[0Oo1lI]"; test $? = 1'
 row "generate too short" 2 "" "*--length takes 8 to 128*" '$cli generate --length 4'

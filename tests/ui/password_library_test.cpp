@@ -449,7 +449,7 @@ TEST_F(PasswordLibraryTest, ShortcutKeysActOnTheCurrentEntry) {
     EXPECT_EQ(app->vault.state(), vault::VaultState::Locked);
 }
 
-TEST_F(PasswordLibraryTest, GeneratorFillsSixteenCharactersOfTheAlphabetAndShowToggles) {
+TEST_F(PasswordLibraryTest, GeneratorFillsTwentyCharactersOfTheAlphabetAndShowToggles) {
     ShowRoot();
     const std::string alphabet =
         "0123456789qazwsxedcrfvtgbyhnujmikolpQAZXSWEDCVFRTGBNHYUJMKIOLP!@#$%^&*()_+-=";
@@ -457,7 +457,7 @@ TEST_F(PasswordLibraryTest, GeneratorFillsSixteenCharactersOfTheAlphabetAndShowT
     for (int i = 0; i < 20; ++i) {
         ClickOn("btnGeneratePwd");
         std::string pw = Find<CEditUI>("editPassword")->GetText();
-        ASSERT_EQ(pw.size(), 16u);
+        ASSERT_EQ(pw.size(), 20u);
         EXPECT_EQ(pw.find_first_not_of(alphabet), std::string::npos) << pw;
         seen.insert(pw);
     }
