@@ -12,6 +12,7 @@
 #include "vault/export_job.h"
 #include "vault/format_size.h"
 #include "vault/progress_figures.h"
+#include "vault/reason.h"
 
 namespace ui {
 
@@ -154,7 +155,7 @@ void CProcessWnd::ReportEnd(LPARAM result) {
         std::string text;
         for (const vault::JobFailure& f : p.failures()) {
             if (f.status.code() == platform::Status::Code::kCancelled) continue;
-            text += "\r\n" + f.item + ": " + f.status.message();
+            text += "\r\n" + f.item + ": " + vault::WindowText(f.status);
         }
         if (!text.empty())
             ShowMessage(owner, "以下文件没有完成:" + text, MB_OK | MB_ICONINFORMATION);

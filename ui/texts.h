@@ -29,6 +29,11 @@ inline constexpr char kVaultReplacedOtherPassword[] =
     "请用新密码解锁；刚才的修改没有写入。";
 inline constexpr char kVaultFileUnusable[] =
     "磁盘上的保险箱文件已无法使用，不会向其写入任何内容，窗口中的内容保持不变：\r\n\r\n";
+// A vault whose file library is damaged (a copy cut short), after it opened.
+// English: "The vault's file library is damaged. The entries can be used and whole files
+// exported; files cannot be added, removed or changed: "
+inline constexpr char kFileLibraryDamaged[] =
+    "保险箱的文件库已损坏，密码条目仍可使用，完整的文件可以导出，但不能存入、删除或修改文件：\r\n\r\n";
 // Password byte limits (stored bytes: a Chinese character counts 2).
 inline constexpr int kMinPasswordBytes = 6;
 inline constexpr int kMaxPasswordBytes = 30;
