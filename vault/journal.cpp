@@ -235,7 +235,7 @@ Status PageWriter::Write(platform::File* file, const std::vector<PageWrite>& wri
     std::string old;
     for (const PageWrite& w : writes) {
         const int64_t end = w.offset + static_cast<int64_t>(w.bytes.size());
-        old.assign(w.bytes.size(), '\0');
+        old.resize(w.bytes.size());
         size_t got = 0;
         if (!(s = file->ReadAt(w.offset, old.data(), old.size(), &got)).ok()) return s;
         for (int64_t page = w.offset / kPage * kPage; page < end; page += kPage) {
@@ -268,12 +268,13 @@ Status PageWriter::Write(platform::File* file, const std::vector<PageWrite>& wri
     // The bytes before live_end that change: from the first to the last.
     int64_t live_first = INT64_MAX, live_last = -1;
     size_t live_range = 0;
-    for (size_t i = 0; i < changed.size(); ++i) {
+    auto one_live_page = [&] { return live_last < 0 || live_first / kPage == live_last / kPage; };
+    for (size_t i = 0; i < changed.size() && one_live_page(); ++i) {
         const std::string& now = changed[i].bytes;
         const std::string& was = j.ranges[i].old_bytes;
         const int64_t end =
             std::min(changed[i].offset + static_cast<int64_t>(now.size()), live_end);
-        for (int64_t at = changed[i].offset; at < end; ++at) {
+        for (int64_t at = changed[i].offset; at < end && one_live_page(); ++at) {
             const size_t k = static_cast<size_t>(at - changed[i].offset);
             if (k < was.size() && was[k] == now[k]) continue;
             live_first = std::min(live_first, at);
@@ -281,7 +282,7 @@ Status PageWriter::Write(platform::File* file, const std::vector<PageWrite>& wri
             live_range = i;
         }
     }
-    if (live_last < 0 || live_first / kPage == live_last / kPage) {
+    if (one_live_page()) {
         // Appended bytes nothing reads yet, then at most one live page: no
         // journal (see the header). A failure puts the old bytes back.
         if (!(s = Settle(file)).ok()) return s;
