@@ -140,18 +140,9 @@ std::string TranslatePart(const std::string& part, int depth) {
     std::vector<std::string> values;
     for (const char* pattern : kReasonTemplates) {
         if (!vault::MatchTemplate(pattern, part, &values)) continue;
-        std::string text = Tr(pattern);
-        std::string out;
-        size_t next = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text.compare(i, 2, "{}") == 0 && next < values.size()) {
-                out += TranslatePart(values[next++], depth + 1);
-                ++i;
-            } else {
-                out += text[i];
-            }
-        }
-        return out;
+        return vault::FillTemplate(Tr(pattern), values, [depth](const std::string& v) {
+            return TranslatePart(v, depth + 1);
+        });
     }
     return part;
 }

@@ -58,6 +58,21 @@ bool MatchTemplate(const std::string& pattern, const std::string& text,
     return true;
 }
 
+std::string FillTemplate(const std::string& text, const std::vector<std::string>& values,
+                         const std::function<std::string(const std::string&)>& word) {
+    std::string out;
+    size_t next = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "{}") == 0 && next < values.size()) {
+            out += word(values[next++]);
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 namespace {
 
 std::string WindowPart(const std::string& part, int depth);
@@ -68,18 +83,8 @@ std::string WindowLine(const std::string& line, int depth) {
     for (const StateText& row : kStateTexts) {
         if (row.english == line) return row.chinese;
         if (depth > 3 || !MatchTemplate(row.english, line, &values)) continue;
-        const std::string text = row.chinese;
-        std::string out;
-        size_t next = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text.compare(i, 2, "{}") == 0 && next < values.size()) {
-                out += WindowPart(values[next++], depth + 1);
-                ++i;
-            } else {
-                out += text[i];
-            }
-        }
-        return out;
+        return FillTemplate(row.chinese, values,
+                            [depth](const std::string& v) { return WindowPart(v, depth + 1); });
     }
     return std::string();
 }

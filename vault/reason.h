@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ platform::Status WithPrefix(const std::string& prefix, const platform::Status& s
 // the text.
 bool MatchTemplate(const std::string& pattern, const std::string& text,
                    std::vector<std::string>* values);
+// `text` with its "{}" filled, in order, by word(value) of `values`.
+std::string FillTemplate(const std::string& text, const std::vector<std::string>& values,
+                         const std::function<std::string(const std::string&)>& word);
 
 // A message of the vault (a replaced or damaged vault file, an interrupted
 // save or password change, what a reload could not replay) in the windows'
