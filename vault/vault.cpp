@@ -501,8 +501,9 @@ Status Vault::AppendToFileSection(const PlacementUndo& undo) {
     if (!(s = WriteImage(file_.get(), at, image)).ok()) return s;
     if (undo.used && !(s = WriteImage(file_.get(), used_at, used_image)).ok()) return s;
     const std::string header_image(reinterpret_cast<const char*>(header), sizeof header);
+    // (Not synced here: a job checks the vault's identity before each file
+    // and again after its sync, before any source goes.)
     if (!(s = WriteImage(file_.get(), kFileSectionOffset, header_image)).ok()) return s;
-    if (!(s = CheckStillNamed()).ok()) return s;
     section_ = section;
     written_ = std::move(before);
     written_.offsets.emplace(&record, kSectionHeaderSize + written_.bytes);
