@@ -26,15 +26,20 @@ bool IsFileGroup(const vault::Vault& v, int group) {
 
 // Opens the vault named by the first argument and parses --group (default:
 // the file-library root), which must be a group of the file library. Returns
-// an exit status; kExitOk when the vault is open and *group is set.
-int OpenInFileGroup(vault::Vault& v, const Args& args, const char* command, int* group) {
+// an exit status; kExitOk when the vault is open and *group is set. A
+// command that `writes` is refused on a damaged file library (attaching
+// said why); listing and exporting whole files go on.
+int OpenInFileGroup(vault::Vault& v, const Args& args, const char* command, int* group,
+                    bool writes) {
     std::string error;
     if (!args.IntValue("--group", vault::kFileRootId, group, &error))
         return UsageError(command, error);
     SecretSource secrets(args.Has("--password-stdin"));
     if (int rc = OpenVault(v, args.positional()[0], args, secrets); rc != kExitOk) return rc;
-    // Attaching said why; a damaged library is neither listed nor changed.
-    if (!v.library_damage().ok()) return kExitDamaged;
+    if (writes && !v.library_damage().ok()) {
+        Complain(Fmt(_("{} changes nothing in a damaged file library"), {command}));
+        return kExitDamaged;
+    }
     if (!IsFileGroup(v, *group)) {
         Complain(Fmt(_("group {} is not a group of the file library"), {std::to_string(*group)}));
         return kExitRefused;
@@ -86,12 +91,14 @@ int CmdFiles(const std::vector<std::string>& words) {
         return kExitUsage;
     vault::Vault v;
     int group = 0;
-    if (int rc = OpenInFileGroup(v, args, "files", &group); rc != kExitOk) return rc;
+    if (int rc = OpenInFileGroup(v, args, "files", &group, /*writes=*/false); rc != kExitOk) return rc;
     Json::Value list(Json::arrayValue);
     for (auto& [name, f] : StoredFiles(v, group)) {
+        const bool cut = v.IsCut(*f);
         if (args.Has("--json")) {
             Json::Value j;
             j["name"] = name;
+            if (cut) j["cut"] = true;
             j["group"] = f->groupId;
             j["size"] = Json::Int64(f->size);
             j["storedSize"] = Json::Int64(f->storedSize);
@@ -99,7 +106,9 @@ int CmdFiles(const std::vector<std::string>& words) {
             list.append(j);
         } else {
             std::cout << Printable(name) << "\t" << vault::FormatSize(f->size) << "\t"
-                      << Printable(vault::TimeStampText(f->modified)) << "\n";
+                      << Printable(vault::TimeStampText(f->modified));
+            if (cut) std::cout << "\t" << _("(cut short: cannot be exported)");
+            std::cout << "\n";
         }
     }
     if (args.Has("--json")) PrintJson(list);
@@ -138,7 +147,7 @@ int CmdAdd(const std::vector<std::string>& words) {
     }
     vault::Vault v;
     int group = 0;
-    if (int rc = OpenInFileGroup(v, args, "add", &group); rc != kExitOk) return rc;
+    if (int rc = OpenInFileGroup(v, args, "add", &group, /*writes=*/true); rc != kExitOk) return rc;
 
     vault::JobProgress progress;
     vault::JobThread slot;
@@ -183,14 +192,22 @@ int CmdExport(const std::vector<std::string>& words) {
     }
     vault::Vault v;
     int group = 0;
-    if (int rc = OpenInFileGroup(v, args, "export", &group); rc != kExitOk) return rc;
+    if (int rc = OpenInFileGroup(v, args, "export", &group, /*writes=*/false); rc != kExitOk) return rc;
     std::vector<vault::FileEntry> entries;
     FilesByName by_name(v, group);
+    int cut = 0;
     for (size_t i = 1; i < args.positional().size(); ++i) {
         const vault::FileEntry* f = by_name.Find(args.positional()[i]);
         if (!f) return kExitRefused;
+        if (v.IsCut(*f)) {
+            Complain(Fmt(_("\"{}\" is cut short in the damaged vault and cannot be exported"),
+                         {args.positional()[i]}));
+            ++cut;
+        }
         entries.push_back(*f);
     }
+    // Nothing is written when a file asked for is lost.
+    if (cut > 0) return kExitDamaged;
 
     vault::JobProgress progress;
     vault::JobThread slot;
@@ -214,7 +231,7 @@ int CmdRmFile(const std::vector<std::string>& words) {
         return kExitUsage;
     vault::Vault v;
     int group = 0;
-    if (int rc = OpenInFileGroup(v, args, "rm-file", &group); rc != kExitOk) return rc;
+    if (int rc = OpenInFileGroup(v, args, "rm-file", &group, /*writes=*/true); rc != kExitOk) return rc;
     // The names found are removed together, with one save of the file list;
     // a name that is not there is reported and does not stop the others.
     int rc = kExitOk;
@@ -242,7 +259,7 @@ int CmdMvFile(const std::vector<std::string>& words) {
     if (!args.IntValue("--to-group", 0, &to, &error)) return UsageError("mv-file", error);
     vault::Vault v;
     int group = 0;
-    if (int rc = OpenInFileGroup(v, args, "mv-file", &group); rc != kExitOk) return rc;
+    if (int rc = OpenInFileGroup(v, args, "mv-file", &group, /*writes=*/true); rc != kExitOk) return rc;
     if (!IsFileGroup(v, to)) {
         Complain(Fmt(_("group {} is not a group of the file library"), {std::to_string(to)}));
         return kExitRefused;
@@ -263,7 +280,7 @@ int CmdRenameFile(const std::vector<std::string>& words) {
         return kExitUsage;
     vault::Vault v;
     int group = 0;
-    if (int rc = OpenInFileGroup(v, args, "rename-file", &group); rc != kExitOk) return rc;
+    if (int rc = OpenInFileGroup(v, args, "rename-file", &group, /*writes=*/true); rc != kExitOk) return rc;
     const vault::FileEntry* f = FilesByName(v, group).Find(args.positional()[1]);
     if (!f) return kExitRefused;
     if (!v.RenameFile(f, args.positional()[2])) {

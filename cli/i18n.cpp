@@ -9,6 +9,7 @@
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "vault/reason.h"
 
 namespace cli {
 namespace {
@@ -107,6 +108,11 @@ constexpr const char* kReasonTemplates[] = {
     N_("{} does not name a file"),
     N_("the file ends at byte {}, inside the file section"),
     N_("the file ends at byte {}, inside the file section's header"),
+    N_("the file ends at byte {}, inside the file section; 1 stored file is cut"),
+    N_("the file ends at byte {}, inside the file section; {} stored files are cut"),
+    N_("the file ends at byte {}, inside the content area, which reaches {}"),
+    N_("the file ends at byte {}, inside the content area, which reaches {}; 1 stored file is cut"),
+    N_("the file ends at byte {}, inside the content area, which reaches {}; {} stored files are cut"),
     N_("the file library of {} is damaged ({}); its files cannot be added, removed or changed"),
     N_("cannot write in the folder {}, where the re-encrypted vault is written beside the old one"),
     N_("a group record carries the id {} of a library root"),
@@ -127,57 +133,16 @@ constexpr const char* kReasonTemplates[] = {
 
 std::string TranslatePart(const std::string& part, int depth);
 
-// `text` read with `pattern` ("{}" for any non-empty run of text): the
-// values in *values. Literal parts must appear in order; the last one ends
-// the text.
-bool MatchTemplate(const std::string& pattern, const std::string& text,
-                   std::vector<std::string>* values) {
-    std::vector<std::string> literals;
-    for (size_t from = 0;;) {
-        size_t at = pattern.find("{}", from);
-        literals.push_back(pattern.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos) break;
-        from = at + 2;
-    }
-    if (literals.size() < 2 || text.compare(0, literals.front().size(), literals.front()) != 0)
-        return false;
-    const std::string& last = literals.back();
-    if (text.size() < literals.front().size() + last.size() ||
-        text.compare(text.size() - last.size(), last.size(), last) != 0)
-        return false;
-    size_t pos = literals.front().size();
-    const size_t end = text.size() - last.size();
-    values->clear();
-    for (size_t i = 1; i + 1 < literals.size(); ++i) {
-        size_t at = text.find(literals[i], pos + 1);
-        if (at == std::string::npos || at >= end) return false;
-        values->push_back(text.substr(pos, at - pos));
-        pos = at + literals[i].size();
-    }
-    if (end <= pos) return false;
-    values->push_back(text.substr(pos, end - pos));
-    return true;
-}
-
 std::string TranslatePart(const std::string& part, int depth) {
     const char* exact = Tr(part.c_str());
     if (exact != part.c_str() && part != exact) return exact;
     if (depth > 2) return part;
     std::vector<std::string> values;
     for (const char* pattern : kReasonTemplates) {
-        if (!MatchTemplate(pattern, part, &values)) continue;
-        std::string text = Tr(pattern);
-        std::string out;
-        size_t next = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text.compare(i, 2, "{}") == 0 && next < values.size()) {
-                out += TranslatePart(values[next++], depth + 1);
-                ++i;
-            } else {
-                out += text[i];
-            }
-        }
-        return out;
+        if (!vault::MatchTemplate(pattern, part, &values)) continue;
+        return vault::FillTemplate(Tr(pattern), values, [depth](const std::string& v) {
+            return TranslatePart(v, depth + 1);
+        });
     }
     return part;
 }

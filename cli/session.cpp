@@ -47,8 +47,8 @@ int AttachVault(vault::Vault& v, const std::string& path) {
         return ExitFor(v.last_error());
     }
     if (!v.library_damage().ok()) {
-        Complain(Fmt(_("the file library of {} is damaged ({}); its entries can be used, its files "
-                       "cannot be listed, added, exported or removed"),
+        Complain(Fmt(_("the file library of {} is damaged ({}); its entries and whole files can "
+                       "be used, files cannot be added, removed or changed"),
                      {path, Reason(v.library_damage())}));
     }
     return kExitOk;
@@ -89,7 +89,7 @@ int OpenVault(vault::Vault& v, const std::string& path, const Args& args, Secret
 int Saved(const vault::Vault& v, bool ok) {
     if (!ok) {
         Complain(Reason(v.last_error()));
-        return kExitRefused;
+        return ExitFor(v.last_error());  // a damaged file library: 5
     }
     if (v.reloads() > 0) {
         Complain(_("the vault file was replaced on disk while this command ran (by a sync tool or "

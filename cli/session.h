@@ -29,7 +29,8 @@ int AttachVault(vault::Vault& v, const std::string& path);
 int OpenVault(vault::Vault& v, const std::string& path, const Args& args, SecretSource& secrets);
 
 // The end of a command that changed the vault: `ok` is the change's result.
-// A failure is printed (kExitRefused). When the vault file was replaced on
+// A failure is printed (its status by ExitFor: 5 for a damaged file
+// library, else mostly kExitRefused). When the vault file was replaced on
 // disk between the command's read and its write (a sync tool), the change
 // went into the new file: that is said on stderr, with whatever could not be
 // done as asked. kExitOk then.

@@ -14,6 +14,7 @@
 #include "vault/add_job.h"
 #include "vault/rekey_job.h"
 #include "vault/export_job.h"
+#include "vault/reason.h"
 #include "vault/stored_text.h"
 
 namespace ui {
@@ -203,7 +204,7 @@ void FileLibrary::DeleteFiles() {
     const bool removed = app_.vault.RemoveFiles(files);
     if (frame_.watch().AfterChange()) return;
     if (!removed) {
-        ShowMessage(&frame_, texts::kSaveFailed + app_.vault.last_error().message(),
+        ShowMessage(&frame_, texts::kSaveFailed + vault::WindowText(app_.vault.last_error()),
                     MB_OK | MB_ICONINFORMATION);
     }
     // What the vault now holds.
@@ -221,7 +222,8 @@ void FileLibrary::CompactVault() {
             ShowMessage(&frame_, texts::kNothingToCompact, MB_OK | MB_ICONINFORMATION);
             break;
         case vault::CompactStart::kRefused:
-            ShowMessage(&frame_, texts::kCompactRefused + why.message(), MB_OK | MB_ICONINFORMATION);
+            ShowMessage(&frame_, texts::kCompactRefused + vault::WindowText(why),
+                        MB_OK | MB_ICONINFORMATION);
             break;
         case vault::CompactStart::kStarted:  // the progress window reports the end
         case vault::CompactStart::kNoRoom:   // the starter said so

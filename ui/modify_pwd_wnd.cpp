@@ -6,6 +6,7 @@
 #include "ui/texts.h"
 #include "ui/window_support.h"
 #include "vault/rekey_job.h"
+#include "vault/reason.h"
 
 namespace ui {
 
@@ -92,7 +93,7 @@ void CModifyPwdWnd::CommitPasswordChange() {
             Leave();
             break;
         case vault::RekeyStart::kRefused:
-            ShowMessage(this, "修改密码失败。\r\n\r\n" + why.message(), MB_OK | MB_ICONINFORMATION);
+            ShowMessage(this, "修改密码失败。\r\n\r\n" + vault::WindowText(why), MB_OK | MB_ICONINFORMATION);
             break;
         case vault::RekeyStart::kStarted:
         case vault::RekeyStart::kDeclined:

@@ -15,6 +15,7 @@
 #include "vault/export_job.h"
 #include "vault/format_size.h"
 #include "vault/progress_figures.h"
+#include "vault/reason.h"
 
 namespace ui {
 
@@ -134,7 +135,7 @@ void CProcessWnd::ReportEnd(LPARAM result) {
             if (f.status.code() == platform::Status::Code::kCancelled) continue;
             text += "\r\n" + f.item;
             text += exporting ? "：" + WriteFailureCause(f.status, exportFolder, f.item)
-                              : ": " + f.status.message();
+                              : ": " + vault::WindowText(f.status);
         }
         if (!text.empty())
             ShowMessage(owner, "以下文件没有完成:" + text, MB_OK | MB_ICONINFORMATION);

@@ -88,6 +88,11 @@ inline constexpr char kGuessCenturies[] = "几个世纪";     // English: centur
 // guess it offline in an estimated %s.\r\n\r\nUse it anyway?
 inline constexpr char kConfirmWeakPassword[] =
     "这个密码强度弱：得到保险箱文件副本的人离线猜出它估计用时 %s。\r\n\r\n仍要使用这个密码吗？";
+// A vault whose file library is damaged (a copy cut short), after it opened.
+// English: "The vault's file library is damaged. The entries can be used and whole files
+// exported; files cannot be added, removed or changed: "
+inline constexpr char kFileLibraryDamaged[] =
+    "保险箱的文件库已损坏，密码条目仍可使用，完整的文件可以导出，但不能存入、删除或修改文件：\r\n\r\n";
 // Password byte limits (stored bytes: a Chinese character counts 2).
 inline constexpr int kMinPasswordBytes = 6;
 inline constexpr int kMaxPasswordBytes = 30;

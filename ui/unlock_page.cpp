@@ -8,6 +8,7 @@
 #include "ui/main_wnd.h"
 #include "ui/texts.h"
 #include "ui/window_support.h"
+#include "vault/reason.h"
 
 namespace ui {
 
@@ -55,6 +56,10 @@ void UnlockPage::LoadAndShowLibrary() {
     if (app_.settings) app_.settings->WriteString("config", "kdxfile", app_.vault.path());
     frame_.NoteInput();
     frame_.ShowLibraryPage(true);
+    // A copy cut short: the entries and whole files stay usable.
+    if (!app_.vault.library_damage().ok())
+        ShowMessage(&frame_, texts::kFileLibraryDamaged + vault::WindowText(app_.vault.library_damage()),
+                    MB_OK | MB_ICONINFORMATION);
 }
 
 void UnlockPage::UnlockWithPassword() {

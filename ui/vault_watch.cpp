@@ -8,6 +8,7 @@
 #include "ui/password_library.h"
 #include "ui/texts.h"
 #include "ui/window_support.h"
+#include "vault/reason.h"
 
 namespace ui {
 
@@ -67,7 +68,7 @@ void VaultWatch::Poll() {
         Rebuild();
         if (s.message() != reported_) {
             reported_ = s.message();
-            ShowMessage(&main_, std::string(texts::kVaultFileUnusable) + s.message(),
+            ShowMessage(&main_, std::string(texts::kVaultFileUnusable) + vault::WindowText(s),
                         MB_OK | MB_ICONINFORMATION);
         }
         return;
@@ -94,7 +95,7 @@ void VaultWatch::ShowReloaded(bool tell) {
     }
     Rebuild();
     if (!v.reload_note().empty())
-        ShowMessage(&main_, std::string(texts::kVaultReplacedKeptBoth) + v.reload_note(),
+        ShowMessage(&main_, std::string(texts::kVaultReplacedKeptBoth) + vault::WindowText(v.reload_note()),
                     MB_OK | MB_ICONINFORMATION);
     else if (tell)
         ShowMessage(&main_, texts::kVaultReplacedReloaded, MB_OK | MB_ICONINFORMATION);

@@ -150,6 +150,11 @@ Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& en
     if (entry.size < 0 || entry.size > entry.storedSize ||
         entry.storedSize != StoredSizeOf(entry.size))
         return Status::Corruption("the stored sizes of the file do not agree");
+    // A file whose contents a damaged vault lost is refused before anything
+    // is written: its copy would hold bytes that are not the file's.
+    if (vault.IsCut(entry))
+        return Status::Corruption(
+            "its contents are cut short, the vault file ends before them; nothing was written");
     platform::FileSystem* fs = vault.file_system();
     // The records are the ones read from the vault file held open; once
     // another file has taken its name they no longer describe the vault.

@@ -350,11 +350,51 @@ Status ParseMainIndex(const uint8_t* image, size_t size, const VaultHeader& head
     return Status::Ok();
 }
 
+// One file record at the reader's place, checked against the section.
+static Status ParseFileRecord(Reader* r, const FileSectionHeader& section, FileEntry* out) {
+    const uint8_t* p = r->Fixed(kFileEntryFixedSize);
+    if (!p) return Status::Corruption("file records run past the file section");
+    FileEntry f;
+    f.groupId = GetI32(p + 0);
+    f.status = GetI32(p + 4);
+    f.size = GetI64(p + 8);
+    f.storedSize = GetI64(p + 16);
+    f.contentOffset = GetI64(p + 24);
+    f.modified = StampAt(p + 32);
+    f.reserved = GetI32(p + 60);
+    Status s;
+    if (!(s = r->Field(GetI32(p + 52), true, "file name", &f.name)).ok() ||
+        !(s = r->Field(GetI32(p + 56), false, "file extra field", &f.extra)).ok()) {
+        return s;
+    }
+    // A stored file must describe a real stretch of the content area; the
+    // export and re-key jobs read exactly these bytes.
+    if (f.status == kFileStored &&
+        (f.size < 0 || f.storedSize < 0 || f.storedSize % 16 != 0 || f.contentOffset < 0 ||
+         f.contentOffset > section.contentEndOffset - f.storedSize)) {
+        return Status::Corruption("a stored file's size or place is impossible");
+    }
+    // Contents are whole cipher blocks: the export reads exactly these.
+    if (f.status == kFileStored && f.storedSize != StoredSizeOf(f.size)) {
+        return Status::Corruption("a stored file's stored size " + std::to_string(f.storedSize) +
+                                  " does not fit its size " + std::to_string(f.size));
+    }
+    // Free space lies inside the content area; placement writes new
+    // contents at its offset and trimming moves the content end there.
+    if (f.status != kFileStored &&
+        (f.contentOffset < 0 || f.contentOffset > section.contentEndOffset)) {
+        return Status::Corruption("a free record's place is outside the content area");
+    }
+    *out = std::move(f);
+    return Status::Ok();
+}
+
 Status ParseFileSection(const uint8_t* image, size_t size, const FileSectionHeader& section,
-                        FileList* files) {
+                        FileList* files, bool surviving) {
     if (section.recordCount < 0 || section.recordBytes < 0)
         return Status::Corruption("negative count or byte total in the file section");
     uint64_t end = kSectionHeaderSize + static_cast<uint64_t>(section.recordBytes);
+    if (surviving) end = std::min<uint64_t>(end, size);
     if (size < kSectionHeaderSize || end > size)
         return Status::Corruption("the file section describes more bytes than it holds");
     // Every place in the content area must stay addressable as a file offset
@@ -364,42 +404,14 @@ Status ParseFileSection(const uint8_t* image, size_t size, const FileSectionHead
         return Status::Corruption("impossible end of the content area");
     Reader r(image, static_cast<size_t>(end), kSectionHeaderSize);
     Status s;
+    // With `surviving`, the first record that is incomplete or unsound ends
+    // the list: what comes before it is what the cut left.
     for (int32_t i = 0; i < section.recordCount; ++i) {
-        const uint8_t* p = r.Fixed(kFileEntryFixedSize);
-        if (!p) return Status::Corruption("file records run past the file section");
         FileEntry f;
-        f.groupId = GetI32(p + 0);
-        f.status = GetI32(p + 4);
-        f.size = GetI64(p + 8);
-        f.storedSize = GetI64(p + 16);
-        f.contentOffset = GetI64(p + 24);
-        f.modified = StampAt(p + 32);
-        f.reserved = GetI32(p + 60);
-        if (!(s = r.Field(GetI32(p + 52), true, "file name", &f.name)).ok() ||
-            !(s = r.Field(GetI32(p + 56), false, "file extra field", &f.extra)).ok()) {
-            return s;
-        }
-        // A stored file must describe a real stretch of the content area; the
-        // export and re-key jobs read exactly these bytes.
-        if (f.status == kFileStored &&
-            (f.size < 0 || f.storedSize < 0 || f.storedSize % 16 != 0 || f.contentOffset < 0 ||
-             f.contentOffset > section.contentEndOffset - f.storedSize)) {
-            return Status::Corruption("a stored file's size or place is impossible");
-        }
-        // Contents are whole cipher blocks: the export reads exactly these.
-        if (f.status == kFileStored && f.storedSize != StoredSizeOf(f.size)) {
-            return Status::Corruption("a stored file's stored size " +
-                                      std::to_string(f.storedSize) + " does not fit its size " +
-                                      std::to_string(f.size));
-        }
-        // Free space lies inside the content area; placement writes new
-        // contents at its offset and trimming moves the content end there.
-        if (f.status != kFileStored &&
-            (f.contentOffset < 0 || f.contentOffset > section.contentEndOffset)) {
-            return Status::Corruption("a free record's place is outside the content area");
-        }
+        if (!(s = ParseFileRecord(&r, section, &f)).ok()) return surviving ? Status::Ok() : s;
         files->push_back(std::move(f));
     }
+    if (surviving) return Status::Ok();
     if (r.pos() != end)
         return Status::Corruption("file records disagree with the section's byte total");
     return CheckExtents(*files, section.contentEndOffset);

@@ -172,8 +172,12 @@ void SealSectionHeader(FileSectionHeader* section, uint32_t records_crc,
 // with the records give Corruption and leave the lists in an unspecified state.
 platform::Status ParseMainIndex(const uint8_t* image, size_t size, const VaultHeader& header,
                                 GroupList* groups, EntryList* entries);
-// The same for a plain file-section image.
+// The same for a plain file-section image. With `surviving`, the image is
+// what is left of a section cut short (its checksum cannot be verified): the
+// records wholly inside it are parsed, up to the first incomplete or unsound
+// one, and no total is compared.
 platform::Status ParseFileSection(const uint8_t* image, size_t size,
-                                  const FileSectionHeader& section, FileList* files);
+                                  const FileSectionHeader& section, FileList* files,
+                                  bool surviving = false);
 
 }  // namespace vault

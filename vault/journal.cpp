@@ -221,7 +221,8 @@ Status PageWriter::Settle(platform::File* file) {
     return Status::Ok();
 }
 
-Status PageWriter::Write(platform::File* file, const std::vector<PageWrite>& writes) {
+Status PageWriter::Write(platform::File* file, const std::vector<PageWrite>& writes,
+                         int64_t live_end) {
     int64_t old_length = 0;
     Status s = file->Size(&old_length);
     if (!s.ok()) return s;
@@ -234,7 +235,7 @@ Status PageWriter::Write(platform::File* file, const std::vector<PageWrite>& wri
     std::string old;
     for (const PageWrite& w : writes) {
         const int64_t end = w.offset + static_cast<int64_t>(w.bytes.size());
-        old.assign(w.bytes.size(), '\0');
+        old.resize(w.bytes.size());
         size_t got = 0;
         if (!(s = file->ReadAt(w.offset, old.data(), old.size(), &got)).ok()) return s;
         for (int64_t page = w.offset / kPage * kPage; page < end; page += kPage) {
@@ -263,18 +264,54 @@ Status PageWriter::Write(platform::File* file, const std::vector<PageWrite>& wri
         s = file->Allocate(w.offset, static_cast<int64_t>(w.bytes.size()));
         if (s.IsNoSpace()) return s;
     }
-    if (!(s = Settle(file)).ok()) return s;
 
-    const bool one_page = changed.size() == 1 &&
-                          changed[0].offset / kPage ==
-                              (changed[0].offset + static_cast<int64_t>(changed[0].bytes.size()) - 1) / kPage;
-    if (one_page) {
-        s = file->WriteAt(changed[0].offset, changed[0].bytes.data(), changed[0].bytes.size());
-        if (s.ok()) s = file->DataSync();
-        // A failure reported must leave the old page: put it back.
+    // The bytes before live_end that change: from the first to the last.
+    int64_t live_first = INT64_MAX, live_last = -1;
+    size_t live_range = 0;
+    auto one_live_page = [&] { return live_last < 0 || live_first / kPage == live_last / kPage; };
+    for (size_t i = 0; i < changed.size() && one_live_page(); ++i) {
+        const std::string& now = changed[i].bytes;
+        const std::string& was = j.ranges[i].old_bytes;
+        const int64_t end =
+            std::min(changed[i].offset + static_cast<int64_t>(now.size()), live_end);
+        for (int64_t at = changed[i].offset; at < end && one_live_page(); ++at) {
+            const size_t k = static_cast<size_t>(at - changed[i].offset);
+            if (k < was.size() && was[k] == now[k]) continue;
+            live_first = std::min(live_first, at);
+            live_last = std::max(live_last, at);
+            live_range = i;
+        }
+    }
+    if (one_live_page()) {
+        // Appended bytes nothing reads yet, then at most one live page: no
+        // journal (see the header). A failure puts the old bytes back.
+        if (!(s = Settle(file)).ok()) return s;
+        for (const PageWrite& w : changed) {
+            const int64_t end = w.offset + static_cast<int64_t>(w.bytes.size());
+            const int64_t from = std::max(w.offset, live_end);
+            if (from >= end) continue;
+            const size_t at = static_cast<size_t>(from - w.offset);
+            if (!(s = file->WriteAt(from, w.bytes.data() + at, w.bytes.size() - at)).ok()) break;
+        }
+        const bool tail = live_end < INT64_MAX && s.ok() &&
+                          std::any_of(changed.begin(), changed.end(), [&](const PageWrite& w) {
+                              return w.offset + static_cast<int64_t>(w.bytes.size()) > live_end;
+                          });
+        if (tail) s = file->DataSync();
+        if (s.ok() && live_last >= 0) {
+            const PageWrite& w = changed[live_range];
+            s = file->WriteAt(live_first, w.bytes.data() + (live_first - w.offset),
+                              static_cast<size_t>(live_last - live_first + 1));
+            if (s.ok()) s = file->DataSync();
+        }
+        // A failure reported must leave the old bytes.
         if (!s.ok()) RollBack(file, j);
         return s;
     }
+    // A journaled write: the folder's sync that makes the new journal
+    // durable makes the last one's removal durable too, before any page
+    // changes; only a journal left by a failed write is rolled back first.
+    if (hot_ && !(s = Settle(file)).ok()) return s;
 
     for (size_t i = 0; i < changed.size(); ++i) {
         j.ranges[i].new_length = static_cast<uint32_t>(changed[i].bytes.size());
@@ -299,6 +336,7 @@ Status PageWriter::Write(platform::File* file, const std::vector<PageWrite>& wri
         fs_->Remove(journal_path_);
         return s;
     }
+    removal_unsynced_ = false;
 
     for (const PageWrite& w : changed) {
         if (!(s = file->WriteAt(w.offset, w.bytes.data(), w.bytes.size())).ok()) break;

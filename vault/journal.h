@@ -55,7 +55,14 @@ class PageWriter {
     // bytes are put back when possible; otherwise the journal stays and the
     // next write (or the next attach) rolls back first. A full disk is
     // found before any byte of the vault is overwritten.
-    platform::Status Write(platform::File* file, const std::vector<PageWrite>& writes);
+    //
+    // Bytes at or past `live_end` are read by nothing yet (the slack after
+    // an index region). When every changed byte before it lies within one
+    // page, no journal is needed: the bytes past it are written and synced
+    // first, then that one page (a kill cannot cut one page short), then
+    // synced again, so a crash at any moment leaves the old bytes in force.
+    platform::Status Write(platform::File* file, const std::vector<PageWrite>& writes,
+                           int64_t live_end = INT64_MAX);
 
     // Before any other change to the file (a single-page write, contents,
     // a cut): makes sure no journal of an earlier save can reappear after a

@@ -1,6 +1,7 @@
 #include "vault/rekey_job.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,68 @@ struct NewVault {
     std::vector<std::pair<std::string, std::string>> secrets;  // per entry: user name, password
 };
 
+std::string ItemName(const FileEntry& f) {
+    std::string name;
+    if (!DecodeText(f.name, &name).ok()) name.assign(1, '?');
+    return name;
+}
+
+// Under the same key (a compaction) the stored bytes are what the new file
+// holds. Stored files that lie back to back in the old content area, in
+// list order, are copied as one stretch: many small files then cost a few
+// large reads and writes, not a few small ones each. From the stored file
+// *at, copies such a run to the new content end and records its files; *at
+// moves past them.
+Status CopyRun(Vault& vault, platform::File* out, NewVault* nv, JobProgress& progress,
+               const FileClock& clock, WriteBehind& write_behind, FileList::const_iterator* at) {
+    const FileList& files = vault.files();
+    const int64_t from = (*at)->contentOffset;
+    int64_t end = from;
+    FileList::const_iterator stop = *at;
+    for (auto i = *at; i != files.end(); ++i) {
+        const FileEntry& f = *i;
+        if (f.status != kFileStored) continue;
+        if (f.contentOffset != end) break;
+        if (f.size < 0 || f.size > f.storedSize || f.storedSize != StoredSizeOf(f.size))
+            return Status::Corruption("the stored sizes of \"" + f.name + "\" do not agree");
+        end += f.storedSize;
+        stop = std::next(i);
+    }
+    int64_t read_at = from;
+    ReadAhead stored(end - from, [&vault, &read_at](uint8_t* buf, size_t want, size_t* got) {
+        Status s = vault.ReadContent(read_at, buf, want, got);
+        if (s.ok()) vault.DropContentCache(read_at, static_cast<int64_t>(*got));
+        read_at += static_cast<int64_t>(*got);
+        return s;
+    });
+    const int64_t to = nv->section.contentEndOffset;
+    for (int64_t done = 0; done < end - from;) {
+        uint8_t* data;
+        size_t want, got;
+        Status s = stored.Next(&data, &want, &got);
+        if (!s.ok()) return s;
+        if (got < want) return Status::Corruption("the vault ends inside a stored file");
+        s = out->WriteAt(kContentAreaOffset + to + done, data, got);
+        if (!s.ok()) return s;
+        write_behind.Wrote(static_cast<int64_t>(got));
+        stored.Done();
+        if (!progress.BlockSteps(static_cast<int64_t>(got), clock))
+            return Status::Cancelled("cancelled");
+        done += static_cast<int64_t>(got);
+    }
+    for (auto i = *at; i != stop; ++i) {
+        const FileEntry& f = *i;
+        if (f.status != kFileStored) continue;
+        FileEntry moved = f;
+        moved.contentOffset = to + (f.contentOffset - from);
+        nv->files.push_back(std::move(moved));
+        progress.FileStep(ItemName(f));
+    }
+    nv->section.contentEndOffset = to + (end - from);
+    *at = stop;
+    return Status::Ok();
+}
+
 // Copies every stored file into `out`, decrypting with the old key and
 // encrypting with the new one, back to back from content offset 0.
 Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress& progress) {
@@ -53,6 +116,17 @@ Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress
     WriteBehind write_behind(kContentAreaOffset, [out](int64_t offset, int64_t length) {
         out->StartWriteback(offset, length);
     });
+    if (nv->key == vault.key()) {
+        for (auto at = vault.files().begin(); at != vault.files().end();) {
+            if (at->status != kFileStored) {
+                ++at;
+                continue;
+            }
+            Status s = CopyRun(vault, out, nv, progress, clock, write_behind, &at);
+            if (!s.ok()) return s;
+        }
+        return Status::Ok();
+    }
     for (const FileEntry& old : vault.files()) {
         if (old.status != kFileStored) continue;
         if (old.size < 0 || old.size > old.storedSize || old.storedSize != StoredSizeOf(old.size))
@@ -71,9 +145,6 @@ Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress
         });
         int64_t plain_left = old.size;
         int64_t to = moved.contentOffset;
-        // Under the same key (a compaction) the stored bytes are already
-        // what the new file holds: each 16-byte block is encrypted alone.
-        const bool same_key = nv->key == vault.key();
         for (int64_t remaining = old.storedSize; remaining > 0;) {
             uint8_t* data;
             size_t want, got;
@@ -82,15 +153,11 @@ Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress
             if (got < want) return Status::Corruption("the vault ends inside a stored file");
             size_t plain =
                 static_cast<size_t>(std::min<int64_t>(plain_left, static_cast<int64_t>(got)));
-            size_t out_len = got;
-            if (!same_key) {
-                if (!DecryptBuffer(vault.key(), data, got, data,
-                                   static_cast<size_t>(kTransferSize)))
-                    return Status::Corruption("a stored size is not a multiple of 16");
-                out_len = static_cast<size_t>(kTransferSize);
-                if (!EncryptBuffer(nv->key, data, plain, data, &out_len))
-                    return Status::IOError("encryption failed");
-            }
+            if (!DecryptBuffer(vault.key(), data, got, data, static_cast<size_t>(kTransferSize)))
+                return Status::Corruption("a stored size is not a multiple of 16");
+            size_t out_len = static_cast<size_t>(kTransferSize);
+            if (!EncryptBuffer(nv->key, data, plain, data, &out_len))
+                return Status::IOError("encryption failed");
             s = out->WriteAt(kContentAreaOffset + to, data, out_len);
             if (!s.ok()) return s;
             write_behind.Wrote(static_cast<int64_t>(out_len));
@@ -102,8 +169,7 @@ Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress
             remaining -= static_cast<int64_t>(got);
             plain_left -= static_cast<int64_t>(plain);
         }
-        std::string name;
-        if (!DecodeText(moved.name, &name).ok()) name.assign(1, '?');
+        std::string name = ItemName(moved);
         nv->files.push_back(std::move(moved));
         progress.FileStep(name);
     }

@@ -102,6 +102,16 @@ Status Vault::CheckUnchanged() {
 
 void Vault::NoteIdentity() { identity_ = IdentityOf(file_.get()); }
 
+Status Vault::CheckStillNamed() {
+    const FileIdentity held = IdentityOf(file_.get());
+    if (!held.known) return Status::Ok();
+    FileIdentity named = held;
+    named.moved_by_us = true;  // which file it is counts, not its length or time
+    Status s = CheckIdentity(fs_, path_, named);
+    if (!s.ok()) replaced_ = true;
+    return s;
+}
+
 Status Vault::BeginWrite(bool file_library) {
     Status s = file_library ? CheckLibraryWritable() : CheckWritable();
     if (s.ok()) s = CheckUnchanged();
@@ -120,6 +130,11 @@ Status Vault::CheckLibraryWritable() const {
                                   library_damage_.message() +
                                   "); its files cannot be added, removed or changed");
     return CheckWritable();
+}
+
+bool Vault::IsCut(const FileEntry& file) const {
+    return !library_damage_.ok() && file.status == kFileStored && file.storedSize > 0 &&
+           file.contentOffset > read_length_ - kContentAreaOffset - file.storedSize;
 }
 
 bool Vault::ProbeFile(const std::string& path, Status* why, platform::FileSystem* fs,
@@ -313,6 +328,7 @@ void Vault::InstallImage(VaultImage&& image) {
         written_ = WrittenSection();
     }
     library_damage_ = image.library_damage;
+    read_length_ = image.length;
     groups_ = std::move(image.groups);
     entries_ = std::move(image.entries);
     files_ = std::move(image.files);
@@ -364,7 +380,14 @@ Status Vault::WriteRegions(bool index, bool section) {
         if (files_.empty())
             cut = static_cast<int64_t>(kHeaderSize) + header.groupBytes + header.entryBytes;
     }
-    if (!(s = pages_->Write(file_.get(), writes)).ok()) return s;
+    // An index saved alone: what lies past its old end is slack nothing
+    // reads, so an entry appended needs no journal.
+    const int64_t live_end = index && !section ? static_cast<int64_t>(kHeaderSize) +
+                                                     header_.groupBytes + header_.entryBytes
+                                               : INT64_MAX;
+    if (!(s = pages_->Write(file_.get(), writes, live_end)).ok()) return s;
+    // Replaced while the batch was written: it went into the old file.
+    if (!(s = CheckStillNamed()).ok()) return s;
     if (index) header_ = header;
     if (section) {
         section_ = new_section;
@@ -478,6 +501,8 @@ Status Vault::AppendToFileSection(const PlacementUndo& undo) {
     if (!(s = WriteImage(file_.get(), at, image)).ok()) return s;
     if (undo.used && !(s = WriteImage(file_.get(), used_at, used_image)).ok()) return s;
     const std::string header_image(reinterpret_cast<const char*>(header), sizeof header);
+    // (Not synced here: a job checks the vault's identity before each file
+    // and again after its sync, before any source goes.)
     if (!(s = WriteImage(file_.get(), kFileSectionOffset, header_image)).ok()) return s;
     section_ = section;
     written_ = std::move(before);

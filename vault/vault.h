@@ -203,12 +203,17 @@ class Vault {
     bool MoveFile(const FileEntry* file, int32_t groupId);
     bool RenameFile(const FileEntry* file, const std::string& name);
 
-    // Not ok when the attached vault reaches the file section's place but its
-    // section is cut short (a copy that stopped half-way): the password
-    // library is usable; the file library shows no files and every write to
-    // it and to the content area is refused, so what is left is never
-    // overwritten.
+    // Not ok when the attached vault was cut short inside its file section
+    // or its content area (a copy that stopped half-way, a full stick): the
+    // password library is usable; the file library lists the records that
+    // are left (IsCut tells which lost their contents) and whole files can
+    // be exported, but every write to it and to the content area is
+    // refused, so what is left is never overwritten. The reason names the
+    // cut files.
     const platform::Status& library_damage() const { return library_damage_; }
+    // Whether a stored file's contents reach past the end of a damaged
+    // vault file, so they cannot be exported.
+    bool IsCut(const FileEntry& file) const;
 
     // Whether a password change can rewrite this vault: the vault file is
     // writable, its folder takes the new file beside it, and the file
@@ -367,6 +372,13 @@ class Vault {
     platform::Status CheckUnchanged();
     // identity_ becomes what the file held says now. REQUIRES io_mutex_.
     void NoteIdentity();
+    // After a write batch is synced: Ok when path() still names the file
+    // held open (device and inode of the path against the descriptor's).
+    // Otherwise the file was replaced between the check before the batch
+    // and its end, the bytes went into the old file: replaced_ is set and
+    // the caller fails as for a replacement seen before writing (an index
+    // save then reloads and replays). REQUIRES io_mutex_.
+    platform::Status CheckStillNamed();
     // Before a write: the file is writable (and, for `file_library`, the
     // file library is not damaged) and unchanged. REQUIRES io_mutex_.
     platform::Status BeginWrite(bool file_library);
@@ -453,6 +465,7 @@ class Vault {
     FileList files_;
     int32_t maxGroupId_ = kFirstMaxGroupId;
     platform::Status library_damage_;
+    int64_t read_length_ = 0;  // the file's length when its records were read
     std::atomic<bool> job_running_{false};
     bool defer_index_saves_ = false;
     FileIndex file_index_;

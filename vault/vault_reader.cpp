@@ -56,14 +56,9 @@ Status ReadMainIndex(platform::File* file, VaultImage* out) {
     return Status::Ok();
 }
 
-// A file shorter than the content end its section records was cut inside
-// its content area (a copy that stopped half-way, a full stick). Its records
-// are sound and stay listed, so whole files can still be exported; the
-// files that reach past the end are named, and the library is damaged: an
-// add would fill the gap with zeros that later export as the file's bytes.
-Status CheckContentArea(int64_t length, const FileSectionHeader& sec, const FileList& files) {
-    if (sec.contentEndOffset <= 0 || length >= kContentAreaOffset + sec.contentEndOffset)
-        return Status::Ok();
+// The stored files whose contents reach past byte `length` of the file, as
+// "; N stored files are cut: a, b, ..." (empty when none is).
+std::string CutFilesText(int64_t length, const FileList& files) {
     const int64_t have = std::max<int64_t>(0, length - kContentAreaOffset);
     std::string names;
     int cut = 0;
@@ -77,21 +72,32 @@ Status CheckContentArea(int64_t length, const FileSectionHeader& sec, const File
             names += (names.empty() ? "" : ", ") + name;
         }
     }
-    std::string what = "the file ends at byte " + std::to_string(length) +
-                       ", inside the content area, which reaches " +
-                       std::to_string(kContentAreaOffset + sec.contentEndOffset);
-    if (cut > 0) {
-        what += "; " + std::to_string(cut) + (cut == 1 ? " stored file is" : " stored files are") +
-                " cut: " + names;
-        if (cut > kNamedCutFiles) what += ", ...";
-    }
-    return Status::Corruption(what);
+    if (cut == 0) return std::string();
+    std::string what = "; " + std::to_string(cut) +
+                       (cut == 1 ? " stored file is" : " stored files are") + " cut: " + names;
+    if (cut > kNamedCutFiles) what += ", ...";
+    return what;
+}
+
+// A file shorter than the content end its section records was cut inside
+// its content area (a copy that stopped half-way, a full stick). Its records
+// are sound and stay listed, so whole files can still be exported; the
+// files that reach past the end are named, and the library is damaged: an
+// add would fill the gap with zeros that later export as the file's bytes.
+Status CheckContentArea(int64_t length, const FileSectionHeader& sec, const FileList& files) {
+    if (sec.contentEndOffset <= 0 || length >= kContentAreaOffset + sec.contentEndOffset)
+        return Status::Ok();
+    return Status::Corruption("the file ends at byte " + std::to_string(length) +
+                              ", inside the content area, which reaches " +
+                              std::to_string(kContentAreaOffset + sec.contentEndOffset) +
+                              CutFilesText(length, files));
 }
 
 Status ReadFileSection(platform::File* file, VaultImage* out) {
     int64_t length = 0;
     Status s = file->Size(&length);
     if (!s.ok()) return s;
+    out->length = length;
     // A file that ends before the section's place has none. One that reaches
     // it had a section (no writer leaves a file of that length without one),
     // so a section cut short means a copy that stopped half-way: the vault
@@ -116,8 +122,15 @@ Status ReadFileSection(platform::File* file, VaultImage* out) {
     size_t size = kSectionHeaderSize + static_cast<size_t>(sec.recordBytes);
     if (!(s = ReadExactly(file, kFileSectionOffset, size, &image, "the file section")).ok()) {
         if (!s.IsCorruption()) return s;
+        // Cut short: the records wholly before the cut are listed (their
+        // contents, past the section, are all gone but for empty files), so
+        // a person learns what was lost; nothing can be written.
         out->has_section = false;
-        out->library_damage = Status::Corruption(cut + "the file section");
+        image.resize(static_cast<size_t>(length - kFileSectionOffset));
+        ScrambleBytes(image.data(), image.size());
+        ParseFileSection(image.data(), image.size(), sec, &out->files, /*surviving=*/true);
+        out->library_damage =
+            Status::Corruption(cut + "the file section" + CutFilesText(length, out->files));
         return Status::Ok();
     }
     ScrambleBytes(image.data(), image.size());

@@ -17,6 +17,8 @@ struct VaultImage {
     // is cut short: the main index is usable, the file library is not (the
     // section and records are then empty).
     platform::Status library_damage;
+    // The file's length when it was read.
+    int64_t length = 0;
     GroupList groups;
     EntryList entries;
     FileList files;

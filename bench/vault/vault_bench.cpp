@@ -6,6 +6,8 @@
 //                              save durable (journal and syncs); prints the median and the
 //                              90th percentile in ms (wall), the mean processor ms per
 //                              save, and the index size
+// vault_bench sync-floor DIR   the floor of a durable save on this disk: 4 KiB pwrite +
+//                              fdatasync of one file in DIR, 50 times; prints the median ms
 // Times are processor time of this process unless said otherwise.
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,9 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "vault/cipher.h"
 #include "vault/unlock_digest.h"
@@ -132,6 +137,29 @@ int EntrySave(const std::string& dir) {
     return 0;
 }
 
+// What one synced page costs on this disk, so a save's figures can be read
+// against it on a busy machine.
+int SyncFloor(const std::string& dir) {
+    const std::string path = dir + "/sync-floor.tmp";
+    int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
+    if (fd < 0) return 1;
+    std::vector<char> page(4096, 'x');
+    std::vector<double> ms;
+    for (int i = 0; i < 50; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        if (::pwrite(fd, page.data(), page.size(), (i % 8) * 4096) != 4096 || ::fdatasync(fd) != 0)
+            return 1;
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               start)
+                         .count());
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    std::sort(ms.begin(), ms.end());
+    std::printf("%.2f\n", ms[ms.size() / 2]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +167,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "digest") return Digest(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "save-index") return SaveIndex(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "entry-save") return EntrySave(argv[2]);
-    std::fprintf(stderr, "usage: vault_bench encrypt MIB | digest FILE | save-index DIR | entry-save DIR\n");
+    if (argc == 3 && std::string(argv[1]) == "sync-floor") return SyncFloor(argv[2]);
+    std::fprintf(stderr, "usage: vault_bench encrypt MIB | digest FILE | save-index DIR | entry-save DIR | "
+                 "sync-floor DIR\n");
     return 2;
 }

@@ -133,8 +133,32 @@ row "in use" 4 "" "*in use by another program*" 'pw | $cli entries v.kdx --passw
 row "in use, JSON" 4 "" '{"error":{"exit":4,"kind":"in-use",*' 'pw | $cli show v.kdx 0 --json --password-stdin'
 exec 9<&-
 head -c 1024010 v.kdx > cut.kdx
-row "damaged file library" 5 "" "*damaged*" 'pw | $cli files cut.kdx --password-stdin'
+row "damaged file library" 0 "" "*damaged*" 'pw | $cli files cut.kdx --password-stdin'
 row "check of a damaged file library" 5 "*damaged*" "" '$cli check cut.kdx'
+
+# A copy cut inside the content area: report.txt is whole, big.bin is cut.
+# Entries and whole files stay usable; the cut file is marked and never
+# exported; nothing writes to the file library or the content area.
+pw | "$cli" create c.kdx --password-stdin >/dev/null || exit 1
+head -c 100000 /dev/urandom > big.bin
+pw | "$cli" add c.kdx --password-stdin report.txt big.bin >/dev/null 2>&1 || exit 1
+pw | "$cli" add-group c.kdx --password-stdin --parent 2 docs >/dev/null || exit 1
+head -c $((5120000 + 4096)) c.kdx > cc.kdx && cp cc.kdx cc.orig && mkdir out
+row "cut: entries" 0 "*" "*damaged*" 'pw | $cli entries cc.kdx --password-stdin'
+row "cut: files marks the cut one" 0 $'report.txt*\nbig.bin*cut short*' "*damaged*" \
+    'pw | $cli files cc.kdx --password-stdin'
+row "cut: files --json" 0 '*"name" : "report.txt"*"cut" : true*"name" : "big.bin"*' "*damaged*" \
+    'pw | $cli files cc.kdx --json --password-stdin | tr -d "\n"'
+row "cut: export of a whole file" 0 "*" "*damaged*exported*" \
+    'pw | $cli export cc.kdx --to out report.txt --password-stdin && cmp -s out/report.txt report.txt'
+row "cut: export of a cut file writes nothing" 5 "0" "*big.bin*cut short*" \
+    'pw | $cli export cc.kdx --to out big.bin report.txt --password-stdin; rc=$?; rm out/report.txt; ls -A out | wc -l; exit $rc'
+row "cut: add" 5 "" "*damaged*add changes nothing*" 'pw | $cli add cc.kdx --password-stdin big.bin'
+row "cut: rm-file" 5 "" "*damaged*" 'pw | $cli rm-file cc.kdx --password-stdin report.txt'
+row "cut: rm-group of a file group" 5 "" "*damaged*" 'pw | $cli rm-group cc.kdx 101 --password-stdin'
+row "cut: compact" 1 "" "*damaged*" 'pw | $cli compact cc.kdx --password-stdin'
+row "cut: nothing was written" 0 "" "" 'cmp cc.kdx cc.orig'
+row "cut: check names the cut file" 5 "*damaged*1 stored file is cut: big.bin*" "" '$cli check cc.kdx'
 
 if [[ $failures -eq 0 ]]; then echo "cli commands: all passed"; exit 0; fi
 exit 1

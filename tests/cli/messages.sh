@@ -81,8 +81,8 @@ fi
 pw | "$cli" add v.kdx --password-stdin afile >/dev/null 2>&1 || fail "add afile"
 head -c 1024010 v.kdx > cut.kdx
 want_rc=5 case_ "check of a cut vault" "its file library is damaged" "它的文件库已损坏" "$cli" check cut.kdx
-want_rc=5 case_ "files of a cut vault" "its files cannot be listed" "文件不能列出" \
-    bash -c 'pw | "$0" files cut.kdx --password-stdin' "$cli"
+want_rc=5 case_ "add into a cut vault" "add changes nothing in a damaged file library" \
+    "add 不能修改已损坏的文件库" bash -c 'pw | "$0" add cut.kdx afile --password-stdin' "$cli"
 
 # Another program's lock: this script holds one on its own descriptor.
 exec 9<v.kdx

@@ -1,151 +1,209 @@
 #!/usr/bin/env bash
 # Kills corvex-cli (and, in a second walk, fails the call with EIO) at every
 # system call that changes the vault's folder during rm-file, rm-group, an
-# add into a full file list and passwd, using the preloaded fault injector.
-# After each fault: `check` calls it a vault, the next open shows the state
-# before the operation or after it (a removal complete, never half), no
-# journal or set-aside copy is left once it has opened, stored files export
-# byte for byte, and a source given with --delete-sources is only gone when
-# it is stored. A failure reported by the program means the state before.
-# Then a bounded loop of kills at random moments of rm-file.
+# add into a full file list, passwd, compact and two entry saves (one that
+# appends, one that shifts the entries after it), using the preloaded fault
+# injector. After each fault: `check` calls it a vault, the next open shows
+# the state before the operation or after it (a removal complete, never
+# half), no journal or set-aside copy is left once it has opened, stored
+# files export byte for byte, a source given with --delete-sources is only
+# gone when it is stored, and a compacted vault has either its old length
+# or its compacted one. A failure reported by the program means the state
+# before. Then a bounded loop of kills at random moments of rm-file.
+#
+# Every point runs on its own copy in its own folder, several at a time
+# (CORVEX_FAULT_JOBS, default 4): the walk is mostly process start-ups and
+# syncs, which overlap well.
 set -uo pipefail
 cli=$1
 inject=$2
+parallel=${CORVEX_FAULT_JOBS:-4}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 cd "$root"
-vd=$root/vault  # the only folder whose calls are counted
-v=$vd/v.kdx
-mkdir -p "$vd" src out
+mkdir -p src fix expect logs runs
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pw() { printf '%s\n' "$@"; }
 # cli_pw PASSWORD ARGS...: a command that opens the vault.
 cli_pw() { local p=$1; shift; pw "$p" | "$cli" "$@" --password-stdin; }
 
-# state PASSWORD: what an open shows (groups, entries, stored files).
+# state DIR PASSWORD: what an open of DIR/vault/v.kdx shows (groups,
+# entries, the stored files of the library's top with size and time); the
+# file list stays in DIR/files.txt. (Plain lists: JSON of a full file list
+# costs more than the rest of a point.)
 state() {
-    local p=$1
-    { cli_pw "$p" groups "$v" && cli_pw "$p" entries "$v" --show-passwords &&
-        cli_pw "$p" files "$v" --json | tr -d ' \n' | sed 's/},{/}\n{/g' | sort; } 2>&1
+    local d=$1 p=$2 v=$1/vault/v.kdx
+    # (Times of entries left out: a run's new entry is made at its own time.)
+    { cli_pw "$p" groups "$v" &&
+        cli_pw "$p" entries "$v" --show-passwords | sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}//g' &&
+        cli_pw "$p" files "$v" >"$d/files.txt" && sort "$d/files.txt"; } 2>&1
 }
 
-# exports_match PASSWORD: the sample files that are stored export as they were.
-sample=(f1.bin f2.bin f3.bin f50.bin f101.bin f120.bin extra.bin)
+# exports_match DIR PASSWORD: the sample files DIR/files.txt lists export
+# as they were.
+sample=(f1.bin f2.bin f3.bin f5.bin f8.bin extra.bin)
 exports_match() {
-    local p=$1 n names=() listed
-    rm -rf out && mkdir out
-    listed=$(cli_pw "$p" files "$v" --json)
+    local d=$1 p=$2 n names=()
     for n in "${sample[@]}"; do
-        [[ $listed == *"\"name\" : \"$n\""* ]] && names+=("$n")
+        grep -q "^$n	" "$d/files.txt" && names+=("$n")
     done
     [[ ${#names[@]} -eq 0 ]] && return 0
-    cli_pw "$p" export "$v" --to out "${names[@]}" >/dev/null 2>&1 || { echo "export failed"; return 1; }
+    rm -rf "$d/out" && mkdir "$d/out"
+    cli_pw "$p" export "$d/vault/v.kdx" --to "$d/out" "${names[@]}" >/dev/null 2>&1 ||
+        { echo "export failed"; return 1; }
     for n in "${names[@]}"; do
-        local ref=src/$n
-        [[ -f $ref ]] || ref=$n  # a source the add deleted: its copy
-        cmp -s "$ref" "out/$n" || { echo "$n differs"; return 1; }
+        local ref=$root/src/$n
+        [[ $n == extra.bin ]] && ref=$root/extra.bin
+        cmp -s "$ref" "$d/out/$n" || { echo "$n differs"; return 1; }
     done
 }
 
-# walk NAME BASE BEFORE AFTER OLDPW NEWPW COMMAND...: runs COMMAND on a
-# fresh copy of BASE once per counted call, with a kill and then an EIO there.
-# BEFORE / AFTER are the states of the vault before and after the command;
-# the command's password input is OLDPW (and NEWPW for passwd).
+# The operations walked. op NAME DIR runs NAME on DIR/vault/v.kdx with the
+# fault injector's variables as the caller set them; its password input
+# comes from expect/NAME.input.
+op() {
+    local name=$1 d=$2 v=$2/vault/v.kdx
+    case $name in
+        rm-file) "$cli" rm-file "$v" f5.bin --password-stdin ;;
+        rm-file-top) "$cli" rm-file "$v" f8.bin f3.bin --password-stdin ;;
+        rm-group) "$cli" rm-group "$v" 101 --password-stdin ;;
+        passwd) "$cli" passwd "$v" --password-stdin ;;
+        full-list-add) "$cli" add "$v" "$d/src/extra.bin" --delete-sources --password-stdin ;;
+        compact) "$cli" compact "$v" --password-stdin ;;
+        add-entry) "$cli" add-entry "$v" --title "walked in" --user walker --password-stdin ;;
+        edit-entry) "$cli" edit-entry "$v" 1 --title "an edited title, longer than before" \
+            --password-stdin ;;
+    esac <"$root/expect/$name.input" >/dev/null 2>&1
+}
+
+# prepare NAME DIR: a fresh copy of the operation's vault in DIR/vault.
+prepare() {
+    local name=$1 d=$2
+    rm -rf "$d" && mkdir -p "$d/vault" "$d/src"
+    cp "$root/expect/$name.kdx" "$d/vault/v.kdx"
+    [[ $name == full-list-add ]] && cp -p "$root/extra.bin" "$d/src/extra.bin"
+    return 0
+}
+
+# point NAME ACTION K POINTS: one fault and every check after it.
+point() {
+    local name=$1 action=$2 k=$3 points=$4
+    local d=$root/runs/$name.$action.$k v=$root/runs/$name.$action.$k/vault/v.kdx
+    local at="$name, $action at call $k of $points" oldpw=secret123 newpw="" rc pass now size
+    [[ $name == passwd ]] && newpw=newpass456
+    prepare "$name" "$d"
+    CORVEX_FAULT_PATH=$d/vault CORVEX_FAULT_AT=$k CORVEX_FAULT_ACTION=$action \
+        LD_PRELOAD=$inject op "$name" "$d"
+    rc=$?
+    [[ $action == kill && $rc != 137 ]] && fail "$at: not killed (exit $rc)"
+    "$cli" check "$v" >/dev/null 2>&1 || fail "$at: check: $("$cli" check "$v" 2>&1)"
+    pass=$oldpw
+    if [[ -n $newpw ]] && pw "$newpw" | "$cli" entries "$v" --password-stdin >/dev/null 2>&1; then
+        pass=$newpw
+    fi
+    now=$(state "$d" "$pass")
+    local before after
+    before=$(cat "$root/expect/$name.before")
+    after=$(cat "$root/expect/$name.after")
+    if [[ $name == passwd || $name == compact ]]; then
+        # A rewrite keeps what the vault holds.
+        [[ $now == "$before" ]] || fail "$at: the vault's contents changed"
+        [[ $name == passwd && $action == eio && $rc == 0 && $pass != "$newpw" ]] &&
+            fail "$at: reported done, but the old password still opens it"
+        # A failure reported after the swap (the folder's sync) may leave
+        # the new file in force; it then says so.
+    elif [[ $now == "$before" ]]; then
+        [[ $action == eio && $rc == 0 ]] && fail "$at: reported done, but nothing changed"
+    elif [[ $now == "$after" ]]; then
+        # An add whose final sync fails says so and keeps the source.
+        [[ $action == eio && $rc != 0 && ! ($name == full-list-add && -e $d/src/extra.bin) ]] &&
+            fail "$at: reported failed, but it was done"
+    else
+        fail "$at: neither the state before nor after"
+        diff <(echo "$before") <(echo "$now") | head -5
+    fi
+    if [[ $name == compact ]]; then
+        # The space is given back whole or not at all.
+        size=$(stat -c %s "$v")
+        read -r old new <"$root/expect/compact.lengths"
+        [[ $size == "$old" || $size == "$new" ]] ||
+            fail "$at: $size bytes, neither the old length $old nor the compacted $new"
+        [[ $action == eio && $rc == 0 && $size != "$new" ]] &&
+            fail "$at: reported done, but nothing was given back"
+    fi
+    ls "$d/vault" | grep -qE '_journal|_willdel|_newtmp' && fail "$at: left $(ls "$d/vault")"
+    exports_match "$d" "$pass" >/dev/null || fail "$at: $(exports_match "$d" "$pass")"
+    if [[ $name == full-list-add && ! -e $d/src/extra.bin ]] && ! grep -q '^extra.bin	' "$d/files.txt"; then
+        fail "$at: the source was deleted but is not stored"
+    fi
+    rm -rf "$d"
+    return $((failures > 0))
+}
+
+# spawn COMMAND...: runs COMMAND in the background, its output in logs/,
+# once fewer than $parallel are running.
+spawned=0
+spawn() {
+    while (($(jobs -rp | wc -l) >= parallel)); do wait -n; done
+    spawned=$((spawned + 1))
+    "$@" >"logs/$spawned" 2>&1 &
+}
+
+# walk NAME: counts the operation's calls on a fresh copy, then spawns a
+# kill and an EIO at each.
+declare -A points_of
 walk() {
-    local name=$1 base=$2 before=$3 after=$4 oldpw=$5 newpw=$6
-    shift 6
-    local input
-    input=$(if [[ -n $newpw ]]; then pw "$oldpw" "$newpw"; else pw "$oldpw"; fi)
-    prepare() {
-        rm -f "$vd"/* && cp "$base" "$v"
-        [[ $name == full-list-add ]] && cp -p extra.bin src/extra.bin
-    }
-    prepare
-    rm -f report
-    CORVEX_FAULT_PATH=$vd CORVEX_FAULT_REPORT=$root/report LD_PRELOAD=$inject \
-        "$@" <<<"$input" >/dev/null 2>&1
+    local name=$1 d=$root/runs/$1.count
+    prepare "$name" "$d"
+    CORVEX_FAULT_PATH=$d/vault CORVEX_FAULT_REPORT=$d/report LD_PRELOAD=$inject op "$name" "$d"
     local points
-    points=$(sed -n 's/^calls //p' report)
-    [[ $points -gt 0 ]] || { fail "$name: no calls counted"; return; }
-    local action k rc pass now
+    points=$(sed -n 's/^calls //p' "$d/report")
+    rm -rf "$d"
+    [[ ${points:-0} -gt 0 ]] || { fail "$name: no calls counted"; return; }
+    points_of[$name]=$points
+    local action k
     for action in kill eio; do
-        for ((k = 1; k <= points; k++)); do
-            prepare
-            CORVEX_FAULT_PATH=$vd CORVEX_FAULT_AT=$k CORVEX_FAULT_ACTION=$action \
-                LD_PRELOAD=$inject "$@" <<<"$input" >/dev/null 2>&1
-            rc=$?
-            local at="$name, $action at call $k of $points"
-            [[ $action == kill && $rc != 137 ]] && fail "$at: not killed (exit $rc)"
-            "$cli" check "$v" >/dev/null 2>&1 || fail "$at: check: $("$cli" check "$v" 2>&1)"
-            pass=$oldpw
-            if [[ -n $newpw ]] && pw "$newpw" | "$cli" entries "$v" --password-stdin >/dev/null 2>&1; then
-                pass=$newpw
-            fi
-            now=$(state "$pass")
-            if [[ -n $newpw ]]; then
-                # A password change keeps what the vault holds.
-                [[ $now == "$before" ]] || fail "$at: the vault's contents changed"
-                [[ $action == eio && $rc == 0 && $pass != "$newpw" ]] &&
-                    fail "$at: reported done, but the old password still opens it"
-                # A failure reported after the swap (the folder's sync) may
-                # leave the new password in force; it then says so.
-            elif [[ $now == "$before" ]]; then
-                [[ $action == eio && $rc == 0 ]] && fail "$at: reported done, but nothing changed"
-            elif [[ $now == "$after" ]]; then
-                # An add whose final sync fails says so and keeps the source.
-                [[ $action == eio && $rc != 0 && ! ($name == full-list-add && -e src/extra.bin) ]] &&
-                    fail "$at: reported failed, but it was done"
-            else
-                fail "$at: neither the state before nor after"
-                diff <(echo "$before") <(echo "$now") | head -5
-            fi
-            ls "$vd" | grep -qE '_journal|_willdel|_newtmp' && fail "$at: left $(ls "$vd")"
-            exports_match "$pass" >/dev/null || fail "$at: $(exports_match "$pass")"
-            if [[ $name == full-list-add && ! -e src/extra.bin ]] &&
-                ! cli_pw "$oldpw" files "$v" | grep -q '^extra.bin'; then
-                fail "$at: the source was deleted but is not stored"
-            fi
-        done
+        for ((k = 1; k <= points; k++)); do spawn point "$name" "$action" "$k" "$points"; done
     done
-    echo "$name: $points calls, each killed and failed"
-    points_total+=("$name $points")
 }
 
-# ---- fixtures ----
-pw secret123 secret123 | "$cli" create "$v" >/dev/null || fail "create"
-for i in $(seq 1 120); do head -c $((i * 97)) /dev/urandom > "src/f$i.bin"; done
-cli_pw secret123 add-group "$v" --parent 2 docs >/dev/null
-cli_pw secret123 add-group "$v" --parent 101 inner >/dev/null
-cli_pw secret123 add "$v" src/f{1..100}.bin >/dev/null || fail "add f1..f100"
-cli_pw secret123 add "$v" src/f{101..110}.bin --group 101 >/dev/null || fail "add to docs"
-cli_pw secret123 add "$v" src/f{111..120}.bin --group 102 >/dev/null || fail "add to inner"
-for i in $(seq 1 40); do
-    pw secret123 "entry-pass-$i" | "$cli" add-entry "$v" --title "entry $i" --user "user$i" \
+# expect_of NAME BASE INPUT: the operation's vault, password input, and its
+# states before and after a clean run.
+expect_of() {
+    local name=$1 d=$root/runs/$1.clean
+    cp "$2" "expect/$name.kdx"
+    printf '%s\n' "$3" >"expect/$name.input"
+    prepare "$name" "$d"
+    state "$d" secret123 >"expect/$name.before"
+    op "$name" "$d" || fail "$name: a clean run failed"
+    local pass=secret123
+    [[ $name == passwd ]] && pass=newpass456
+    state "$d" "$pass" >"expect/$name.after"
+    [[ $name == compact ]] && echo "$(stat -c %s "expect/$name.kdx") $(stat -c %s "$d/vault/v.kdx")" \
+        >expect/compact.lengths
+    rm -rf "$d"
+}
+
+# ---- fixtures: a dozen small files in three groups, a few entries ----
+fv=fix/vault/v.kdx
+mkdir -p fix/vault
+pw secret123 secret123 | "$cli" create "$fv" >/dev/null || fail "create"
+for i in $(seq 1 12); do head -c $((i * 97)) /dev/urandom >"src/f$i.bin"; done
+cli_pw secret123 add-group "$fv" --parent 2 docs >/dev/null
+cli_pw secret123 add-group "$fv" --parent 101 inner >/dev/null
+cli_pw secret123 add "$fv" src/f{9,10}.bin --group 101 >/dev/null 2>&1 || fail "add to docs"
+cli_pw secret123 add "$fv" src/f{11,12}.bin --group 102 >/dev/null 2>&1 || fail "add to inner"
+# The root's files last, so f8 ends the content area.
+cli_pw secret123 add "$fv" src/f{1..8}.bin >/dev/null 2>&1 || fail "add f1..f8"
+for i in 1 2 3; do
+    pw secret123 "entry-pass-$i" | "$cli" add-entry "$fv" --title "entry $i" --user "user$i" \
         --password --password-stdin >/dev/null || fail "add-entry $i"
 done
-cp "$v" base.kdx
-
-before=$(state secret123)
-after_of() { # after_of COMMAND...: the state after a clean run on a copy of base.kdx
-    rm -f "$vd"/* && cp base.kdx "$v" && "$@" >/dev/null 2>&1 && state secret123
-}
-points_total=()
-
-after=$(after_of cli_pw secret123 rm-file "$v" f50.bin)
-walk rm-file base.kdx "$before" "$after" secret123 "" "$cli" rm-file "$v" f50.bin --password-stdin
-after=$(after_of cli_pw secret123 rm-file "$v" f100.bin f3.bin)
-walk rm-file-top base.kdx "$before" "$after" secret123 "" \
-    "$cli" rm-file "$v" f100.bin f3.bin --password-stdin
-after=$(after_of cli_pw secret123 rm-group "$v" 101)
-walk rm-group base.kdx "$before" "$after" secret123 "" "$cli" rm-group "$v" 101 --password-stdin
-
-# passwd on a vault of a few files (its copy makes one write per block).
-rm -f "$vd"/* && cp base.kdx "$v"
-cli_pw secret123 rm-file "$v" f{4..100}.bin >/dev/null || fail "rm-file for the passwd vault"
-cp "$v" small.kdx
-before=$(state secret123)
-walk passwd small.kdx "$before" "$before" secret123 newpass456 "$cli" passwd "$v" --password-stdin
+cp "$fv" base.kdx
+# passwd and compact on a vault with a gap (f4..f7 removed).
+cli_pw secret123 rm-file "$fv" f{4..7}.bin >/dev/null || fail "rm-file for the gap"
+cp "$fv" gap.kdx
 
 # A file list that is full: records with 255-byte names up to the limit, one
 # of them removed, so the next add takes its place and rewrites the list.
@@ -153,37 +211,55 @@ full=$root/full
 mkdir "$full"
 pad=$(printf 'x%.0s' $(seq 1 240))
 (cd "$full" && seq -f "%05g$pad" 1 12799 | xargs touch)
-rm -f "$vd"/* && pw secret123 secret123 | "$cli" create "$v" >/dev/null
-(cd "$full" && ls | xargs bash -c 'printf "secret123\n" | "$0" add "$1" "${@:2}" --password-stdin >/dev/null' \
-    "$cli" "$v") || fail "filling the file list"
-cli_pw secret123 rm-file "$v" "00007$pad" >/dev/null || fail "rm-file in the full list"
-cp "$v" full.kdx
-head -c 3000 /dev/urandom > extra.bin
-rm -f "$vd"/* && cp full.kdx "$v"
-before=$(state secret123)
-cp -p extra.bin src/extra.bin
-cp full.kdx base.kdx
-after=$(after_of cli_pw secret123 add "$v" src/extra.bin --delete-sources)
-walk full-list-add base.kdx "$before" "$after" secret123 "" \
-    "$cli" add "$v" src/extra.bin --delete-sources --password-stdin
+rm -f "$fv" && pw secret123 secret123 | "$cli" create "$fv" >/dev/null
+(cd "$full" && ls | xargs -s 1000000 bash -c 'printf "secret123\n" | "$0" add "$1" "${@:2}" --password-stdin >/dev/null 2>&1' \
+    "$cli" "$root/$fv") || fail "filling the file list"
+cli_pw secret123 rm-file "$fv" "00007$pad" >/dev/null || fail "rm-file in the full list"
+cp "$fv" full.kdx
+head -c 3000 /dev/urandom >extra.bin
 
-# Kills at random moments of rm-file, bounded.
-rm -f "$vd"/* && cp base.kdx "$v"
-killed=0
-for round in $(seq 1 20); do
-    rm -f "$vd"/* && cp base.kdx "$v"
+
+expect_of rm-file base.kdx "$(pw secret123)"
+expect_of rm-file-top base.kdx "$(pw secret123)"
+expect_of rm-group base.kdx "$(pw secret123)"
+expect_of passwd gap.kdx "$(pw secret123 newpass456)"
+expect_of compact gap.kdx "$(pw secret123)"
+expect_of full-list-add full.kdx "$(pw secret123)"
+expect_of add-entry base.kdx "$(pw secret123)"
+expect_of edit-entry base.kdx "$(pw secret123)"
+read -r old new <expect/compact.lengths
+[[ $new -lt $old ]] || fail "compact gave nothing back ($old -> $new bytes)"
+
+points_of=()
+ops=(rm-file rm-file-top rm-group passwd compact full-list-add add-entry edit-entry)
+for name in "${ops[@]}"; do walk "$name"; done
+
+# Kills at random moments of rm-file in the full list, bounded.
+random_kill() {
+    local round=$1 d=$root/runs/random.$1 name
+    mkdir -p "$d/vault" && cp "$root/full.kdx" "$d/vault/v.kdx"
     name=$(printf '%05d' $((round * 600)))$pad
-    pw secret123 | "$cli" rm-file "$v" "$name" --password-stdin >/dev/null 2>&1 &
-    pid=$!
+    pw secret123 | "$cli" rm-file "$d/vault/v.kdx" "$name" --password-stdin >/dev/null 2>&1 &
+    local pid=$!
     sleep "0.0$((RANDOM % 60 + 10))"
-    kill -9 "$pid" 2>/dev/null && killed=$((killed + 1))
+    kill -9 "$pid" 2>/dev/null && echo "landed"
     wait "$pid" 2>/dev/null
-    "$cli" check "$v" >/dev/null 2>&1 || fail "random kill $round: check: $("$cli" check "$v" 2>&1)"
-    n=$(cli_pw secret123 files "$v" --json | grep -c '"name"')
+    "$cli" check "$d/vault/v.kdx" >/dev/null 2>&1 ||
+        fail "random kill $round: check: $("$cli" check "$d/vault/v.kdx" 2>&1)"
+    local n
+    n=$(cli_pw secret123 files "$d/vault/v.kdx" | wc -l)
     [[ $n == 12798 || $n == 12797 ]] || fail "random kill $round: $n files"
-done
-echo "random kills of rm-file: $killed of 20 landed before it ended"
+    rm -rf "$d"
+}
+for round in $(seq 1 20); do spawn random_kill "$round"; done
+wait
 
-echo "points: ${points_total[*]}"
+failures=$((failures + $(cat logs/* | grep -c '^FAIL')))
+grep -h -A5 '^FAIL' logs/* | head -60
+for name in "${ops[@]}"; do
+    n=${points_of[$name]:-0}
+    echo "$name: $n points, $n kills, $n errors"
+done
+echo "random kills of rm-file: $(cat logs/* | grep -c '^landed') of 20 landed before it ended"
 if [[ $failures -eq 0 ]]; then echo "fault points: all passed"; exit 0; fi
 exit 1

@@ -5,6 +5,7 @@
 
 #include "fixture_vault.h"
 #include "temp_dir.h"
+#include "vault/export_job.h"
 #include "vault/stored_text.h"
 #include "vault/vault.h"
 
@@ -218,7 +219,9 @@ TEST_F(RecognitionTest, CutFileLibraryOpensDamagedAndIsNeverWritten) {
         ASSERT_TRUE(v.VerifyPassword(vault_test::kFixturePassword));
         ASSERT_TRUE(v.Load()) << v.last_error().ToString();
         EXPECT_TRUE(v.library_damage().IsCorruption());
-        EXPECT_TRUE(v.files().empty());
+        // The records wholly before the cut are listed, every stored one cut.
+        EXPECT_EQ(v.files().size(), length == section_end - 1 ? 1u : 0u);
+        for (const FileEntry& f : v.files()) EXPECT_TRUE(v.IsCut(f));
         ASSERT_NE(v.AddEntry(1, "still usable", "", "", "", ""), nullptr);
 
         EXPECT_FALSE(v.SaveFileSection());
@@ -275,6 +278,14 @@ TEST_F(RecognitionTest, CutContentAreaOpensDamagedAndIsNeverWritten) {
         }
         EXPECT_NE(why.message().find(c.named), std::string::npos) << why.ToString();
         EXPECT_NE(v.library_damage().message().find(c.named), std::string::npos);
+        // a.txt is the cut one; a cut file is never exported.
+        const bool a_cut = std::string(c.named).find("a.txt") != std::string::npos;
+        EXPECT_EQ(v.IsCut(v.files().front()), a_cut);
+        if (a_cut) {
+            JobProgress progress;
+            EXPECT_TRUE(ExportFile(v, P("a.out"), v.files().front(), progress).IsCorruption());
+            EXPECT_FALSE(platform::FileSystem::Default()->Exists(P("a.out")));
+        }
         ASSERT_NE(v.AddEntry(1, "still usable", "", "", "", ""), nullptr);
         EXPECT_FALSE(v.WriteContent(64, "x", 1).ok());
         EXPECT_FALSE(v.EnsureFileSection().ok());

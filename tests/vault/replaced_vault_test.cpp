@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <utility>
+
 #include "../jobs/job_fixture.h"
 #include "vault/rekey_job.h"
 #include "vault/recovery.h"
@@ -250,6 +253,64 @@ TEST_F(ReplacedVaultTest, ChangeInPlaceIsCaught) {
     auto on_disk = TitlesOnDisk();
     EXPECT_NE(std::find(on_disk.begin(), on_disk.end(), "in place"), on_disk.end());
     EXPECT_NE(std::find(on_disk.begin(), on_disk.end(), "mine"), on_disk.end());
+}
+
+// A file system whose vault file runs a hook once, at its next write: the
+// moment between the check before a save and the save itself.
+class HookedFileSystem : public platform::FileSystemWrapper {
+  public:
+    HookedFileSystem() : FileSystemWrapper(platform::FileSystem::Default()) {}
+    std::function<void()> before_write;
+
+    Status Open(const std::string& p, platform::OpenMode mode,
+                std::unique_ptr<platform::File>* file, bool private_file) override {
+        Status s = FileSystemWrapper::Open(p, mode, file, private_file);
+        if (s.ok() && p.size() >= 5 && p.compare(p.size() - 5, 5, "v.kdx") == 0)
+            *file = std::make_unique<Hooked>(std::move(*file), this);
+        return s;
+    }
+
+  private:
+    class Hooked : public platform::FileWrapper {
+      public:
+        Hooked(std::unique_ptr<platform::File> f, HookedFileSystem* fs)
+            : FileWrapper(std::move(f)), fs_(fs) {}
+        Status WriteAt(int64_t offset, const void* buf, size_t n) override {
+            if (auto hook = std::exchange(fs_->before_write, nullptr)) hook();
+            return FileWrapper::WriteAt(offset, buf, n);
+        }
+
+      private:
+        HookedFileSystem* fs_;
+    };
+};
+
+// Replaced after the check before a save and before its write: the bytes
+// went into the old file, which is caught once they are synced; the change
+// is then made again on the new copy, as for a replacement seen before.
+TEST_F(ReplacedVaultTest, ReplacedDuringTheWriteIsCaughtAfterIt) {
+    HookedFileSystem fs;
+    Vault hooked(&fs);
+    v.Attach(dir / "none");
+    ASSERT_TRUE(OpenVault(hooked, path)) << hooked.last_error().ToString();
+    for (const char* title : {"typed here", "typed later"}) {
+        SCOPED_TRACE(title);
+        fs.before_write = [&] {
+            SyncReplace([&](Vault& o) {
+                ASSERT_NE(o.AddEntry(1, std::string("laptop before ") + title, "", "", "", ""),
+                          nullptr);
+            });
+        };
+        ASSERT_NE(hooked.AddEntry(10, title, "me", "pw-123456", "", ""), nullptr)
+            << hooked.last_error().ToString();
+        EXPECT_FALSE(fs.before_write);  // the replacement came mid-save
+    }
+    EXPECT_EQ(hooked.reloads(), 2u);
+    hooked.Attach(dir / "none");
+    auto on_disk = TitlesOnDisk();
+    for (const char* title :
+         {"typed here", "typed later", "laptop before typed here", "laptop before typed later"})
+        EXPECT_NE(std::find(on_disk.begin(), on_disk.end(), title), on_disk.end()) << title;
 }
 
 // File jobs end failed: nothing is stored in the old file's place, no source
