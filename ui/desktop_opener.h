@@ -13,6 +13,7 @@
 
 #include "kit/types.h"
 #include "platform/status.h"
+#include "ui/timer_ids.h"
 
 namespace ui {
 
@@ -35,7 +36,7 @@ class DesktopOpener {
     // Openers started whose end has not been collected yet.
     size_t running() const { return running_.size(); }
 
-    static constexpr DuiLib::UINT_PTR kTimerId = 8004;
+    static constexpr DuiLib::UINT_PTR kTimerId = timers::kDesktopOpener;
     static constexpr unsigned kPollMs = 200;
     // An opener that ends later than this handed the target over to a viewer
     // that ran; its exit status is then that viewer's and is not reported.

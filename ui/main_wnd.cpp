@@ -19,6 +19,7 @@
 #include "ui/password_library.h"
 #include "ui/process_wnd.h"
 #include "ui/texts.h"
+#include "ui/timer_ids.h"
 #include "ui/unlock_page.h"
 #include "ui/vault_watch.h"
 #include "ui/window_support.h"
@@ -30,10 +31,10 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT_PTR kLockTimerId = 8001;
+constexpr UINT_PTR kLockTimerId = timers::kLockCheck;
 constexpr UINT kLockCheckMs = 10000;
 // How often a waiting lock looks again whether the boxes have closed or the job ended.
-constexpr UINT_PTR kLockRetryTimerId = 8003;
+constexpr UINT_PTR kLockRetryTimerId = timers::kLockRetry;
 constexpr UINT kLockRetryMs = 50;
 
 constexpr char kDropOneFile[] = "请只拖入一个文件作为解锁文件";

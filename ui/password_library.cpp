@@ -15,6 +15,7 @@
 #include "ui/list_sort.h"
 #include "ui/group_trees.h"
 #include "ui/main_wnd.h"
+#include "ui/timer_ids.h"
 #include "ui/vault_watch.h"
 #include "ui/window_support.h"
 #include "vault/stored_text.h"
@@ -25,7 +26,7 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT_PTR kClipboardTimerId = 8002;
+constexpr UINT_PTR kClipboardTimerId = timers::kClipboardClear;
 
 const vault::PasswordEntry* EntryOf(CControlUI* control) {
     return control ? reinterpret_cast<const vault::PasswordEntry*>(control->GetTag()) : nullptr;

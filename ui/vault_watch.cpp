@@ -7,6 +7,7 @@
 #include "ui/main_wnd.h"
 #include "ui/password_library.h"
 #include "ui/texts.h"
+#include "ui/timer_ids.h"
 #include "ui/window_support.h"
 #include "vault/reason.h"
 
@@ -16,7 +17,7 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT_PTR kWatchTimerId = 8002;
+constexpr UINT_PTR kWatchTimerId = timers::kVaultWatch;
 constexpr UINT kWatchEveryMs = 1000;
 
 }  // namespace
