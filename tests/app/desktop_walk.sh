@@ -7,7 +7,8 @@
 #          menu by keyboard ("删除文件"), deletes the right-clicked file only;
 #          Escape closes a menu; a click outside an open menu closes it and
 #          still acts where it landed (the "删除" button under the list);
-#   size:  the window grows from its corner, not below its designed size.
+#   size:  with the window manager, the window grows from its corner, not
+#          below its designed size.
 # Usage: desktop_walk.sh PATH/TO/Corvex PATH/TO/corvex-cli [openbox]
 set -euo pipefail
 corvex=$1
@@ -113,12 +114,15 @@ drag_corner() {  # by dx, dy
     mousemove $((wx + w - 2 + $1)) $((wy + h - 2 + $2)) sleep 0.3 mouseup 1
   sleep 1
 }
-drag_corner 100 80
-IFS=x read -r w h < <(size)
-(( w > 1182 && h > 730 )) || fail "dragging the corner did not grow the window: ${w}x$h"
-drag_corner -400 -300
-[[ $(size) == 1182x730 ]] || fail "the window went below its designed size: $(size)"
-echo "the window grows from its corner and keeps its smallest size: ok"
+# (The window manager resizes: without one, nothing to check.)
+if [[ -n $wm ]]; then
+  drag_corner 100 80
+  IFS=x read -r w h < <(size)
+  (( w > 1182 && h > 730 )) || fail "dragging the corner did not grow the window: ${w}x$h"
+  drag_corner -400 -300
+  [[ $(size) == 1182x730 ]] || fail "the window went below its designed size: $(size)"
+  echo "the window grows from its corner and keeps its smallest size: ok"
+fi
 
 # Corvex holds the vault while it runs: ended first, then read back.
 kill -TERM "$corvex_pid"
