@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "kit/controls/menu.h"
-#include "library_fixture.h"
+#include "window_fixture.h"
 
 namespace librarytest {
 namespace {

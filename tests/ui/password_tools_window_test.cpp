@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "library_fixture.h"
+#include "window_fixture.h"
 #include "platform/settings.h"
 #include "ui/generator_wnd.h"
 #include "ui/strength_meter.h"
