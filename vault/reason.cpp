@@ -1,5 +1,6 @@
 #include "vault/reason.h"
 
+#include "platform/i18n.h"
 #include "vault/prompt.h"
 
 namespace vault {
@@ -93,10 +94,14 @@ std::string WindowPart(const std::string& part, int depth) {
 }  // namespace
 
 std::string WindowText(const std::string& message) {
+    // The messages are written in English: windows speaking English show
+    // them as they are, only with the windows' line breaks.
+    const bool english = platform::CurrentLanguage() == platform::Language::kEnglish;
     std::string out;
     for (size_t pos = 0; pos <= message.size();) {
         const size_t nl = message.find('\n', pos);
-        out += WindowPart(message.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos), 0);
+        const std::string line = message.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        out += english ? line : WindowPart(line, 0);
         if (nl == std::string::npos) break;
         out += "\r\n";
         pos = nl + 1;

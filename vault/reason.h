@@ -25,7 +25,8 @@ std::string FillTemplate(const std::string& text, const std::vector<std::string>
 // save or password change, what a reload could not replay) in the windows'
 // Chinese (kStateTexts in vault/prompt.h): line by line, each line whole
 // or, failing that, part by part between ": ", with the values of a row
-// worded in turn. What no row knows stays as it is.
+// worded in turn. What no row knows stays as it is. Windows speaking
+// English get the message as it is, with "\r\n" line breaks.
 std::string WindowText(const std::string& message);
 inline std::string WindowText(const platform::Status& status) {
     return WindowText(status.message());

@@ -1,6 +1,7 @@
 // The vault's state messages as the windows show them.
 #include <gtest/gtest.h>
 
+#include "platform/i18n.h"
 #include "vault/prompt.h"
 #include "vault/reason.h"
 
@@ -48,6 +49,14 @@ TEST(WindowTextTest, MessagesAreWordedWholeNestedAndLineByLine) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(WindowText(c.message), c.shown) << c.message;
+}
+
+// Windows speaking English show the message itself, with their line breaks.
+TEST(WindowTextTest, EnglishWindowsShowTheMessageAsWritten) {
+    platform::SetLanguage(platform::Language::kEnglish);
+    EXPECT_EQ(WindowText("/d/v.kdx is read-only\n\"Bank\" was changed on another computer; it was not deleted."),
+              "/d/v.kdx is read-only\r\n\"Bank\" was changed on another computer; it was not deleted.");
+    platform::SetLanguage(platform::Language::kChinese);
 }
 
 }  // namespace
