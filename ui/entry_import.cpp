@@ -76,8 +76,8 @@ void ShowImported(CMainWnd& frame, int32_t groupId) {
     CTreeViewUI* tree = groups.TreeOf(Library::kPasswords);
     for (int i = 0; i < tree->GetCount(); ++i) {
         auto* node = static_cast<CTreeNodeUI*>(tree->GetItemAt(i));
-        auto* group = reinterpret_cast<const vault::GroupRecord*>(node->GetTag());
-        if (!group || group->id != groupId) continue;
+        int32_t id = 0;
+        if (!GroupTrees::GroupIdOf(node, &id) || id != groupId) continue;
         for (CTreeNodeUI* p = node->GetParentNode(); p; p = p->GetParentNode())
             p->GetFolderButton()->SetCheck(false);
         tree->SelectItem(i, false, true);
