@@ -204,7 +204,10 @@ TEST_F(JobsWindowTest, ARunningJobPostponesTheLockUntilItEnds) {
         Flush();
         EXPECT_EQ(Page(), "library");  // the job goes on
         if (c.input) input::Move(&main(), POINT{20, 20});
-        Click(&progress(), InProgress("btnCancel"));
+        // Ended without a touch (a click on Cancel is someone there too).
+        app_->jobs.Cancel();
+        app_->jobs.Wait();
+        for (int i = 0; i < 10 && main().JobRunning(); ++i) Flush();
         EXPECT_FALSE(main().JobRunning());
         for (int i = 0; i < 30; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -364,9 +367,10 @@ TEST_F(JobsWindowTest, CancelledPasswordChangeSaysSoAndKeepsTheVault) {
     Click("btnModifyPassword");
     TypeInDialog("editPassword", "newpass1");
     TypeInDialog("editPasswordRe", "newpass1");
-    ClearMessages();
+    dialogs_->answers = {IDYES};  // the vault's unlock file may go with the change
     Click(app_->modifyPwdWnd, InDialog("btnModifyPwd"));
     ASSERT_TRUE(IsWindowVisible(&progress()));
+    ClearMessages();
     Click(&progress(), InProgress("btnCancel"));
     WaitForJob();
     ASSERT_NE(LastMessage(), nullptr);
