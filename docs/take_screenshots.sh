@@ -67,7 +67,7 @@ shot() {  # window id, file
 start() {
   "$work/Corvex" "$@" >/dev/null 2>&1 &
   pid=$!
-  main=$(window '^Corvex$')
+  main=$(window 'Corvex$')
 }
 stop() { kill "$pid"; wait "$pid" || true; pid=; }
 

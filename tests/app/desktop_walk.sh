@@ -51,8 +51,8 @@ viewable() { xwininfo -id "$main" | grep -q 'IsViewable'; }
 
 "$work/Corvex" "$vault" >"$work/log" 2>&1 &
 corvex_pid=$!
-wait_for "no Corvex window appeared" xdotool search --onlyvisible --name '^Corvex$'
-main=$(xdotool search --onlyvisible --name '^Corvex$' | head -1)
+wait_for "no Corvex window appeared" xdotool search --onlyvisible --name 'Corvex$'
+main=$(xdotool search --onlyvisible --name 'Corvex$' | head -1)
 sleep 1  # the unlock field takes the focus once the window is shown
 
 # Keys: the password and Enter.

@@ -39,7 +39,7 @@ export DISPLAY=:$(cat "$work/display")
 corvex_pid=$!
 main=
 for _ in $(seq 400); do
-  main=$(xdotool search --onlyvisible --name '^Corvex$' 2>/dev/null | tail -1) && [[ -n $main ]] && break
+  main=$(xdotool search --onlyvisible --name 'Corvex$' 2>/dev/null | tail -1) && [[ -n $main ]] && break
   kill -0 "$corvex_pid" 2>/dev/null || fail "Corvex ended at start"
   sleep 0.1
 done
