@@ -176,7 +176,7 @@ TEST(I18nTest, MessagesAreTranslatedWholeOrLineByLineKeepingWhatIsNotOurs) {
         // a known beginning that ends in a line break or a colon, then a reason
         {"保存到保险箱失败，本次修改没有保存。\r\n\r\ndisk full",
          "Could not save to the vault; this change was not saved.\r\n\r\ndisk full"},
-        {"无法打开地址: no handler", "Cannot open the address: no handler"},
+        {"无法整理保险箱：no room", "Cannot compact the vault: no room"},
         {"以下文件没有完成:\r\na.txt: gone", "These files were not done:\r\na.txt: gone"},
         // already English, or nothing of ours; names after it stay names
         {"Delete these 3 files?", "Delete these 3 files?"},
