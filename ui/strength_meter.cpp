@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/i18n.h"
 #include "ui/library_texts.h"
 #include "ui/texts.h"
 #include "ui/window_support.h"
@@ -39,8 +40,8 @@ DWORD LevelColour(vault::StrengthLevel level) {
 std::string GuessTimeText(double seconds) {
     constexpr double kMinute = 60, kHour = 3600, kDay = 86400, kMonth = 30 * kDay,
                      kYear = 365 * kDay, kCentury = 100 * kYear;
-    if (!(seconds >= 1)) return texts::kGuessUnderASecond;  // NaN too
-    if (seconds >= kCentury) return texts::kGuessCenturies;
+    if (!(seconds >= 1)) return platform::Tr(texts::kGuessUnderASecond);  // NaN too
+    if (seconds >= kCentury) return platform::Tr(texts::kGuessCenturies);
     struct Unit {
         double seconds;
         const char* pattern;
@@ -52,15 +53,16 @@ std::string GuessTimeText(double seconds) {
         // Rounded down: "1 小时" for 1.9 hours rather than a larger unit's "2".
         return FormatText(unit.pattern, static_cast<int>(std::floor(seconds / unit.seconds)));
     }
-    return texts::kGuessUnderASecond;
+    return platform::Tr(texts::kGuessUnderASecond);
 }
 
 namespace {
 
 std::string MeterLine(const vault::PasswordStrength& s, StrengthKind kind) {
-    if (kind == StrengthKind::kEntry) return FormatText(texts::kStrengthLine, LevelText(s.level));
+    // Words put into a pattern are the windows' texts too.
+    if (kind == StrengthKind::kEntry) return FormatText(texts::kStrengthLine, platform::Tr(LevelText(s.level)));
     const std::string time = GuessTimeText(vault::OfflineGuessSeconds(s));
-    return FormatText(texts::kStrengthLineWithTime, LevelText(s.level), time.c_str());
+    return FormatText(texts::kStrengthLineWithTime, platform::Tr(LevelText(s.level)), time.c_str());
 }
 
 }  // namespace

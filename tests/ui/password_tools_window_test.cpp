@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/i18n.h"
 #include "window_fixture.h"
 #include "platform/settings.h"
 #include "ui/generator_wnd.h"
@@ -153,6 +154,15 @@ TEST(GuessTimeText, PicksTheLargestWholeUnit) {
         {100 * year, "几个世纪"}, {std::numeric_limits<double>::infinity(), "几个世纪"},
     };
     for (const Case& c : cases) EXPECT_EQ(ui::GuessTimeText(c.seconds), c.text) << c.seconds;
+}
+
+// English windows get the words in English, whole words and patterns alike.
+TEST(GuessTimeText, SpeaksTheWindowsLanguage) {
+    platform::SetLanguage(platform::Language::kEnglish);
+    EXPECT_EQ(ui::GuessTimeText(0.5), "less than a second");
+    EXPECT_EQ(ui::GuessTimeText(7200), "2 hours");
+    EXPECT_EQ(ui::GuessTimeText(1e12), "centuries");
+    platform::SetLanguage(platform::Language::kChinese);
 }
 
 }  // namespace
