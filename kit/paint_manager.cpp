@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "kit/backend.h"
 #include "kit/controls/list.h"
@@ -189,6 +192,11 @@ const INativeImage* CPaintManagerUI::GetImage(const std::string& file) {
     }
     m_images[file] = image;
     return image.get();
+}
+
+void CPaintManagerUI::ReleaseImages() {
+    m_images.clear();
+    m_bTrimAfterPaint = true;
 }
 
 void CPaintManagerUI::SetFocus(CControlUI* control) {
@@ -521,6 +529,15 @@ void CPaintManagerUI::Paint(IRenderTarget& rt) {
     if (!m_pRoot) return;
     m_pRoot->DoPaint(rt, rt.ClipBox());
     PaintFocusMark(rt);
+    if (m_bTrimAfterPaint) {
+        // The first paint of a new page frees what the old one held and
+        // what laying out the new one took; without this the allocator
+        // keeps those pages.
+        m_bTrimAfterPaint = false;
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
 }
 
 void CPaintManagerUI::PaintFocusMark(IRenderTarget& rt) {

@@ -109,6 +109,11 @@ class CPaintManagerUI {
 
     // A decoded image of the skin, cached; nullptr when the skin lacks it.
     const INativeImage* GetImage(const std::string& file);
+    // Drops the decoded images; each is decoded again when next drawn (a
+    // window that shows another page no longer holds the pixels of the
+    // pictures it hid), and the next paint hands the heap's free pages back
+    // to the system. Not to be called while painting.
+    void ReleaseImages();
 
     // Focus, capture and hover.
     CControlUI* GetFocus() const { return m_pFocus; }
@@ -210,6 +215,7 @@ class CPaintManagerUI {
     ScrollBarStyle m_scrollBarStyle;
     bool m_bScrollBarStyleRead = false;
     std::unordered_map<std::string, std::shared_ptr<INativeImage>> m_images;
+    bool m_bTrimAfterPaint = false;
 
     std::vector<INotifyUI*> m_notifiers;
     std::vector<IMessageFilterUI*> m_filters;

@@ -251,6 +251,8 @@ void CMainWnd::SwitchTo(Page page) {
     mainBody_->SetVisible(page == Page::kLibrary);
     loginKDXBody_->SetVisible(page == Page::kUnlock);
     createKDXBody_->SetVisible(page == Page::kCreate);
+    // The hidden page's pictures (its large backgrounds) are not kept.
+    pm_.ReleaseImages();
     // The desktop's title (task bar, Alt+Tab) names the attached vault.
     const std::string& path = app_.vault.path();
     const bool attached = page != Page::kCreate && !path.empty();

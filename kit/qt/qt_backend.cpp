@@ -102,14 +102,13 @@ std::shared_ptr<INativeImage> QtBackend::DecodeImage(const std::vector<uint8_t>&
                                                      const std::vector<uint8_t>* doubled) {
     QImage image;
     if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()))) return nullptr;
-    QImage twin;
-    // A twin that is not exactly twice the size is ignored (the plain one is drawn).
-    if (doubled && twin.loadFromData(doubled->data(), static_cast<int>(doubled->size())) &&
-        twin.size() != image.size() * 2)
-        twin = QImage();
-    return std::make_shared<QtImage>(
-        image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-        twin.isNull() ? QImage() : twin.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // The twin's bytes are kept and decoded on first use at a ratio above 1.
+    QByteArray twin;
+    if (doubled)
+        twin = QByteArray(reinterpret_cast<const char*>(doubled->data()),
+                          static_cast<qsizetype>(doubled->size()));
+    return std::make_shared<QtImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                     std::move(twin));
 }
 
 SIZE QtBackend::MeasureText(const std::string& text, const FontInfo& font) {

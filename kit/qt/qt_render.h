@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QPainter>
 
@@ -8,24 +9,38 @@
 namespace DuiLib {
 
 // A decoded skin picture, with its twin at twice the pixels when the skin
-// has one. Width and Height are the plain picture's.
+// has one. Width and Height are the plain picture's. The twin is kept as
+// its encoded bytes and decoded the first time a dense screen asks for it,
+// so windows on ordinary screens never hold its pixels.
 class QtImage : public INativeImage {
   public:
-    explicit QtImage(QImage image, QImage doubled = QImage())
-        : image_(std::move(image)), doubled_(std::move(doubled)) {}
+    explicit QtImage(QImage image, QByteArray doubled = QByteArray())
+        : image_(std::move(image)), doubledBytes_(std::move(doubled)) {}
     int Width() const override { return image_.width(); }
     int Height() const override { return image_.height(); }
     const QImage& image() const { return image_; }
     // The picture to draw at a device pixel ratio, and its scale (1 or 2).
     const QImage& ForRatio(qreal ratio, int* scale) const {
+        if (ratio > 1.0) DecodeTwin();
         bool twin = ratio > 1.0 && !doubled_.isNull();
         *scale = twin ? 2 : 1;
         return twin ? doubled_ : image_;
     }
 
   private:
+    // A twin that is not exactly twice the size is ignored (the plain one
+    // is drawn).
+    void DecodeTwin() const {
+        if (doubledBytes_.isEmpty()) return;
+        QImage twin;
+        if (twin.loadFromData(doubledBytes_) && twin.size() == image_.size() * 2)
+            doubled_ = twin.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        doubledBytes_ = QByteArray();
+    }
+
     QImage image_;
-    QImage doubled_;
+    mutable QByteArray doubledBytes_;
+    mutable QImage doubled_;
 };
 
 QFont ToQFont(const FontInfo& info);
