@@ -76,24 +76,37 @@ pid_t WaitFor(pid_t child, int* status) {
     return got;
 }
 
+// Forks a child in a session of its own that executes `plan`: directly, or
+// when `detach` through a grandchild, so the program is never the caller's
+// to reap (the child ends at once with 0, or 1 when that fork failed).
+// On a failed fork the plan is closed and the error answered.
+Status ForkInOwnSession(ExecPlan& plan, bool detach, pid_t* child) {
+    *child = ::fork();
+    if (*child < 0) {
+        int err = errno;
+        CloseAll(plan);
+        return Status::FromErrno("fork", err);
+    }
+    if (*child == 0) {
+        ::setsid();
+        if (detach) {
+            pid_t grandchild = ::fork();
+            if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+        }
+        ExecInChild(plan);
+    }
+    return Status::Ok();
+}
+
 }  // namespace
 
 Status SpawnDetached(const std::vector<std::string>& argv) {
     ExecPlan plan;
     Status s = PrepareExec(argv, &plan);
     if (!s.ok()) return s;
-    pid_t child = ::fork();
-    if (child < 0) {
-        int err = errno;
-        CloseAll(plan);
-        return Status::FromErrno("fork", err);
-    }
-    if (child == 0) {
-        ::setsid();
-        pid_t grandchild = ::fork();
-        if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
-        ExecInChild(plan);
-    }
+    pid_t child = 0;
+    s = ForkInOwnSession(plan, /*detach=*/true, &child);
+    if (!s.ok()) return s;
     // The parent's copy of the write end is closed before the read, so the
     // read ends once the grandchild has executed (or failed to).
     s = ExecOutcome(plan, argv[0]);
@@ -110,16 +123,9 @@ Status StartChild(const std::vector<std::string>& argv, int* pid) {
     ExecPlan plan;
     Status s = PrepareExec(argv, &plan);
     if (!s.ok()) return s;
-    pid_t child = ::fork();
-    if (child < 0) {
-        int err = errno;
-        CloseAll(plan);
-        return Status::FromErrno("fork", err);
-    }
-    if (child == 0) {
-        ::setsid();
-        ExecInChild(plan);
-    }
+    pid_t child = 0;
+    s = ForkInOwnSession(plan, /*detach=*/false, &child);
+    if (!s.ok()) return s;
     s = ExecOutcome(plan, argv[0]);
     if (!s.ok()) {
         int status = 0;
