@@ -2,8 +2,11 @@
 # Kills corvex-cli (and, in a second walk, fails the call with EIO) at every
 # system call that changes the vault's folder during rm-file, rm-group, an
 # add into a full file list, passwd, compact and two entry saves (one that
-# appends, one that shifts the entries after it), using the preloaded fault
-# injector. After each fault: `check` calls it a vault, the next open shows
+# appends, one that shifts the entries after it), and at every call that
+# changes the destination folder of an export, using the preloaded fault
+# injector. An export, after each fault, leaves the vault as it was and
+# every exported name holding the stored bytes or absent (never a cut
+# file), and reports done only when every file is there. After each fault: `check` calls it a vault, the next open shows
 # the state before the operation or after it (a removal complete, never
 # half), no journal or set-aside copy is left once it has opened, stored
 # files export byte for byte, a source given with --delete-sources is only
@@ -74,17 +77,22 @@ op() {
         add-entry) "$cli" add-entry "$v" --title "walked in" --user walker --password-stdin ;;
         edit-entry) "$cli" edit-entry "$v" 1 --title "an edited title, longer than before" \
             --password-stdin ;;
+        export) "$cli" export "$v" --to "$d/dest" f1.bin f2.bin f3.bin --password-stdin ;;
     esac <"$root/expect/$name.input" >/dev/null 2>&1
 }
 
 # prepare NAME DIR: a fresh copy of the operation's vault in DIR/vault.
 prepare() {
     local name=$1 d=$2
-    rm -rf "$d" && mkdir -p "$d/vault" "$d/src"
+    rm -rf "$d" && mkdir -p "$d/vault" "$d/src" "$d/dest"
     cp "$root/expect/$name.kdx" "$d/vault/v.kdx"
     [[ $name == full-list-add ]] && cp -p "$root/extra.bin" "$d/src/extra.bin"
     return 0
 }
+
+# fault_folder NAME DIR: the folder whose changes the walk of NAME faults:
+# the export's destination, else the vault's folder.
+fault_folder() { if [[ $1 == export ]]; then echo "$2/dest"; else echo "$2/vault"; fi; }
 
 # point NAME ACTION K POINTS: one fault and every check after it.
 point() {
@@ -93,7 +101,7 @@ point() {
     local at="$name, $action at call $k of $points" oldpw=secret123 newpw="" rc pass now size
     [[ $name == passwd ]] && newpw=newpass456
     prepare "$name" "$d"
-    CORVEX_FAULT_PATH=$d/vault CORVEX_FAULT_AT=$k CORVEX_FAULT_ACTION=$action \
+    CORVEX_FAULT_PATH=$(fault_folder "$name" "$d") CORVEX_FAULT_AT=$k CORVEX_FAULT_ACTION=$action \
         LD_PRELOAD=$inject op "$name" "$d"
     rc=$?
     [[ $action == kill && $rc != 137 ]] && fail "$at: not killed (exit $rc)"
@@ -106,7 +114,17 @@ point() {
     local before after
     before=$(cat "$root/expect/$name.before")
     after=$(cat "$root/expect/$name.after")
-    if [[ $name == passwd || $name == compact ]]; then
+    if [[ $name == export ]]; then
+        [[ $now == "$before" ]] || fail "$at: the vault's contents changed"
+        local n
+        for n in f1.bin f2.bin f3.bin; do
+            if [[ -e $d/dest/$n ]]; then
+                cmp -s "$root/src/$n" "$d/dest/$n" || fail "$at: $n exported with other bytes"
+            elif [[ $action == eio && $rc == 0 ]]; then
+                fail "$at: reported done, but $n is missing"
+            fi
+        done
+    elif [[ $name == passwd || $name == compact ]]; then
         # A rewrite keeps what the vault holds.
         [[ $now == "$before" ]] || fail "$at: the vault's contents changed"
         [[ $name == passwd && $action == eio && $rc == 0 && $pass != "$newpw" ]] &&
@@ -156,7 +174,7 @@ declare -A points_of
 walk() {
     local name=$1 d=$root/runs/$1.count
     prepare "$name" "$d"
-    CORVEX_FAULT_PATH=$d/vault CORVEX_FAULT_REPORT=$d/report LD_PRELOAD=$inject op "$name" "$d"
+    CORVEX_FAULT_PATH=$(fault_folder "$name" "$d") CORVEX_FAULT_REPORT=$d/report LD_PRELOAD=$inject op "$name" "$d"
     local points
     points=$(sed -n 's/^calls //p' "$d/report")
     rm -rf "$d"
@@ -227,11 +245,12 @@ expect_of compact gap.kdx "$(pw secret123)"
 expect_of full-list-add full.kdx "$(pw secret123)"
 expect_of add-entry base.kdx "$(pw secret123)"
 expect_of edit-entry base.kdx "$(pw secret123)"
+expect_of export base.kdx "$(pw secret123)"
 read -r old new <expect/compact.lengths
 [[ $new -lt $old ]] || fail "compact gave nothing back ($old -> $new bytes)"
 
 points_of=()
-ops=(rm-file rm-file-top rm-group passwd compact full-list-add add-entry edit-entry)
+ops=(rm-file rm-file-top rm-group passwd compact full-list-add add-entry edit-entry export)
 for name in "${ops[@]}"; do walk "$name"; done
 
 # Kills at random moments of rm-file in the full list, bounded.
