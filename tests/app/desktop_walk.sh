@@ -70,6 +70,10 @@ click() { xdotool mousemove $((wx + $1)) $((wy + $2)) click "${3:-1}"; sleep 0.5
 # message box while one is open.
 shown() { xdotool search --onlyvisible --class Corvex 2>/dev/null | wc -l; }
 wait_shown() { wait_for "$2" bash -c "(( \$(xdotool search --onlyvisible --class Corvex | wc -l) == $1 ))"; }
+# The question box (titled "Corvex", where the main window names its vault),
+# waited for before the key that answers it: on a loaded machine it may take
+# longer than any fixed pause.
+wait_question() { wait_for "$1" xdotool search --onlyvisible --name '^Corvex$'; }
 row1=175 row2=207
 click 70 144
 click 90 190
@@ -80,7 +84,7 @@ click 500 $row1
 click 500 $row2 3
 wait_shown 2 "no menu after a right-click on a row"
 xdotool key Down Down Down Return
-sleep 1
+wait_question "no question after the menu's 删除文件"
 xdotool key Return
 sleep 1
 viewable || fail "the window went away"
@@ -98,7 +102,7 @@ echo "the menu takes the keys and Escape closes it: ok"
 click 500 $row2 3
 wait_shown 2 "no menu after a right-click on a row"
 click 1049 519
-sleep 1
+wait_question "the click outside the menu did not reach the button"
 xdotool key Return
 sleep 1
 wait_shown 1 "the click outside the menu did not reach the button"
