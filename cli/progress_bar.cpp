@@ -10,7 +10,10 @@
 namespace cli {
 
 ProgressBar::ProgressBar(const vault::JobProgress& progress, std::string verb, bool draw)
-    : progress_(progress), verb_(std::move(verb)), draw_(draw) {}
+    : progress_(progress),
+      verb_(std::move(verb)),
+      draw_(draw),
+      stdout_is_terminal_(platform::StdoutIsTerminal()) {}
 
 void ProgressBar::Show(vault::JobKind) {}
 
@@ -57,9 +60,11 @@ void ProgressBar::Post(vault::JobEvent event, int64_t lparam) {
     if (event == vault::JOB_END) end_result_ = lparam;
     if (event == vault::JOB_STEP) {
         Announce();
+        FlushAnnounced(false);
         Draw(false);
     } else if (event == vault::JOB_END) {
         Announce();
+        FlushAnnounced(true);
         if (drawn_) {
             Draw(true);
             std::cerr << "\n" << std::flush;
@@ -74,7 +79,18 @@ void ProgressBar::Announce() {
     ClearLine();
     for (; announced_ < done; ++announced_)
         std::cout << verb_ << " " << progress_.FinishedItem(announced_) << "\n";
+    unflushed_ = true;
+}
+
+void ProgressBar::FlushAnnounced(bool force) {
+    if (!unflushed_) return;
+    // A flush is a write call; thousands of small files a second would pay
+    // one each. A reader still sees each line within a block's time.
+    const uint64_t now = platform::TickMs();
+    if (!force && !stdout_is_terminal_ && now - last_flush_ < kFlushMs) return;
     std::cout << std::flush;
+    last_flush_ = now;
+    unflushed_ = false;
 }
 
 void ProgressBar::Draw(bool force) {

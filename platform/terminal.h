@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// Whether standard input / standard error is a terminal.
+// Whether standard input / output / error is a terminal.
 bool StdinIsTerminal();
+bool StdoutIsTerminal();
 bool StderrIsTerminal();
 
 // Reads one line from the terminal with echo off, after writing `prompt` to
