@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -92,6 +93,36 @@ public:
     virtual Status LockShared() { return LockExclusive(); }
     // Sets last access and last modification times.
     virtual Status SetTimes(const struct timespec& access, const struct timespec& modify) = 0;
+    // Gives a file made by Folder::CreateUnnamed the name `path` (a new
+    // entry, never replacing one: EEXIST in error_number() when the name is
+    // taken, whatever it names, a dangling link too). Where the system
+    // cannot (no /proc: ENOENT; a file system without such links: EPERM,
+    // EOPNOTSUPP) the error says so and nothing changes.
+    virtual Status LinkAs(const std::string& path) {
+        return Status::FromErrno("link " + path, EOPNOTSUPP);
+    }
+};
+
+// A folder held open, for making files in it that appear only once they are
+// complete, and for making everything written on its file system durable
+// with one call. Not safe for concurrent use from two threads.
+class Folder {
+public:
+    virtual ~Folder() = default;
+    // Creates a regular file without a name in the folder (O_TMPFILE), bits
+    // 0600 (less the umask), open for reading and writing; LinkAs names it.
+    // Closed unnamed, it is gone without a trace, so a copy cut short by a
+    // kill or a crash never shows. `path` is the name it is meant to get,
+    // for messages only. A file system or kernel without unnamed files
+    // answers EOPNOTSUPP, EISDIR or EINVAL in error_number().
+    virtual Status CreateUnnamed(const std::string& path, std::unique_ptr<File>* file) = 0;
+    // syncfs(2): every file written on the folder's file system, and every
+    // folder entry made there, reaches the disk. Fails with the write-back
+    // errors the file system met since the folder was opened (Linux 5.8 and
+    // later), so open the folder before writing. A folder that could be
+    // held only by its path (searchable, not readable) is synced with
+    // sync(2), which cannot report errors.
+    virtual Status SyncFileSystem() = 0;
 };
 
 // Every file-system call Corvex makes goes through this interface, so a test
@@ -136,6 +167,13 @@ public:
     virtual Status FreeSpace(const std::string& path, int64_t* bytes) = 0;
     // Whether the current user may write in `dir`.
     virtual bool IsWritableDirectory(const std::string& dir) = 0;
+    // Holds the folder `dir` open (see Folder). A file system without
+    // folders to hold answers EOPNOTSUPP in error_number(); callers then
+    // work by path (and sync file by file).
+    virtual Status OpenFolder(const std::string& dir, std::unique_ptr<Folder>* folder) {
+        (void)folder;
+        return Status::FromErrno("open folder " + dir, EOPNOTSUPP);
+    }
 };
 
 // Forwards every call to another FileSystem; a test derives from it and
@@ -172,9 +210,26 @@ public:
     bool IsWritableDirectory(const std::string& dir) override {
         return target_->IsWritableDirectory(dir);
     }
+    Status OpenFolder(const std::string& dir, std::unique_ptr<Folder>* folder) override {
+        return target_->OpenFolder(dir, folder);
+    }
 
 private:
     FileSystem* target_;
+};
+
+// Forwards every call to another Folder; fault-injecting tests wrap the
+// folders their FileSystemWrapper opens.
+class FolderWrapper : public Folder {
+public:
+    explicit FolderWrapper(std::unique_ptr<Folder> target) : target_(std::move(target)) {}
+    Status CreateUnnamed(const std::string& path, std::unique_ptr<File>* file) override {
+        return target_->CreateUnnamed(path, file);
+    }
+    Status SyncFileSystem() override { return target_->SyncFileSystem(); }
+
+private:
+    std::unique_ptr<Folder> target_;
 };
 
 // Forwards every call to another File; fault-injecting tests wrap the files
@@ -209,6 +264,7 @@ public:
     Status SetTimes(const struct timespec& a, const struct timespec& m) override {
         return target_->SetTimes(a, m);
     }
+    Status LinkAs(const std::string& path) override { return target_->LinkAs(path); }
 
 protected:
     File* target() const { return target_.get(); }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -161,6 +162,17 @@ public:
         return Status::Ok();
     }
 
+    Status LinkAs(const std::string& path) override {
+        // Through the descriptor's name in /proc: linking the descriptor
+        // itself (AT_EMPTY_PATH) needs a privilege on older kernels.
+        char self[40];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return Status::FromErrno("link " + path, errno);
+        path_ = path;
+        return Status::Ok();
+    }
+
 private:
     Status Lock(int kind) {
         while (::flock(fd_, kind | LOCK_NB) != 0) {
@@ -180,6 +192,37 @@ Status NotRegular(const std::string& path, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return Status::InvalidArgument(path + " is a folder");
     return Status::InvalidArgument(path + " is not a regular file");
 }
+
+class PosixFolder final : public Folder {
+public:
+    PosixFolder(int fd, bool by_path, std::string path)
+        : fd_(fd), by_path_(by_path), path_(std::move(path)) {}
+    ~PosixFolder() override { ::close(fd_); }
+
+    Status CreateUnnamed(const std::string& path, std::unique_ptr<File>* file) override {
+        int fd;
+        do {
+            fd = ::openat(fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return Status::FromErrno("create a file in " + path_, errno);
+        *file = std::make_unique<PosixFile>(fd, path);
+        return Status::Ok();
+    }
+
+    Status SyncFileSystem() override {
+        if (by_path_) {
+            ::sync();
+            return Status::Ok();
+        }
+        if (::syncfs(fd_) != 0) return Status::FromErrno("sync the file system of " + path_, errno);
+        return Status::Ok();
+    }
+
+private:
+    int fd_;
+    bool by_path_;  // O_PATH: good for *at calls, not for syncfs
+    std::string path_;
+};
 
 class PosixFileSystem final : public FileSystem {
 public:
@@ -317,6 +360,18 @@ public:
         struct stat st;
         return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
                ::access(dir.c_str(), W_OK) == 0;
+    }
+
+    Status OpenFolder(const std::string& dir, std::unique_ptr<Folder>* folder) override {
+        bool by_path = false;
+        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) {
+            by_path = true;
+            fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd < 0) return Status::FromErrno("open folder " + dir, errno);
+        *folder = std::make_unique<PosixFolder>(fd, by_path, dir);
+        return Status::Ok();
     }
 };
 

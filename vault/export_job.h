@@ -18,17 +18,22 @@ platform::Status CheckExportName(const std::string& name);
 
 // Writes the plain contents of `entry` to `destPath` (0600), block by block
 // with block steps on `progress`, sets its access and modification times to
-// the entry's `modified` time and takes the file step. Job thread.
+// the entry's `modified` time and takes the file step. Job thread. Checks
+// first that the vault's path still names the file held open. Not synced:
+// RunExportJob makes a job's copies durable together.
 //
-// The copy is written beside the destination under a hidden name and renamed
-// over a file of the destination's name only once it is complete. On a read
-// error inside the vault, a write error or a cancel the partial copy is
-// deleted, an existing file of that name stays as it was, the file is not
-// counted and the reason is returned (Cancelled for a cancel).
+// The copy is made without a name in the destination folder and given its
+// name only once it is complete, so nothing of a copy cut short by a kill
+// is left; where the folder's file system cannot do that, it is written
+// beside the destination under a hidden name and renamed. A file of the
+// destination's name is replaced only by a complete copy. On a read error
+// inside the vault, a write error or a cancel the partial copy is deleted,
+// an existing file of that name stays as it was, the file is not counted
+// and the reason is returned (Cancelled for a cancel).
 //
 // With `keepExisting` nothing is ever replaced: the complete copy takes the
 // first free name of destPath, "name (1).ext", "name (2).ext", …, claimed
-// by creating it exclusively, so a file that appears meanwhile is kept too.
+// exclusively, so a file that appears meanwhile is kept too.
 platform::Status ExportFile(Vault& vault, const std::string& destPath, const FileEntry& entry,
                             JobProgress& progress, bool keepExisting = false);
 
@@ -42,6 +47,13 @@ std::string NumberedName(const std::string& name, int n);
 // First, partial copies a killed export left in that folder are deleted:
 // hidden ".….part" files of this user with the bits 0600 that no export is
 // writing (an export keeps its partial copy locked).
+// Which file the vault's path names is checked before the first file, then
+// at most every 50 ms and at the end; a replaced vault stops the job with
+// that failure. Before JOB_END the copies written and their folder entries
+// are made durable with one sync of the destination's file system (not
+// for a preview); when that sync fails, the failure says how many files
+// may not be on the disk and filesDone goes back to 0: no file is known to
+// be exported.
 // Clears the vault's job mark before JOB_END.
 void RunExportJob(Vault& vault, JobProgress& progress);
 

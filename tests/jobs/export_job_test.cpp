@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <tuple>
 
 #include "job_fixture.h"
+#include "platform/directory.h"
 
 namespace jobs_test {
 namespace {
@@ -18,6 +22,81 @@ using vault::JOB_END;
 using vault::JOB_STEP;
 using vault::JOB_TOTALS;
 using vault::kFileRootId;
+
+// The real file system, seen through folders that can be made to lack what
+// the fast way needs: unnamed files (a file system without O_TMPFILE), or
+// a way to name them (no /proc). Its folders count their syncs and can fail them.
+class WaysFileSystem : public platform::FileSystemWrapper {
+  public:
+    enum class Way { kUnnamed, kNoUnnamedFiles, kNoProc };
+    WaysFileSystem() : FileSystemWrapper(platform::FileSystem::Default()) {}
+
+    Way way = Way::kUnnamed;
+    bool fail_sync = false;
+    std::atomic<int> syncs{0};
+
+    platform::Status OpenFolder(const std::string& dir,
+                                std::unique_ptr<platform::Folder>* folder) override;
+};
+
+class NoLinkFile : public platform::FileWrapper {
+  public:
+    using FileWrapper::FileWrapper;
+    platform::Status LinkAs(const std::string& path) override {
+        return platform::Status::FromErrno("link " + path, ENOENT);
+    }
+};
+
+class WaysFolder : public platform::FolderWrapper {
+  public:
+    WaysFolder(std::unique_ptr<platform::Folder> f, WaysFileSystem* fs)
+        : FolderWrapper(std::move(f)), fs_(fs) {}
+    platform::Status CreateUnnamed(const std::string& path,
+                                   std::unique_ptr<platform::File>* file) override {
+        if (fs_->way == WaysFileSystem::Way::kNoUnnamedFiles)
+            return platform::Status::FromErrno("create a file for " + path, EOPNOTSUPP);
+        platform::Status s = FolderWrapper::CreateUnnamed(path, file);
+        if (s.ok() && fs_->way == WaysFileSystem::Way::kNoProc)
+            *file = std::make_unique<NoLinkFile>(std::move(*file));
+        return s;
+    }
+    platform::Status SyncFileSystem() override {
+        ++fs_->syncs;
+        if (fs_->fail_sync) return platform::Status::FromErrno("sync", EIO);
+        return FolderWrapper::SyncFileSystem();
+    }
+
+  private:
+    WaysFileSystem* fs_;
+};
+
+platform::Status WaysFileSystem::OpenFolder(const std::string& dir,
+                                            std::unique_ptr<platform::Folder>* folder) {
+    std::unique_ptr<platform::Folder> real;
+    platform::Status s = FileSystemWrapper::OpenFolder(dir, &real);
+    if (s.ok()) *folder = std::make_unique<WaysFolder>(std::move(real), this);
+    return s;
+}
+
+// Sets TZ for the life of the object, then puts back what was there.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const char* zone) {
+        const char* tz = std::getenv("TZ");
+        had_ = tz != nullptr;
+        if (had_) old_ = tz;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (had_) setenv("TZ", old_.c_str(), 1); else unsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    bool had_ = false;
+    std::string old_;
+};
 
 class ExportJobTest : public ::testing::Test {
   protected:
@@ -42,12 +121,39 @@ class ExportJobTest : public ::testing::Test {
 
     TempDir dir;
     std::string out = dir / "out";
-    vault::Vault v;
+    WaysFileSystem fs;
+    vault::Vault v{&fs};
     vault::JobProgress p;
     RecordingSink sink;
 };
 
-TEST_F(ExportJobTest, ExportsContentsTimesAndEvents) {
+// The tests of where copies go, run the fast way (unnamed files) and both
+// ways of falling back to a hidden partial copy.
+class ExportWaysTest : public ExportJobTest,
+                       public ::testing::WithParamInterface<WaysFileSystem::Way> {
+  protected:
+    void SetUp() override {
+        ExportJobTest::SetUp();
+        fs.way = GetParam();
+    }
+};
+
+std::string WayName(const ::testing::TestParamInfo<WaysFileSystem::Way>& info) {
+    switch (info.param) {
+        case WaysFileSystem::Way::kUnnamed: return "Unnamed";
+        case WaysFileSystem::Way::kNoUnnamedFiles: return "NoUnnamedFiles";
+        case WaysFileSystem::Way::kNoProc: return "NoProc";
+    }
+    return "?";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ExportWaysTest,
+                         ::testing::Values(WaysFileSystem::Way::kUnnamed,
+                                           WaysFileSystem::Way::kNoUnnamedFiles,
+                                           WaysFileSystem::Way::kNoProc),
+                         WayName);
+
+TEST_P(ExportWaysTest, ExportsContentsTimesAndEvents) {
     auto entries = Store({0, 20000});
     // An existing file of the same name is replaced.
     WriteFile(out + "/f1", "old contents that are longer than nothing");
@@ -65,6 +171,13 @@ TEST_F(ExportJobTest, ExportsContentsTimesAndEvents) {
     ASSERT_TRUE(platform::FileSystem::Default()->Stat(out + "/f1", &info).ok());
     EXPECT_EQ(platform::TimeStamp(info.modify_time.tv_sec),
               vault::TimeStampText(entries[1].modified));
+    EXPECT_EQ(info.mode, 0600u);
+    // Nothing but the copies: no hidden partial copy stays behind.
+    std::vector<std::string> names;
+    ASSERT_TRUE(platform::FileSystem::Default()->ListDirectory(out, &names).ok());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"f0", "f1"}));
+    EXPECT_EQ(fs.syncs.load(), 1);
 }
 
 // Every stamp the format can hold is applied, those before 1970 included
@@ -72,18 +185,7 @@ TEST_F(ExportJobTest, ExportsContentsTimesAndEvents) {
 // file systems such as ext4 go back to 1901).
 TEST_F(ExportJobTest, StampsBefore1970AreApplied) {
     // Stamps are local time; in UTC the first one is the second -1.
-    const char* tz = std::getenv("TZ");
-    const std::string old_tz = tz ? tz : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
-    struct RestoreTz {
-        bool had;
-        std::string value;
-        ~RestoreTz() {
-            if (had) setenv("TZ", value.c_str(), 1); else unsetenv("TZ");
-            tzset();
-        }
-    } restore{tz != nullptr, old_tz};
+    ScopedTimeZone utc("UTC");
     auto entries = Store({10, 10, 10});
     const char* stamps[] = {"1969-12-31 23:59:59", "1950-06-15 12:00:00", "1970-01-01 00:00:00"};
     for (size_t i = 0; i < entries.size(); ++i) entries[i].modified = vault::MakeTimeStamp(stamps[i]);
@@ -94,6 +196,39 @@ TEST_F(ExportJobTest, StampsBefore1970AreApplied) {
         platform::FileInfo info;
         ASSERT_TRUE(platform::FileSystem::Default()->Stat(out + "/f" + std::to_string(i), &info).ok());
         EXPECT_EQ(platform::TimeStamp(info.modify_time.tv_sec), stamps[i]);
+    }
+}
+
+// Stamps in a zone with clock changes get the moment the general local-time
+// conversion gives: either side of a change, in the hour that happens
+// twice (one of its two moments, shown again as written) and in the hour
+// a change skips.
+TEST_F(ExportJobTest, StampsFollowTheZoneAcrossClockChanges) {
+    ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    struct Case {
+        const char* stamp;
+        bool twice;  // an hour that happens twice
+    } cases[] = {{"2021-01-15 08:00:00", false}, {"2021-07-15 08:00:00", false},
+                 {"2021-03-28 01:59:59", false}, {"2021-03-28 03:00:00", false},
+                 {"2021-03-28 02:30:00", false}, {"2021-10-31 02:30:00", true},
+                 {"1960-07-01 12:00:00", false}, {"2099-12-31 23:59:59", false}};
+    std::vector<size_t> sizes(std::size(cases), 10);
+    auto entries = Store(sizes);
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i].modified = vault::MakeTimeStamp(cases[i].stamp);
+    RunExport(v, p, &sink, out, entries);
+    ASSERT_EQ(p.filesDone.load(), static_cast<int>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(cases[i].stamp);
+        platform::FileInfo info;
+        ASSERT_TRUE(platform::FileSystem::Default()->Stat(out + "/f" + std::to_string(i), &info).ok());
+        if (cases[i].twice) {
+            EXPECT_EQ(platform::TimeStamp(info.modify_time.tv_sec), cases[i].stamp);
+        } else {
+            time_t want;
+            ASSERT_TRUE(platform::ParseTimeStamp(cases[i].stamp, &want));
+            EXPECT_EQ(info.modify_time.tv_sec, want);
+        }
     }
 }
 
@@ -113,7 +248,7 @@ TEST_F(ExportJobTest, CancelDuringSecondOfFive) {
 
 // The copy in progress never writes through or over what the folder already
 // holds: a file or a link with the name of a partial copy is left alone.
-TEST_F(ExportJobTest, PartialCopyLeavesExistingFilesAndLinksAlone) {
+TEST_P(ExportWaysTest, PartialCopyLeavesExistingFilesAndLinksAlone) {
     auto entries = Store({100, 20000});
     WriteFile(out + "/.f1.part", "mine");
     WriteFile(dir / "outside", "outside");
@@ -136,7 +271,7 @@ TEST_F(ExportJobTest, PartialCopyLeavesExistingFilesAndLinksAlone) {
 
 // An entry marked to keep never replaces anything: it takes the first free
 // numbered name, past a dangling link too; an unmarked one replaces.
-TEST_F(ExportJobTest, KeptEntriesTakeAFreeNumberedNameAndReplaceNothing) {
+TEST_P(ExportWaysTest, KeptEntriesTakeAFreeNumberedNameAndReplaceNothing) {
     auto entries = Store({100, 300});
     WriteFile(out + "/f0", "old f0");
     WriteFile(out + "/f0 (1)", "old f0 (1)");
@@ -191,7 +326,7 @@ TEST_F(ExportJobTest, ShortContentDeletesPartialOutputAndGoesOn) {
 
 // A stored file with the open vault's name, exported into the vault's folder,
 // fails instead of replacing the vault.
-TEST_F(ExportJobTest, TheOpenVaultIsNeverReplaced) {
+TEST_P(ExportWaysTest, TheOpenVaultIsNeverReplaced) {
     auto entries = Store({100});
     FileEntry same = entries[0];
     ASSERT_TRUE(vault::EncodeText("v.kdx", "name", &same.name).ok());
@@ -216,6 +351,72 @@ TEST_F(ExportJobTest, ImpossibleSizesFailThatEntryOnly) {
     EXPECT_EQ(p.filesDone.load(), 1);
     ASSERT_EQ(p.failures().size(), 1u);
     EXPECT_TRUE(p.failures()[0].status.IsCorruption()) << p.failures()[0].status.ToString();
+}
+
+// Done is said only after one sync of the destination's file system,
+// whatever the number of files; a failed sync fails the job, saying the
+// files may not be on the disk, and counts none as exported (their
+// bytes stay, they are the stored ones). A preview is not synced.
+TEST_F(ExportJobTest, OneSyncBeforeTheEndAndAFailedSyncFailsTheJob) {
+    auto entries = Store({100, 5000, 0});
+    int syncs_at_end = -1;
+    sink.on_event = [&](vault::JobEvent e) {
+        if (e == JOB_END) syncs_at_end = fs.syncs.load();
+    };
+    RunExport(v, p, &sink, out, entries);
+    EXPECT_EQ(syncs_at_end, 1);
+    EXPECT_EQ(p.filesDone.load(), 3);
+    EXPECT_TRUE(p.failures().empty());
+
+    fs.fail_sync = true;
+    fs.syncs = 0;
+    ASSERT_TRUE(platform::RemoveTree(out).ok());
+    ASSERT_TRUE(platform::FileSystem::Default()->MakeDirectory(out, 0700).ok());
+    RunExport(v, p, &sink, out, entries);
+    EXPECT_EQ(fs.syncs.load(), 1);
+    EXPECT_EQ(sink.codes().back(), JOB_END);
+    EXPECT_EQ(p.filesDone.load(), 0);
+    ASSERT_EQ(p.failures().size(), 1u);
+    EXPECT_EQ(p.failures()[0].item, out);
+    EXPECT_EQ(p.failures()[0].status.error_number(), EIO);
+    EXPECT_NE(p.failures()[0].status.message().find("3 exported file(s) may not be on the disk"),
+              std::string::npos)
+        << p.failures()[0].status.message();
+    EXPECT_SAME_BYTES(ReadFile(out + "/f1"), Pattern(5000, 2));
+
+    // Nothing written (a cancel before the first file): nothing to sync.
+    fs.syncs = 0;
+    sink.on_event = [&](vault::JobEvent e) {
+        if (e == vault::JOB_TOTALS) p.RequestCancel();
+    };
+    RunExport(v, p, &sink, out, entries);
+    EXPECT_EQ(fs.syncs.load(), 0);
+
+    sink.on_event = nullptr;
+    vault::JobThread slot;
+    ASSERT_TRUE(vault::StartPreviewJob(v, p, &sink, slot, entries[1]).ok());
+    slot.Join();
+    EXPECT_EQ(fs.syncs.load(), 0);
+    EXPECT_TRUE(p.failures().empty());
+    vault::RemovePreview(platform::FileSystem::Default(), p);
+}
+
+// The vault's path is not looked at before every file; a vault replaced
+// while the files are written still ends the job as failed, saying so.
+TEST_F(ExportJobTest, AVaultReplacedDuringTheExportFailsIt) {
+    auto entries = Store({100, 100, 100});
+    const std::string path = dir / "v.kdx";
+    WriteFile(dir / "other.kdx", ReadFile(path));
+    sink.on_event = [&](vault::JobEvent e) {
+        if (e == JOB_STEP && p.filesDone.load() == 1 &&
+            platform::FileSystem::Default()->Exists(dir / "other.kdx")) {
+            ASSERT_EQ(::rename((dir / "other.kdx").c_str(), path.c_str()), 0);
+        }
+    };
+    RunExport(v, p, &sink, out, entries);
+    ASSERT_FALSE(p.failures().empty());
+    EXPECT_NE(p.failures().back().status.message().find("replaced"), std::string::npos)
+        << p.failures().back().status.message();
 }
 
 TEST_F(ExportJobTest, PreviewWritesIntoAPrivateFolder) {

@@ -3,10 +3,13 @@
 # system call that changes the vault's folder during rm-file, rm-group, an
 # add into a full file list, passwd, compact and two entry saves (one that
 # appends, one that shifts the entries after it), and at every call that
-# changes the destination folder of an export, using the preloaded fault
-# injector. An export, after each fault, leaves the vault as it was and
+# changes the destination folder of an export (its writes, the links that
+# name its copies, the one syncfs of its file system), using the preloaded
+# fault injector. An export, after each fault, leaves the vault as it was,
 # every exported name holding the stored bytes or absent (never a cut
-# file), and reports done only when every file is there. After each fault: `check` calls it a vault, the next open shows
+# file) and nothing else in the folder but hidden partial copies, and
+# reports done only when every file is there: a failed call, the sync
+# included, never ends in done. After each fault: `check` calls it a vault, the next open shows
 # the state before the operation or after it (a removal complete, never
 # half), no journal or set-aside copy is left once it has opened, stored
 # files export byte for byte, a source given with --delete-sources is only
@@ -98,7 +101,9 @@ fault_folder() { if [[ $1 == export ]]; then echo "$2/dest"; else echo "$2/vault
 point() {
     local name=$1 action=$2 k=$3 points=$4
     local d=$root/runs/$name.$action.$k v=$root/runs/$name.$action.$k/vault/v.kdx
-    local at="$name, $action at call $k of $points" oldpw=secret123 newpw="" rc pass now size
+    local kind
+    kind=$(awk -v k="$k" '$1 == k { print $2; exit }' "$root/expect/$name.calls")
+    local at="$name, $action at call $k ($kind) of $points" oldpw=secret123 newpw="" rc pass now size
     [[ $name == passwd ]] && newpw=newpass456
     prepare "$name" "$d"
     CORVEX_FAULT_PATH=$(fault_folder "$name" "$d") CORVEX_FAULT_AT=$k CORVEX_FAULT_ACTION=$action \
@@ -124,6 +129,10 @@ point() {
                 fail "$at: reported done, but $n is missing"
             fi
         done
+        [[ $action == eio && $rc == 0 ]] && fail "$at: reported done, though the call failed"
+        local left
+        left=$(ls -A "$d/dest" | grep -vxE 'f[123]\.bin|\..*\.part')
+        [[ -n $left ]] && fail "$at: left $left in the folder"
     elif [[ $name == passwd || $name == compact ]]; then
         # A rewrite keeps what the vault holds.
         [[ $now == "$before" ]] || fail "$at: the vault's contents changed"
@@ -177,6 +186,7 @@ walk() {
     CORVEX_FAULT_PATH=$(fault_folder "$name" "$d") CORVEX_FAULT_REPORT=$d/report LD_PRELOAD=$inject op "$name" "$d"
     local points
     points=$(sed -n 's/^calls //p' "$d/report")
+    grep -v '^calls ' "$d/report" >"$root/expect/$name.calls"
     rm -rf "$d"
     [[ ${points:-0} -gt 0 ]] || { fail "$name: no calls counted"; return; }
     points_of[$name]=$points

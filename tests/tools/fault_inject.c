@@ -6,15 +6,22 @@
  *
  * Environment:
  *   CORVEX_FAULT_CALLS   which calls count, comma-separated (default: all):
- *                        write, pwrite, fsync, fdatasync, rename, ftruncate,
- *                        unlink, fallocate. "write" covers write and writev,
- *                        "pwrite" pwrite/pwrite64/pwritev, "rename" rename,
- *                        renameat and renameat2, "unlink" unlink and
- *                        unlinkat, "fallocate" fallocate and posix_fallocate.
+ *                        write, pwrite, fsync, fdatasync, syncfs, rename,
+ *                        link, ftruncate, unlink, fallocate. "write" covers
+ *                        write and writev, "pwrite" pwrite/pwrite64/pwritev,
+ *                        "rename" rename, renameat and renameat2, "link"
+ *                        link and linkat (the name an unnamed O_TMPFILE file
+ *                        gets), "unlink" unlink and unlinkat, "fallocate"
+ *                        fallocate and posix_fallocate. "syncfs" is the sync
+ *                        of a whole file system through a descriptor of
+ *                        any file or folder on it.
  *   CORVEX_FAULT_PATH    only calls on paths that start with this text count
- *                        (a descriptor's path is read from /proc/self/fd; a
- *                        rename counts when either name matches). Unset:
- *                        calls on regular files and every rename and unlink.
+ *                        (a descriptor's path is read from /proc/self/fd,
+ *                        an unnamed file's is its folder's followed by
+ *                        "/#N (deleted)"; a rename or link counts when
+ *                        either name matches, and is reported by the new
+ *                        one). Unset: calls on regular files, every
+ *                        syncfs, and every rename, link and unlink.
  *   CORVEX_FAULT_AT      the 1-based number of the counted call that gets the
  *                        fault. Unset or 0: count only.
  *   CORVEX_FAULT_ACTION  kill   (default) SIGKILL before the call is made;
@@ -139,6 +146,17 @@ static int check_path(const char* kind, const char* a, const char* b) {
     return hit(kind, a);
 }
 
+/* A call on a descriptor of any kind (syncfs takes a folder's too). */
+static int check_any_fd(const char* kind, int fd) {
+    if (!kind_counts(kind)) return 0;
+    char path[PATH_MAX], link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    path[n > 0 ? n : 0] = '\0';
+    if (!path_counts(path)) return 0;
+    return hit(kind, path);
+}
+
 #define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
 ssize_t write(int fd, const void* buf, size_t n) {
@@ -201,6 +219,18 @@ int renameat(int fromdir, const char* from, int todir, const char* to) {
 int renameat2(int fromdir, const char* from, int todir, const char* to, unsigned flags) {
     if (check_path("rename", from, to)) return -1;
     return REAL(renameat2)(fromdir, from, todir, to, flags);
+}
+int syncfs(int fd) {
+    if (check_any_fd("syncfs", fd)) return -1;
+    return REAL(syncfs)(fd);
+}
+int link(const char* from, const char* to) {
+    if (check_path("link", to, from)) return -1;
+    return REAL(link)(from, to);
+}
+int linkat(int fromdir, const char* from, int todir, const char* to, int flags) {
+    if (check_path("link", to, from)) return -1;
+    return REAL(linkat)(fromdir, from, todir, to, flags);
 }
 int unlink(const char* path) {
     if (check_path("unlink", path, NULL)) return -1;
