@@ -134,8 +134,14 @@ void CProcessWnd::ReportEnd(LPARAM result) {
         for (const vault::JobFailure& f : p.failures()) {
             if (f.status.code() == platform::Status::Code::kCancelled) continue;
             text += "\r\n" + f.item;
-            text += exporting ? "：" + WriteFailureCause(f.status, exportFolder, f.item)
-                              : ": " + vault::WindowText(f.status);
+            // The export's own folder fails only at the end, when the
+            // finished copies could not be synced.
+            if (exporting && !exportFolder.empty() && f.item == exportFolder)
+                text += "：" + FormatText(texts::kExportNotOnDisk,
+                                         WriteFailureCause(f.status, exportFolder, f.item).c_str());
+            else
+                text += exporting ? "：" + WriteFailureCause(f.status, exportFolder, f.item)
+                                  : ": " + vault::WindowText(f.status);
         }
         if (!text.empty())
             ShowMessage(owner, "以下文件没有完成:" + text, MB_OK | MB_ICONINFORMATION);

@@ -51,6 +51,10 @@ inline constexpr char kFolderReadOnly[] = "文件夹“%s”所在的磁盘是�
 inline constexpr char kFolderGone[] = "文件夹“%s”已不存在";
 // English: "%s" could not be written.
 inline constexpr char kCannotWrite[] = "无法写入“%s”";
+// An export whose copies could not be synced: they are there, but a power
+// cut could still take them.
+// English: The exported files may not be on the disk yet: %s
+inline constexpr char kExportNotOnDisk[] = "导出的文件可能还没有保存到磁盘上：%s";
 // English: The file's data in the vault is damaged.
 inline constexpr char kStoredDataDamaged[] = "保险箱中这个文件的数据已损坏";
 // English: The vault could not be created: %s
