@@ -58,28 +58,32 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     if (!s.ok()) return s;
     record.name = UniqueStoredName(vault.file_index(), groupId, std::move(name));
 
-    platform::FileInfo info;
-    s = CheckSource(fs, sourcePath, &info);
-    if (!s.ok()) return s;
-    // Storing the vault in itself makes no sense, and deleting it as a
-    // source would destroy the vault.
-    if (vault.IsVaultFile(sourcePath))
-        return Status::InvalidArgument(sourcePath +
-                                       " is the open vault; it cannot be stored in it");
-    // Contents written into a vault that was replaced on disk would go to
-    // a file no name leads to.
-    if (!(s = vault.CheckFileUnchanged()).ok()) return s;
+    // Only a regular file opens (a folder or a pipe is refused by name,
+    // without waiting on it).
     std::unique_ptr<platform::File> source;
     s = fs->Open(sourcePath, platform::OpenMode::kRead, &source);
     if (!s.ok()) return s;
-    // Size and time as the check found them, read once: a file that grows
+    platform::FileInfo info;
+    if (!(s = source->Info(&info)).ok()) return s;
+    // Storing the vault in itself makes no sense, and deleting it as a
+    // source would destroy the vault.
+    if (vault.HoldsFile(info))
+        return Status::InvalidArgument(sourcePath +
+                                       " is the open vault; it cannot be stored in it");
+    // Size and time as the open file has them, read once: a file that grows
     // after is stored as it was then, one that shrinks fails below.
     const int64_t size = info.size;
     record.size = size;
     record.modified = MakeTimeStamp(platform::TimeStamp(info.modify_time.tv_sec));
 
-    s = vault.EnsureFileSection();
-    if (!s.ok()) return s;
+    // The first file of a batch: contents written into a vault that was
+    // replaced on disk would go to a file no name leads to, so which file
+    // the path names is checked (once per batch; the batch's save checks
+    // again before its records are written). A vault without a file
+    // section gets an empty one first.
+    if (!unsaved || unsaved->empty()) {
+        if (!(s = vault.EnsureFileSection()).ok()) return s;
+    }
     Placement place = vault.ChoosePlace(size);
     ReadAhead source_data(size, [&source](uint8_t* buf, size_t want, size_t* got) {
         return source->Read(buf, want, got);
@@ -116,7 +120,7 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     if (!s.ok()) return s;
     if (storedName) *storedName = utf8_name;
     if (unsaved)
-        unsaved->push_back(utf8_name);
+        unsaved->push_back(std::move(utf8_name));
     else
         progress.FileStep(utf8_name);
     return Status::Ok();
@@ -127,8 +131,8 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     progress.Post(JOB_BEGIN);
 
     platform::FileSystem* fs = vault.file_system();
-    // One look at each source (a file that cannot be opened after all stops
-    // the job at its turn, as the design has it).
+    // One look at each source for the totals (a file that cannot be opened
+    // after all stops the job at its turn).
     for (const std::string& path : paths) {
         platform::FileInfo info;
         if (!CheckSource(fs, path, &info).ok()) continue;
@@ -164,12 +168,17 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
         return true;
     };
 
-    // Files whose records the vault has not written yet (it may postpone a
-    // rewrite of the whole file section): they count as stored, and their
-    // sources may go, only once it has.
+    // The batch: files whose contents are written but whose records the
+    // vault has not saved yet. They count as stored, and their sources may
+    // go, only once a save has written their records (all of the batch's at
+    // once, see kFilesPerBatch).
     std::vector<std::string> unsaved_names, unsaved_paths;
     std::vector<int64_t> unsaved_bytes;
-    auto settle = [&](const Status& saved) {
+    int64_t batch_bytes = 0;
+    uint64_t batch_start_ms = 0;
+    auto save_batch = [&]() -> bool {
+        if (unsaved_names.empty()) return true;
+        const Status saved = vault.FlushFileSection();
         for (size_t i = 0; i < unsaved_names.size(); ++i) {
             if (!saved.ok()) {
                 progress.Fail(unsaved_paths[i], WithPrefix("not stored: ", saved));
@@ -184,10 +193,13 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
         unsaved_names.clear();
         unsaved_paths.clear();
         unsaved_bytes.clear();
+        batch_bytes = 0;
+        return saved.ok();
     };
 
     for (const std::string& path : paths) {
         if (progress.cancelled()) break;
+        if (unsaved_names.empty()) batch_start_ms = platform::TickMs();
         const int64_t bytes_before = progress.bytesDone.load();
         Status s = AddFile(vault, progress.groupId, path, progress, nullptr, &unsaved_names);
         if (!s.ok()) {
@@ -196,13 +208,16 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
         }
         unsaved_paths.push_back(path);
         unsaved_bytes.push_back(progress.bytesDone.load() - bytes_before);
-        if (vault.HasUnsavedFiles()) continue;
-        settle(Status::Ok());
+        batch_bytes += unsaved_bytes.back();
+        if (unsaved_names.size() < kFilesPerBatch && batch_bytes < kBatchBytes &&
+            platform::TickMs() - batch_start_ms < kBatchMs)
+            continue;
+        if (!save_batch()) break;
         if ((to_delete.size() >= kSourcesPerSync || to_delete_bytes >= kSourceBytesPerSync) &&
             !delete_stored_sources())
             break;
     }
-    settle(vault.FlushFileSection());
+    save_batch();
 
     // Saved once more (with no file left this also drops the empty section
     // and any contents an abandoned file left behind).
