@@ -64,7 +64,7 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     s = fs->Open(sourcePath, platform::OpenMode::kRead, &source);
     if (!s.ok()) return s;
     platform::FileInfo info;
-    if (!(s = source->Info(&info)).ok()) return s;
+    if (!source->InfoAtOpen(&info) && !(s = source->Info(&info)).ok()) return s;
     // Storing the vault in itself makes no sense, and deleting it as a
     // source would destroy the vault.
     if (vault.HoldsFile(info))
@@ -126,16 +126,23 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     return Status::Ok();
 }
 
-void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::string>& paths) {
+void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::string>& paths,
+               const std::vector<int64_t>& sizes) {
     progress.cancelRequested.store(0);
     progress.Post(JOB_BEGIN);
 
     platform::FileSystem* fs = vault.file_system();
-    // One look at each source for the totals (a file that cannot be opened
-    // after all stops the job at its turn).
-    for (const std::string& path : paths) {
+    // One look at each source for the totals, unless the caller has just
+    // had one (a file that cannot be opened after all stops the job at its
+    // turn).
+    const bool sizes_known = sizes.size() == paths.size();
+    for (size_t i = 0; i < paths.size(); ++i) {
         platform::FileInfo info;
-        if (!CheckSource(fs, path, &info).ok()) continue;
+        if (sizes_known)
+            info.size = sizes[i];
+        else if (!CheckSource(fs, paths[i], &info).ok())
+            continue;
+        if (info.size < 0) continue;
         progress.totalBytes.fetch_add(StoredSizeOf(info.size));
         progress.totalChunks.fetch_add(BlockCount(info.size));
         progress.totalFiles.fetch_add(1);
@@ -242,7 +249,8 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
 }
 
 bool StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
-                      JobThread& slot, int32_t groupId, std::vector<std::string> paths) {
+                      JobThread& slot, int32_t groupId, std::vector<std::string> paths,
+                      std::vector<int64_t> sizes) {
     // Asked first: Cancel leaves everything as it was.
     const Prompt::Answer deleteSources = prompt.AskYesNoCancel(kAskDeleteSources);
     if (deleteSources == Prompt::Answer::kCancel) return false;
@@ -254,8 +262,9 @@ bool StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt
     progress.deleteSources = deleteSources == Prompt::Answer::kYes ? 1 : 0;
     if (sink) sink->Show(JOB_ADD);
     vault.SetJobRunning(true);
-    slot.Start(
-        [&vault, &progress, paths = std::move(paths)] { RunAddJob(vault, progress, paths); });
+    slot.Start([&vault, &progress, paths = std::move(paths), sizes = std::move(sizes)] {
+        RunAddJob(vault, progress, paths, sizes);
+    });
     return true;
 }
 

@@ -68,14 +68,21 @@ inline constexpr int64_t kSourceBytesPerSync = 64 * 1024 * 1024;
 // contents are durably on disk (synced in batches, see kSourcesPerSync); a
 // failed sync keeps the sources and stops the job. Failures are recorded in
 // `progress`. Clears the vault's job mark before JOB_END.
-void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::string>& paths);
+//
+// `sizes` (optional, one per path): the sources' sizes as the caller has
+// just looked at them, -1 for one that is not a regular file; the totals
+// are then taken from them instead of a look at each source.
+void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::string>& paths,
+               const std::vector<int64_t>& sizes = {});
 
 // Starts an add job on the calling (user-interface) thread: clears
 // `progress`, sets its sink and group, stops an earlier add thread still in
 // `slot`, asks whether the sources should be deleted, shows the sink and
 // starts RunAddJob on `slot`. The question comes first; when it is cancelled
-// nothing changes, no job starts and the answer is false.
+// nothing changes, no job starts and the answer is false. `sizes` as for
+// RunAddJob.
 bool StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
-                      JobThread& slot, int32_t groupId, std::vector<std::string> paths);
+                      JobThread& slot, int32_t groupId, std::vector<std::string> paths,
+                      std::vector<int64_t> sizes = {});
 
 }  // namespace vault
