@@ -154,9 +154,9 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     // for each, then their sources are deleted; a failed sync keeps them.
     std::vector<std::string> to_delete;
     int64_t to_delete_bytes = 0;
-    auto delete_stored_sources = [&]() -> bool {
+    auto delete_stored_sources = [&](bool synced) -> bool {
         if (to_delete.empty()) return true;
-        Status s = vault.SyncFile();
+        Status s = synced ? Status::Ok() : vault.SyncFile();
         // What was synced must still be the vault: a copy renamed over it
         // since would not hold these files.
         if (s.ok()) s = vault.CheckFileUnchanged();
@@ -221,7 +221,7 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
             continue;
         if (!save_batch()) break;
         if ((to_delete.size() >= kSourcesPerSync || to_delete_bytes >= kSourceBytesPerSync) &&
-            !delete_stored_sources())
+            !delete_stored_sources(/*synced=*/false))
             break;
     }
     save_batch();
@@ -235,8 +235,9 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
         if (!saved.ok()) progress.Fail(vault.path(), saved);
     }
     // A failed last save may have damaged what recorded the remaining files.
+    // (Sources to delete mean files done, so the last save was synced.)
     if (saved.ok())
-        delete_stored_sources();
+        delete_stored_sources(/*synced=*/true);
     else
         for (const std::string& path : to_delete)
             progress.Fail(path, Status::IOError("kept the source: " + saved.message()));
