@@ -123,10 +123,14 @@ int CmdAdd(const std::vector<std::string>& words) {
     std::vector<std::string> paths(args.positional().begin() + 1, args.positional().end());
     // Every source is checked before anything is stored: a list with a
     // mistake in it is refused whole, naming each file that cannot be added.
+    // Their sizes give the job its totals without a second look.
     bool sources_ok = true;
+    std::vector<int64_t> sizes;
+    sizes.reserve(paths.size());
     for (const std::string& p : paths) {
         platform::FileInfo info;
         platform::Status s = platform::FileSystem::Default()->Stat(p, &info);
+        sizes.push_back(info.size);
         std::string problem;
         if (s.IsNotFound())
             problem = Fmt(_("{} does not exist"), {p});
@@ -154,7 +158,7 @@ int CmdAdd(const std::vector<std::string>& words) {
     ProgressBar bar(progress, _("stored"), DrawProgress());
     TerminalPrompt prompt(args.Has("--delete-sources"));
     bool clean = RunJobToEnd(progress, slot, [&] {
-        vault::StartAddFilesJob(v, progress, &bar, prompt, slot, group, paths);
+        vault::StartAddFilesJob(v, progress, &bar, prompt, slot, group, paths, std::move(sizes));
     });
     const size_t done = static_cast<size_t>(progress.filesDone.load());
     if (done > 0)

@@ -59,6 +59,13 @@ public:
         (void)info;
         return Status::InvalidArgument("this file cannot describe itself");
     }
+    // What Info said as the file was opened (FileSystem::Open checks it is
+    // a regular file), kept so a caller that reads a file once needs no
+    // second look; false when the file kept nothing (ask Info).
+    virtual bool InfoAtOpen(FileInfo* info) const {
+        (void)info;
+        return false;
+    }
     // Sets the end of the file (cuts or extends with zeros; extending reserves nothing).
     virtual Status Truncate(int64_t length) = 0;
     // Reserves real disk space for [offset, offset+length); fails with NoSpace
@@ -248,6 +255,7 @@ public:
     Status Seek(int64_t offset) override { return target_->Seek(offset); }
     Status Size(int64_t* size) override { return target_->Size(size); }
     Status Info(FileInfo* info) override { return target_->Info(info); }
+    bool InfoAtOpen(FileInfo* info) const override { return target_->InfoAtOpen(info); }
     Status Truncate(int64_t length) override { return target_->Truncate(length); }
     Status Allocate(int64_t offset, int64_t length) override {
         return target_->Allocate(offset, length);

@@ -31,7 +31,13 @@ void FillInfo(const struct stat& st, FileInfo* info) {
 
 class PosixFile final : public File {
 public:
-    PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    PosixFile(int fd, std::string path, const struct stat* opened = nullptr)
+        : fd_(fd), path_(std::move(path)) {
+        if (opened) {
+            FillInfo(*opened, &opened_);
+            has_opened_ = true;
+        }
+    }
     ~PosixFile() override { ::close(fd_); }
 
     Status Read(void* buf, size_t n, size_t* got) override {
@@ -115,6 +121,11 @@ public:
         return Status::Ok();
     }
 
+    bool InfoAtOpen(FileInfo* info) const override {
+        if (has_opened_) *info = opened_;
+        return has_opened_;
+    }
+
     Status Truncate(int64_t length) override {
         while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
             if (errno != EINTR) return Status::FromErrno("truncate " + path_, errno);
@@ -185,6 +196,8 @@ private:
 
     int fd_;
     std::string path_;
+    FileInfo opened_;
+    bool has_opened_ = false;
 };
 
 // The refusal for a path that names something other than a regular file.
@@ -265,9 +278,8 @@ public:
             ::close(fd);
             return s;
         }
-        // F_SETFL takes only the status flags; the others in `flags` are ignored.
-        ::fcntl(fd, F_SETFL, flags);
-        *file = std::make_unique<PosixFile>(fd, path);
+        // O_NONBLOCK stays: it changes nothing for a regular file.
+        *file = std::make_unique<PosixFile>(fd, path, &st);
         return Status::Ok();
     }
 

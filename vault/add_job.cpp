@@ -58,28 +58,32 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     if (!s.ok()) return s;
     record.name = UniqueStoredName(vault.file_index(), groupId, std::move(name));
 
-    platform::FileInfo info;
-    s = CheckSource(fs, sourcePath, &info);
-    if (!s.ok()) return s;
-    // Storing the vault in itself makes no sense, and deleting it as a
-    // source would destroy the vault.
-    if (vault.IsVaultFile(sourcePath))
-        return Status::InvalidArgument(sourcePath +
-                                       " is the open vault; it cannot be stored in it");
-    // Contents written into a vault that was replaced on disk would go to
-    // a file no name leads to.
-    if (!(s = vault.CheckFileUnchanged()).ok()) return s;
+    // Only a regular file opens (a folder or a pipe is refused by name,
+    // without waiting on it).
     std::unique_ptr<platform::File> source;
     s = fs->Open(sourcePath, platform::OpenMode::kRead, &source);
     if (!s.ok()) return s;
-    // Size and time as the check found them, read once: a file that grows
+    platform::FileInfo info;
+    if (!source->InfoAtOpen(&info) && !(s = source->Info(&info)).ok()) return s;
+    // Storing the vault in itself makes no sense, and deleting it as a
+    // source would destroy the vault.
+    if (vault.HoldsFile(info))
+        return Status::InvalidArgument(sourcePath +
+                                       " is the open vault; it cannot be stored in it");
+    // Size and time as the open file has them, read once: a file that grows
     // after is stored as it was then, one that shrinks fails below.
     const int64_t size = info.size;
     record.size = size;
     record.modified = MakeTimeStamp(platform::TimeStamp(info.modify_time.tv_sec));
 
-    s = vault.EnsureFileSection();
-    if (!s.ok()) return s;
+    // The first file of a batch: contents written into a vault that was
+    // replaced on disk would go to a file no name leads to, so which file
+    // the path names is checked (once per batch; the batch's save checks
+    // again before its records are written). A vault without a file
+    // section gets an empty one first.
+    if (!unsaved || unsaved->empty()) {
+        if (!(s = vault.EnsureFileSection()).ok()) return s;
+    }
     Placement place = vault.ChoosePlace(size);
     ReadAhead source_data(size, [&source](uint8_t* buf, size_t want, size_t* got) {
         return source->Read(buf, want, got);
@@ -116,22 +120,29 @@ Status AddFile(Vault& vault, int32_t groupId, const std::string& sourcePath, Job
     if (!s.ok()) return s;
     if (storedName) *storedName = utf8_name;
     if (unsaved)
-        unsaved->push_back(utf8_name);
+        unsaved->push_back(std::move(utf8_name));
     else
         progress.FileStep(utf8_name);
     return Status::Ok();
 }
 
-void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::string>& paths) {
+void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::string>& paths,
+               const std::vector<int64_t>& sizes) {
     progress.cancelRequested.store(0);
     progress.Post(JOB_BEGIN);
 
     platform::FileSystem* fs = vault.file_system();
-    // One look at each source (a file that cannot be opened after all stops
-    // the job at its turn, as the design has it).
-    for (const std::string& path : paths) {
+    // One look at each source for the totals, unless the caller has just
+    // had one (a file that cannot be opened after all stops the job at its
+    // turn).
+    const bool sizes_known = sizes.size() == paths.size();
+    for (size_t i = 0; i < paths.size(); ++i) {
         platform::FileInfo info;
-        if (!CheckSource(fs, path, &info).ok()) continue;
+        if (sizes_known)
+            info.size = sizes[i];
+        else if (!CheckSource(fs, paths[i], &info).ok())
+            continue;
+        if (info.size < 0) continue;
         progress.totalBytes.fetch_add(StoredSizeOf(info.size));
         progress.totalChunks.fetch_add(BlockCount(info.size));
         progress.totalFiles.fetch_add(1);
@@ -143,9 +154,9 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
     // for each, then their sources are deleted; a failed sync keeps them.
     std::vector<std::string> to_delete;
     int64_t to_delete_bytes = 0;
-    auto delete_stored_sources = [&]() -> bool {
+    auto delete_stored_sources = [&](bool synced) -> bool {
         if (to_delete.empty()) return true;
-        Status s = vault.SyncFile();
+        Status s = synced ? Status::Ok() : vault.SyncFile();
         // What was synced must still be the vault: a copy renamed over it
         // since would not hold these files.
         if (s.ok()) s = vault.CheckFileUnchanged();
@@ -164,12 +175,17 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
         return true;
     };
 
-    // Files whose records the vault has not written yet (it may postpone a
-    // rewrite of the whole file section): they count as stored, and their
-    // sources may go, only once it has.
+    // The batch: files whose contents are written but whose records the
+    // vault has not saved yet. They count as stored, and their sources may
+    // go, only once a save has written their records (all of the batch's at
+    // once, see kFilesPerBatch).
     std::vector<std::string> unsaved_names, unsaved_paths;
     std::vector<int64_t> unsaved_bytes;
-    auto settle = [&](const Status& saved) {
+    int64_t batch_bytes = 0;
+    uint64_t batch_start_ms = 0;
+    auto save_batch = [&]() -> bool {
+        if (unsaved_names.empty()) return true;
+        const Status saved = vault.FlushFileSection();
         for (size_t i = 0; i < unsaved_names.size(); ++i) {
             if (!saved.ok()) {
                 progress.Fail(unsaved_paths[i], WithPrefix("not stored: ", saved));
@@ -184,10 +200,13 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
         unsaved_names.clear();
         unsaved_paths.clear();
         unsaved_bytes.clear();
+        batch_bytes = 0;
+        return saved.ok();
     };
 
     for (const std::string& path : paths) {
         if (progress.cancelled()) break;
+        if (unsaved_names.empty()) batch_start_ms = platform::TickMs();
         const int64_t bytes_before = progress.bytesDone.load();
         Status s = AddFile(vault, progress.groupId, path, progress, nullptr, &unsaved_names);
         if (!s.ok()) {
@@ -196,13 +215,16 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
         }
         unsaved_paths.push_back(path);
         unsaved_bytes.push_back(progress.bytesDone.load() - bytes_before);
-        if (vault.HasUnsavedFiles()) continue;
-        settle(Status::Ok());
+        batch_bytes += unsaved_bytes.back();
+        if (unsaved_names.size() < kFilesPerBatch && batch_bytes < kBatchBytes &&
+            platform::TickMs() - batch_start_ms < kBatchMs)
+            continue;
+        if (!save_batch()) break;
         if ((to_delete.size() >= kSourcesPerSync || to_delete_bytes >= kSourceBytesPerSync) &&
-            !delete_stored_sources())
+            !delete_stored_sources(/*synced=*/false))
             break;
     }
-    settle(vault.FlushFileSection());
+    save_batch();
 
     // Saved once more (with no file left this also drops the empty section
     // and any contents an abandoned file left behind).
@@ -213,8 +235,9 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
         if (!saved.ok()) progress.Fail(vault.path(), saved);
     }
     // A failed last save may have damaged what recorded the remaining files.
+    // (Sources to delete mean files done, so the last save was synced.)
     if (saved.ok())
-        delete_stored_sources();
+        delete_stored_sources(/*synced=*/true);
     else
         for (const std::string& path : to_delete)
             progress.Fail(path, Status::IOError("kept the source: " + saved.message()));
@@ -227,7 +250,8 @@ void RunAddJob(Vault& vault, JobProgress& progress, const std::vector<std::strin
 }
 
 bool StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt& prompt,
-                      JobThread& slot, int32_t groupId, std::vector<std::string> paths) {
+                      JobThread& slot, int32_t groupId, std::vector<std::string> paths,
+                      std::vector<int64_t> sizes) {
     // Asked first: Cancel leaves everything as it was.
     const Prompt::Answer deleteSources = prompt.AskYesNoCancel(kAskDeleteSources);
     if (deleteSources == Prompt::Answer::kCancel) return false;
@@ -239,8 +263,9 @@ bool StartAddFilesJob(Vault& vault, JobProgress& progress, JobSink* sink, Prompt
     progress.deleteSources = deleteSources == Prompt::Answer::kYes ? 1 : 0;
     if (sink) sink->Show(JOB_ADD);
     vault.SetJobRunning(true);
-    slot.Start(
-        [&vault, &progress, paths = std::move(paths)] { RunAddJob(vault, progress, paths); });
+    slot.Start([&vault, &progress, paths = std::move(paths), sizes = std::move(sizes)] {
+        RunAddJob(vault, progress, paths, sizes);
+    });
     return true;
 }
 

@@ -8,7 +8,9 @@ ReadAhead::ReadAhead(int64_t total, Reader read)
     : total_(total),
       count_(total <= 0 ? 0 : (total + kTransferSize - 1) / kTransferSize),
       read_(std::move(read)) {
-    if (count_ > 1 && slots_[0].buffer.ok() && slots_[1].buffer.ok())
+    if (count_ > 0) slots_[0].buffer.emplace();
+    if (count_ > 1) slots_[1].buffer.emplace();
+    if (count_ > 1 && slots_[0].buffer->ok() && slots_[1].buffer->ok())
         helper_ = std::thread([this] { ReadAll(); });
 }
 
@@ -24,10 +26,10 @@ ReadAhead::~ReadAhead() {
 void ReadAhead::ReadInto(Slot& slot, int64_t index) {
     slot.want = static_cast<size_t>(std::min(kTransferSize, total_ - index * kTransferSize));
     slot.got = 0;
-    if (!slot.buffer.ok())
+    if (!slot.buffer || !slot.buffer->ok())
         slot.status = platform::Status::NoSpace("not enough memory for the transfer buffer");
     else
-        slot.status = read_(slot.buffer.data(), slot.want, &slot.got);
+        slot.status = read_(slot.buffer->data(), slot.want, &slot.got);
 }
 
 void ReadAhead::ReadAll() {
@@ -57,7 +59,7 @@ platform::Status ReadAhead::Next(uint8_t** data, size_t* want, size_t* got) {
     } else {
         ReadInto(slot, next_);
     }
-    *data = slot.buffer.data();
+    *data = slot.buffer ? slot.buffer->data() : nullptr;
     *want = slot.want;
     *got = slot.got;
     return slot.status;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/status.h"
@@ -40,7 +41,9 @@ class ReadAhead {
 
   private:
     struct Slot {
-        TransferBuffer buffer;
+        // Allocated only for the slots the stretch uses (none for an empty
+        // one, one for a single transfer), as a job opens many small files.
+        std::optional<TransferBuffer> buffer;
         bool full = false;
         size_t want = 0, got = 0;
         platform::Status status;

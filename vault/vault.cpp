@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
 #include "vault/checksum.h"
 #include "vault/file_identity.h"
 #include "vault/keys.h"
@@ -397,7 +396,6 @@ Status Vault::WriteRegions(bool index, bool section) {
             if (pages_->Settle(file_.get()).ok()) file_->Truncate(cut);
         } else {
             NoteWrittenSection(records_crc);
-            last_whole_save_ms_ = platform::TickMs();
         }
     }
     return Status::Ok();
@@ -440,78 +438,97 @@ bool Vault::EditableInPlace(const FileEntry* record) const {
     return first / static_cast<int64_t>(kSectionPage) == last / static_cast<int64_t>(kSectionPage);
 }
 
-bool Vault::CanSaveByAppending(const PlacementUndo& undo) const {
+bool Vault::CanSaveByAppending(const std::vector<PlacementUndo>& placed) const {
     std::lock_guard<std::mutex> lock(io_mutex_);
-    if (!undo.appended || !written_.known ||
-        files_.size() != static_cast<size_t>(written_.count) + 1 || &files_.back() != undo.added)
+    if (placed.empty() || !written_.known ||
+        files_.size() != static_cast<size_t>(written_.count) + placed.size())
         return false;
-    return !undo.used || EditableInPlace(undo.used);
+    // The placements' records are the list's last ones, in the same order.
+    auto it = files_.end();
+    std::advance(it, -static_cast<std::ptrdiff_t>(placed.size()));
+    for (const PlacementUndo& undo : placed) {
+        if (!undo.appended || undo.added != &*it++) return false;
+        if (undo.used && !EditableInPlace(undo.used)) return false;
+    }
+    return true;
 }
 
-Status Vault::AppendToFileSection(const PlacementUndo& undo) {
-    if (!CanSaveByAppending(undo)) return WriteFileSection();
+Status Vault::AppendToFileSection(const std::vector<PlacementUndo>& placed) {
     std::lock_guard<std::mutex> lock(io_mutex_);
     Status s = BeginWrite(true);
     if (s.ok()) s = pages_->Settle(file_.get());
     if (!s.ok()) return s;
     NoteIdentityAtExit note_identity{this};
-    const FileEntry& record = *undo.added;
-    const int64_t record_bytes = static_cast<int64_t>(record.RecordBytes());
-    const int64_t bytes = written_.bytes + record_bytes;
+    std::string image;
+    for (const PlacementUndo& undo : placed) AppendFileRecord(&image, *undo.added);
+    const int64_t bytes = written_.bytes + static_cast<int64_t>(image.size());
     if (static_cast<int64_t>(kSectionHeaderSize) + bytes > kFileSectionRoom)
         return Status::NoSpace("the vault's file list is full");
-    std::string image;
-    image.reserve(static_cast<size_t>(record_bytes));
-    AppendFileRecord(&image, record);
     const uint32_t records_crc = Crc32Extend(written_.records_crc, image.data(), image.size());
     ScrambleBytes(image.data(), image.size());
     FileSectionHeader section = section_;
-    section.recordCount = written_.count + 1;
+    section.recordCount = written_.count + static_cast<int32_t>(placed.size());
     section.recordBytes = static_cast<int32_t>(bytes);
     uint8_t header[kSectionHeaderSize];
     SealSectionHeader(&section, records_crc, header);
 
-    // The free record whose space the contents took: its changed fields and
-    // a reserved field chosen so that its bytes keep their checksum.
-    std::string used_image;
-    int64_t used_at = 0;
-    if (undo.used) {
-        std::string before;
+    // The free records whose space the contents took (one may have taken
+    // several files): their changed fields, each with a reserved field
+    // chosen so that its bytes keep the checksum of its bytes on disk,
+    // which the first placement that used it saw.
+    struct FreeEdit {
+        FileEntry* record;
+        int64_t at;
+        std::string bytes;
+    };
+    std::vector<FreeEdit> edits;
+    for (const PlacementUndo& undo : placed) {
+        if (!undo.used) continue;
+        if (std::any_of(edits.begin(), edits.end(),
+                        [&](const FreeEdit& e) { return e.record == undo.used; }))
+            continue;
+        std::string before, after;
         AppendFileRecord(&before, undo.used_before);
-        AppendFileRecord(&used_image, *undo.used);
-        auto* bytes_after = reinterpret_cast<uint8_t*>(used_image.data());
-        if (!Crc32Forge(bytes_after, used_image.size(), kFileEntryReservedAt,
+        AppendFileRecord(&after, *undo.used);
+        auto* bytes_after = reinterpret_cast<uint8_t*>(after.data());
+        if (!Crc32Forge(bytes_after, after.size(), kFileEntryReservedAt,
                         Crc32(before.data(), before.size())))
             return Status::Corruption("cannot keep the free record's checksum");
         uint32_t reserved = 0;
         for (int k = 3; k >= 0; --k) reserved = reserved << 8 | bytes_after[kFileEntryReservedAt + k];
         undo.used->reserved = static_cast<int32_t>(reserved);
-        used_image = used_image.substr(kChangedFieldsBegin, kFileEntryFixedSize - kChangedFieldsBegin);
-        ScrambleBytes(used_image.data(), used_image.size());
-        used_at = kFileSectionOffset + written_.offsets.at(undo.used) + kChangedFieldsBegin;
+        after = after.substr(kChangedFieldsBegin, kFileEntryFixedSize - kChangedFieldsBegin);
+        ScrambleBytes(after.data(), after.size());
+        const int64_t edit_at = kFileSectionOffset + written_.offsets.at(undo.used) +
+                                static_cast<int64_t>(kChangedFieldsBegin);
+        edits.push_back({undo.used, edit_at, std::move(after)});
     }
 
-    // The record goes past the end the header on disk describes, where
-    // nothing reads it; the free record's change keeps the checksum; the
-    // header then takes the record in with one small write. A kill between
+    // The records go past the end the header on disk describes, where
+    // nothing reads them; the free records' changes keep the checksum; the
+    // header then takes the records in with one small write. A kill between
     // any two leaves a valid section (at worst the new contents unreferenced).
     const int64_t at = kFileSectionOffset + static_cast<int64_t>(kSectionHeaderSize) + written_.bytes;
     WrittenSection before = std::move(written_);
     written_ = WrittenSection();  // known again only once every write succeeds
     if (!(s = WriteImage(file_.get(), at, image)).ok()) return s;
-    if (undo.used && !(s = WriteImage(file_.get(), used_at, used_image)).ok()) return s;
+    for (const FreeEdit& edit : edits)
+        if (!(s = WriteImage(file_.get(), edit.at, edit.bytes)).ok()) return s;
     const std::string header_image(reinterpret_cast<const char*>(header), sizeof header);
-    // (Not synced here: a job checks the vault's identity before each file
+    // (Not synced here: a job checks the vault's identity before each batch
     // and again after its sync, before any source goes.)
     if (!(s = WriteImage(file_.get(), kFileSectionOffset, header_image)).ok()) return s;
     section_ = section;
     written_ = std::move(before);
-    written_.offsets.emplace(&record, kSectionHeaderSize + written_.bytes);
-    written_.count += 1;
-    written_.bytes = bytes;
+    for (const PlacementUndo& undo : placed) {
+        written_.offsets.emplace(undo.added, kSectionHeaderSize + written_.bytes);
+        written_.bytes += static_cast<int64_t>(undo.added->RecordBytes());
+    }
+    written_.count += static_cast<int32_t>(placed.size());
     written_.records_crc = records_crc;
     return Status::Ok();
 }
+
 bool Vault::SaveFileSection() {
     Status s = WriteFileSection();
     return s.ok() ? Succeed() : Fail(s);

@@ -64,11 +64,6 @@ struct VaultImage;
 
 enum class VaultState : int32_t { None = 0, Locked = 1, Open = 2 };
 
-// With RecordNewFile(..., may_postpone), rewrites of the whole file section
-// are at least this far apart; a crash can cost the files recorded since the
-// last one (their sources remain).
-inline constexpr uint64_t kWholeSaveInterval = 50;  // milliseconds
-
 // Group ids handed out by NextGroupId start above this.
 inline constexpr int32_t kFirstMaxGroupId = 100;
 
@@ -247,7 +242,8 @@ class Vault {
     bool file_replaced() const { return replaced_; }
     // Ok when path() still names the file last read or written, as it was
     // left; otherwise IOError saying what happened (and file_replaced()).
-    // One stat. Jobs call it before each file and before sources go.
+    // One stat. Jobs call it before they write (an add: before each batch of
+    // files) and before sources go.
     platform::Status CheckFileUnchanged();
     // Reads the vault now at path() in place of the one held, taking its
     // lock. The outcomes:
@@ -303,26 +299,27 @@ class Vault {
     const FileIndex& file_index();
     // Job: records a new file whose contents are written at placement, and
     // saves the file section. On failure (section full, write failed) this
-    // record is dropped and the list and section are as before it. A record
-    // appended to the list is saved by writing that record, the changed
-    // fields of the free record whose space it took (if any) and the section
-    // header alone; the other records stay as they are on disk. Any other
-    // change (the section is full, so the record takes a free record's
-    // place) rewrites the whole section.
+    // record, and any postponed before it, are dropped and the list and
+    // section are as the disk has them.
     //
-    // With `may_postpone`, such a whole rewrite within kWholeSaveInterval of
-    // the last one is postponed: the record is then in memory only
-    // (HasUnsavedFiles) until a later record's save or FlushFileSection
-    // writes the section, so a full section costs one rewrite per interval
-    // rather than one per file.
+    // With `may_postpone` the record is only placed in memory
+    // (HasUnsavedFiles) and FlushFileSection saves it together with the
+    // others postponed since the last save, so a batch of files costs one
+    // save. A crash before that save costs the postponed records (their
+    // contents lie unreferenced and are given back at the next open).
     platform::Status RecordNewFile(const Placement& placement, FileEntry record, FileEntry** added,
                                    bool may_postpone = false);
-    // How far apart postponed whole rewrites are (kWholeSaveInterval).
-    void set_whole_save_interval(uint64_t ms) { whole_save_interval_ms_ = ms; }
     // Job: whether records are postponed (in memory, not yet on disk).
     bool HasUnsavedFiles() const { return !unsaved_.empty(); }
-    // Job: saves postponed records. On failure they are dropped (the list
-    // and section are as the disk has them) and the reason is returned.
+    // Job: saves postponed records. When each was appended to the list
+    // (perhaps into the space of a free record), that is done by writing the
+    // new records after the last one on disk, the changed fields of the free
+    // records whose space they took, and then the section header alone; the
+    // other records stay as they are on disk, and a kill between any two
+    // writes leaves the section as it was. Any other change (a full section,
+    // where a record takes a free record's place) rewrites the whole section.
+    // On failure the postponed records are dropped (the list and section are
+    // as the disk has them) and the reason is returned.
     platform::Status FlushFileSection();
     // Job: writes / reads stored bytes at kContentAreaOffset + contentOffset.
     platform::Status WriteContent(int64_t contentOffset, const void* data, size_t n);
@@ -354,6 +351,10 @@ class Vault {
     // Job: whether `path` names the vault file (under any name, a link
     // included). A job never replaces or deletes it.
     bool IsVaultFile(const std::string& path) const;
+    // Job: whether an open file, as its Info describes it (device and
+    // inode), is the vault file held open. No system call when the held
+    // file's identity is known.
+    bool HoldsFile(const platform::FileInfo& opened) const;
     // Job: starts writing contents just written to the disk (see
     // platform::File::StartWriteback), so copying and the disk overlap.
     platform::Status StartContentWriteback(int64_t contentOffset, int64_t n);
@@ -435,11 +436,12 @@ class Vault {
     // Saves the main index (`index`) and the file section (`section`) as one
     // crash-safe save; memory keeps the old images on failure.
     platform::Status WriteRegions(bool index, bool section);
-    // Whether the placement `undo` describes (a record appended, perhaps into
-    // the space of a free record) can be saved by AppendToFileSection: the
-    // section on disk is files_ before it, and the free record's changed
-    // bytes lie within one page of the file, so one write changes them.
-    bool CanSaveByAppending(const PlacementUndo& undo) const;
+    // Whether the placements `placed` describe, oldest first (records
+    // appended, perhaps into the space of free records), can be saved by
+    // AppendToFileSection: the section on disk is files_ before them, and
+    // each free record's changed bytes lie within one page of the file, so
+    // one write changes them.
+    bool CanSaveByAppending(const std::vector<PlacementUndo>& placed) const;
     // Whether a free record's fields that placement changes can be written
     // in place with one write that a kill cannot cut (they lie within one
     // page of the file). REQUIRES io_mutex_.
@@ -447,12 +449,12 @@ class Vault {
     // written_ becomes the section as files_ gives it, whose record bytes
     // have the Crc32 `records_crc`. REQUIRES io_mutex_.
     void NoteWrittenSection(uint32_t records_crc);
-    // Saves the file section after the placement `undo` describes by writing
-    // only the new record, the free record's changed fields (with its
-    // reserved field chosen so that its checksum, and so the section's, is
-    // unchanged) and the header, in an order that leaves a valid section
-    // after each write. Falls back to a whole write when it cannot.
-    platform::Status AppendToFileSection(const PlacementUndo& undo);
+    // Saves the file section after the placements `placed` describe by
+    // writing only the new records, the free records' changed fields (each
+    // with its reserved field chosen so that its checksum, and so the
+    // section's, is unchanged) and the header, in an order that leaves a
+    // valid section after each write. REQUIRES CanSaveByAppending(placed).
+    platform::Status AppendToFileSection(const std::vector<PlacementUndo>& placed);
 
     platform::FileSystem* fs_;
     VaultState state_ = VaultState::None;
@@ -487,8 +489,6 @@ class Vault {
     // Placements made since the section was last written, oldest first;
     // undone newest first when the write that should save them fails.
     std::vector<PlacementUndo> unsaved_;
-    uint64_t last_whole_save_ms_ = 0;
-    uint64_t whole_save_interval_ms_ = kWholeSaveInterval;
 
     // The attached file; every use of it, and header_'s byte totals, under io_mutex_.
     std::unique_ptr<platform::File> file_;

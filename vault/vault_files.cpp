@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "platform/ascii.h"
-#include "platform/clock.h"
 #include "vault/stored_text.h"
 #include "vault/vault.h"
 
@@ -175,35 +174,25 @@ Status Vault::RecordNewFile(const Placement& placement, FileEntry record, FileEn
     PlacementUndo undo;
     Status s = PlaceRecord(&files_, &section_, placement, std::move(record), added, &undo);
     if (!s.ok()) return s;
-    // A record appended, perhaps into a free record's space, is saved by
-    // itself; any other change rewrites the section.
-    if (unsaved_.empty() && CanSaveByAppending(undo)) {
-        s = AppendToFileSection(undo);
-    } else if (may_postpone && platform::TickMs() - last_whole_save_ms_ < whole_save_interval_ms_) {
-        unsaved_.push_back(std::move(undo));
-        file_index_.AddStored(*added);
-        return Status::Ok();
-    } else {
-        s = WriteFileSection();
-    }
-    if (!s.ok()) {
-        UndoPlacement(&files_, &section_, undo);
-        *added = nullptr;
-        return s;
-    }
+    unsaved_.push_back(std::move(undo));
     file_index_.AddStored(*added);
+    if (may_postpone) return Status::Ok();
+    s = FlushFileSection();
+    if (!s.ok()) *added = nullptr;
     return s;
 }
 
 Status Vault::FlushFileSection() {
     if (unsaved_.empty()) return Status::Ok();
-    Status s = WriteFileSection();
+    // Appended records are saved by themselves; any other change rewrites
+    // the section.
+    Status s = CanSaveByAppending(unsaved_) ? AppendToFileSection(unsaved_) : WriteFileSection();
     if (!s.ok()) {
         for (auto it = unsaved_.rbegin(); it != unsaved_.rend(); ++it)
             UndoPlacement(&files_, &section_, *it);
-        unsaved_.clear();
         file_index_valid_ = false;
     }
+    unsaved_.clear();
     return s;
 }
 

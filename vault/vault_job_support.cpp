@@ -49,6 +49,22 @@ bool Vault::IsVaultFile(const std::string& path) const {
            given.device == vault_file.device && given.inode == vault_file.inode;
 }
 
+bool Vault::HoldsFile(const platform::FileInfo& opened) const {
+    FileIdentity held;
+    {
+        std::lock_guard<std::mutex> lock(io_mutex_);
+        if (!file_) return false;
+        held = identity_.known ? identity_ : IdentityOf(file_.get());
+    }
+    if (!held.known) {
+        // A file that cannot describe itself: which file the path names.
+        platform::FileInfo named;
+        return fs_->Stat(path_, &named).ok() && named.device == opened.device &&
+               named.inode == opened.inode;
+    }
+    return held.device == opened.device && held.inode == opened.inode;
+}
+
 platform::Status Vault::StartContentWriteback(int64_t contentOffset, int64_t n) {
     std::lock_guard<std::mutex> lock(io_mutex_);
     if (!file_) return platform::Status::InvalidArgument("no vault is attached");

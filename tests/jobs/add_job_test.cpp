@@ -142,8 +142,10 @@ TEST_F(AddJobTest, CancelDuringThirdOfFive) {
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i)
         paths.push_back(Source("s" + std::to_string(i), Pattern(3 * 16384, i + 1)));
+    // Cancelled at the third file's first block (the first two are written
+    // but still wait for their batch's save).
     sink.on_event = [&](vault::JobEvent e) {
-        if (e == JOB_STEP && p.filesDone.load() == 2 && p.chunksDone.load() == 7) p.RequestCancel();
+        if (e == JOB_STEP && p.chunksDone.load() == 7) p.RequestCancel();
     };
     RunAdd(v, p, &sink, kFileRootId, paths, /*deleteSources=*/true);
     EXPECT_EQ(sink.codes().back(), JOB_END);

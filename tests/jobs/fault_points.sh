@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Kills corvex-cli (and, in a second walk, fails the call with EIO) at every
 # system call that changes the vault's folder during rm-file, rm-group, an
-# add into a full file list, passwd, compact and two entry saves (one that
+# add into a full file list, an add of several files whose records are saved
+# together (with --delete-sources), passwd, compact and two entry saves (one that
 # appends, one that shifts the entries after it), and at every call that
 # changes the destination folder of an export (its writes, the links that
 # name its copies, the one syncfs of its file system), using the preloaded
@@ -48,7 +49,7 @@ state() {
 
 # exports_match DIR PASSWORD: the sample files DIR/files.txt lists export
 # as they were.
-sample=(f1.bin f2.bin f3.bin f5.bin f8.bin extra.bin)
+sample=(f1.bin f2.bin f3.bin f5.bin f8.bin extra.bin batch1.bin batch2.bin batch3.bin)
 exports_match() {
     local d=$1 p=$2 n names=()
     for n in "${sample[@]}"; do
@@ -60,7 +61,7 @@ exports_match() {
         { echo "export failed"; return 1; }
     for n in "${names[@]}"; do
         local ref=$root/src/$n
-        [[ $n == extra.bin ]] && ref=$root/extra.bin
+        [[ $n == extra.bin || $n == batch* ]] && ref=$root/$n
         cmp -s "$ref" "$d/out/$n" || { echo "$n differs"; return 1; }
     done
 }
@@ -76,6 +77,7 @@ op() {
         rm-group) "$cli" rm-group "$v" 101 --password-stdin ;;
         passwd) "$cli" passwd "$v" --password-stdin ;;
         full-list-add) "$cli" add "$v" "$d/src/extra.bin" --delete-sources --password-stdin ;;
+        add-batch) "$cli" add "$v" "$d"/src/batch{1,2,3}.bin --delete-sources --password-stdin ;;
         compact) "$cli" compact "$v" --password-stdin ;;
         add-entry) "$cli" add-entry "$v" --title "walked in" --user walker --password-stdin ;;
         edit-entry) "$cli" edit-entry "$v" 1 --title "an edited title, longer than before" \
@@ -90,6 +92,7 @@ prepare() {
     rm -rf "$d" && mkdir -p "$d/vault" "$d/src" "$d/dest"
     cp "$root/expect/$name.kdx" "$d/vault/v.kdx"
     [[ $name == full-list-add ]] && cp -p "$root/extra.bin" "$d/src/extra.bin"
+    [[ $name == add-batch ]] && cp -p "$root"/batch{1,2,3}.bin "$d/src/"
     return 0
 }
 
@@ -143,9 +146,14 @@ point() {
     elif [[ $now == "$before" ]]; then
         [[ $action == eio && $rc == 0 ]] && fail "$at: reported done, but nothing changed"
     elif [[ $now == "$after" ]]; then
-        # An add whose final sync fails says so and keeps the source.
-        [[ $action == eio && $rc != 0 && ! ($name == full-list-add && -e $d/src/extra.bin) ]] &&
+        # An add whose final sync fails says so and keeps the sources.
+        [[ $action == eio && $rc != 0 && ! ($name == full-list-add && -e $d/src/extra.bin) &&
+            ! ($name == add-batch && -e $d/src/batch1.bin) ]] &&
             fail "$at: reported failed, but it was done"
+    elif [[ $name == add-batch && $(grep -v '^batch[123]\.bin' <<<"$now") == "$before" ]]; then
+        # Batches are also cut by time: on a loaded machine the files may be
+        # saved in more than one, and a fault between two leaves the first.
+        [[ $action == eio && $rc == 0 ]] && fail "$at: reported done, but not every file is there"
     else
         fail "$at: neither the state before nor after"
         diff <(echo "$before") <(echo "$now") | head -5
@@ -163,6 +171,13 @@ point() {
     exports_match "$d" "$pass" >/dev/null || fail "$at: $(exports_match "$d" "$pass")"
     if [[ $name == full-list-add && ! -e $d/src/extra.bin ]] && ! grep -q '^extra.bin	' "$d/files.txt"; then
         fail "$at: the source was deleted but is not stored"
+    fi
+    if [[ $name == add-batch ]]; then
+        local n
+        for n in batch1.bin batch2.bin batch3.bin; do
+            [[ -e $d/src/$n ]] || grep -q "^$n	" "$d/files.txt" ||
+                fail "$at: the source $n was deleted but is not stored"
+        done
     fi
     rm -rf "$d"
     return $((failures > 0))
@@ -245,6 +260,7 @@ rm -f "$fv" && pw secret123 secret123 | "$cli" create "$fv" >/dev/null
 cli_pw secret123 rm-file "$fv" "00007$pad" >/dev/null || fail "rm-file in the full list"
 cp "$fv" full.kdx
 head -c 3000 /dev/urandom >extra.bin
+for i in 1 2 3; do head -c $((i * 1500)) /dev/urandom >"batch$i.bin"; done
 
 
 expect_of rm-file base.kdx "$(pw secret123)"
@@ -253,6 +269,7 @@ expect_of rm-group base.kdx "$(pw secret123)"
 expect_of passwd gap.kdx "$(pw secret123 newpass456)"
 expect_of compact gap.kdx "$(pw secret123)"
 expect_of full-list-add full.kdx "$(pw secret123)"
+expect_of add-batch base.kdx "$(pw secret123)"
 expect_of add-entry base.kdx "$(pw secret123)"
 expect_of edit-entry base.kdx "$(pw secret123)"
 expect_of export base.kdx "$(pw secret123)"
@@ -260,7 +277,7 @@ read -r old new <expect/compact.lengths
 [[ $new -lt $old ]] || fail "compact gave nothing back ($old -> $new bytes)"
 
 points_of=()
-ops=(rm-file rm-file-top rm-group passwd compact full-list-add add-entry edit-entry export)
+ops=(rm-file rm-file-top rm-group passwd compact full-list-add add-batch add-entry edit-entry export)
 for name in "${ops[@]}"; do walk "$name"; done
 
 # Kills at random moments of rm-file in the full list, bounded.

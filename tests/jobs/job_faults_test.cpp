@@ -2,6 +2,8 @@
 // and holds every file the job reported done, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "faulty_file_system.h"
 #include "job_fixture.h"
 #include "vault/recovery.h"
@@ -88,7 +90,8 @@ TEST_F(JobFaultsTest, AddSurvivesAFailedWriteAnywhere) {
 }
 
 // Add: the n-th write of the file section fails (nothing of it written);
-// that file is not recorded and the job stops.
+// the files whose records it would have saved (its batch) are reported
+// failed, none of them is recorded, and the job stops.
 TEST_F(JobFaultsTest, AddSurvivesAFailedSectionWrite) {
     MakeSources();
     for (int n = 1; n <= 3; ++n) {
@@ -108,7 +111,12 @@ TEST_F(JobFaultsTest, AddSurvivesAFailedSectionWrite) {
             RunAdd(v, p, nullptr, kFileRootId, sources);
             done = p.finished();
             EXPECT_LT(done.size(), sources.size());
-            EXPECT_EQ(p.failures().size(), 1u);
+            ASSERT_FALSE(p.failures().empty());
+            for (const vault::JobFailure& f : p.failures()) {
+                const std::string name = platform::BaseName(f.item);
+                EXPECT_EQ(std::count(done.begin(), done.end(), name), 0) << name;
+                EXPECT_EQ(FindStored(v, name), nullptr) << name;
+            }
         }
         ExpectDoneFilesIntact(done, kPassword);
     }

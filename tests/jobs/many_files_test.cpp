@@ -1,6 +1,8 @@
 // Thousands of files: the name rule and a round trip at a scale where any
 // walk over the whole list per file would show, checked against plain models.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -239,6 +241,103 @@ TEST(ManyFilesFaultTest, UnsavedFilesKeepTheirSources) {
         }
         EXPECT_TRUE(reported || !source_gone);
     }
+}
+
+// Ends the process (status kKilled) at the first write into the file
+// section once a source has been deleted: the next batch's contents are
+// written by then, its records not.
+class KillAtRecordsAfterADelete : public platform::FileSystemWrapper {
+  public:
+    static constexpr int kKilled = 77;
+    KillAtRecordsAfterADelete() : FileSystemWrapper(platform::FileSystem::Default()) {}
+
+    platform::Status Remove(const std::string& path) override {
+        deleted_ = true;
+        return FileSystemWrapper::Remove(path);
+    }
+    platform::Status Open(const std::string& path, platform::OpenMode mode,
+                          std::unique_ptr<platform::File>* file, bool private_file) override {
+        std::unique_ptr<platform::File> f;
+        platform::Status s = FileSystemWrapper::Open(path, mode, &f, private_file);
+        if (s.ok()) *file = std::make_unique<Watched>(std::move(f), this);
+        return s;
+    }
+
+  private:
+    class Watched : public platform::FileWrapper {
+      public:
+        Watched(std::unique_ptr<platform::File> f, KillAtRecordsAfterADelete* fs)
+            : FileWrapper(std::move(f)), fs_(fs) {}
+        platform::Status WriteAt(int64_t offset, const void* buf, size_t n) override {
+            if (fs_->deleted_ && offset >= vault::kFileSectionOffset &&
+                offset < vault::kContentAreaOffset)
+                _exit(kKilled);
+            return FileWrapper::WriteAt(offset, buf, n);
+        }
+
+      private:
+        KillAtRecordsAfterADelete* fs_;
+    };
+    bool deleted_ = false;
+};
+
+// Killed between a batch's contents and its records, with "delete sources":
+// the vault opens with the files stored before the job and those of the
+// batches saved earlier (their sources deleted), and with none of the
+// killed batch, whose sources all remain.
+TEST(ManyFilesFaultTest, KillBeforeABatchsRecordsKeepsItsSources) {
+    TempDir dir;
+    {
+        vault::Vault v;
+        CreateVault(v, dir / "v.kdx");
+        vault::JobProgress p;
+        RunAdd(v, p, nullptr, kFileRootId, MakeSources(dir, "old", "old", 2, [](int) { return 900; }));
+        ASSERT_EQ(p.filesDone.load(), 2);
+    }
+    // Enough files that a batch follows the one whose save deletes sources.
+    const int kFiles = static_cast<int>(vault::kFilesPerBatch * 2 + 100);
+    auto size_of = [](int i) { return static_cast<size_t>(i * 53 % 3000); };
+    std::vector<std::string> b = MakeSources(dir, "b", "b", kFiles, size_of);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        KillAtRecordsAfterADelete fs;
+        vault::Vault v(&fs);
+        if (!OpenVault(v, dir / "v.kdx")) _exit(2);
+        vault::JobProgress p;
+        RunAdd(v, p, nullptr, kFileRootId, b, /*deleteSources=*/true);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), KillAtRecordsAfterADelete::kKilled);
+
+    vault::Vault v;
+    ASSERT_TRUE(OpenVault(v, dir / "v.kdx")) << v.last_error().ToString();
+    for (int i = 0; i < 2; ++i) {
+        const vault::FileEntry* f = FindStored(v, "old" + std::to_string(i));
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(SameBytes(Contents(v, *f, dir.path()), Pattern(900, i + 7)));
+    }
+    int stored = 0, kept = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "b" + std::to_string(i);
+        SCOPED_TRACE(name);
+        const bool source_kept = platform::FileSystem::Default()->Exists(b[i]);
+        const vault::FileEntry* f = FindStored(v, name);
+        // Exactly the files of the saved batches are stored, and their
+        // sources are the deleted ones.
+        ASSERT_EQ(f != nullptr, !source_kept);
+        if (f) {
+            ++stored;
+            ASSERT_TRUE(SameBytes(Contents(v, *f, dir.path()), Pattern(size_of(i), i + 7)));
+        } else {
+            ++kept;
+        }
+    }
+    EXPECT_GE(stored, static_cast<int>(vault::kFilesPerBatch));
+    EXPECT_GT(kept, 0);
 }
 
 }  // namespace

@@ -370,5 +370,52 @@ TEST_F(ReplacedVaultTest, FileJobsFailAndKeepEverything) {
     EXPECT_NE(FindStored(v, "doc.bin"), nullptr);
 }
 
+// Replaced while an add is half-way through a batch of small files (with
+// "delete sources"): the job fails, writes nothing into the new file, and
+// every file it reported stored, and every source it deleted, belongs to a
+// file the new file holds.
+TEST_F(ReplacedVaultTest, ReplacedDuringAnAddKeepsTheSourcesItDidNotSave) {
+    const int kFiles = static_cast<int>(vault::kFilesPerBatch) + 80;
+    ASSERT_EQ(::mkdir((dir / "src").c_str(), 0700), 0);
+    std::vector<std::string> sources;
+    for (int i = 0; i < kFiles; ++i) {
+        sources.push_back(dir / ("src/s" + std::to_string(i)));
+        WriteFile(sources.back(), Pattern(100 + i, i + 1));
+    }
+    vault::JobProgress p;
+    RecordingSink sink;
+    std::string synced;
+    sink.on_event = [&](vault::JobEvent e) {
+        // Each file is one block: after the contents of file kFiles - 40.
+        if (e != vault::JOB_STEP || p.chunksDone.load() != kFiles - 40 || !synced.empty()) return;
+        SyncReplace([](Vault& o) { ASSERT_NE(o.AddEntry(1, "synced", "", "", "", ""), nullptr); });
+        synced = ReadFile(path);
+    };
+    RunAdd(v, p, &sink, kFileRootId, sources, /*deleteSources=*/true);
+    ASSERT_FALSE(synced.empty());
+    ASSERT_FALSE(p.failures().empty());
+    EXPECT_NE(p.failures().front().status.message().find("replaced"), std::string::npos)
+        << p.failures().front().status.ToString();
+    EXPECT_EQ(ReadFile(path), synced);
+
+    Vault now;
+    v.Attach(dir / "none");  // lets go of the vault
+    ASSERT_TRUE(OpenVault(now, path)) << now.last_error().ToString();
+    EXPECT_NE(FindEntry(now, "synced"), nullptr);
+    // Reported stored means there.
+    for (const std::string& name : p.finished()) EXPECT_NE(FindStored(now, name), nullptr) << name;
+    int kept = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        if (platform::FileSystem::Default()->Exists(sources[i])) {
+            ++kept;
+            continue;
+        }
+        const vault::FileEntry* f = FindStored(now, "s" + std::to_string(i));
+        ASSERT_NE(f, nullptr) << "s" << i << "'s source is gone";
+        EXPECT_SAME_BYTES(Contents(now, *f, dir.path()), Pattern(100 + i, i + 1));
+    }
+    EXPECT_GE(kept, 40);
+}
+
 }  // namespace
 }  // namespace jobs_test

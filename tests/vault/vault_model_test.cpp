@@ -427,8 +427,8 @@ TEST_F(VaultModelTest, SectionSavedByAppendsEqualsASectionWrittenWhole) {
 }
 
 // A full file section: a new record takes a free record's place, which
-// rewrites the section; with may_postpone those rewrites wait and are made
-// together. A failed flush drops exactly the postponed records.
+// rewrites the section; with may_postpone the records wait and one rewrite
+// saves them together. A failed flush drops exactly the postponed records.
 TEST_F(VaultModelTest, PostponedSavesOfAFullSection) {
     FaultFs fs;
     Vault v(&fs);
@@ -441,7 +441,6 @@ TEST_F(VaultModelTest, PostponedSavesOfAFullSection) {
         if (i % 1000 == 0) some.push_back(f);
     }
     ASSERT_TRUE(v.RemoveFiles(some));  // free records to take the places of
-    v.set_whole_save_interval(3600 * 1000);  // every rewrite from now on waits
     const std::string before = ReadWhole(P("v.kdx"));
     const size_t count = v.files().size();
 
