@@ -360,6 +360,11 @@ class Vault {
     // Re-key: the old contents at [contentOffset, +n) were read for the last
     // time; their cached pages may go (the old file is deleted afterwards).
     platform::Status DropContentCache(int64_t contentOffset, int64_t n);
+    // Compaction: copies the contents at [contentOffset, +n) to `offset` of
+    // `out` inside the kernel (see platform::File::CopyFrom, whose *copied
+    // and *supported this passes on).
+    platform::Status CopyContentTo(int64_t contentOffset, size_t n, platform::File* out,
+                                   int64_t offset, size_t* copied, bool* supported);
 
   private:
     // Takes the file's identity again at the end of a run of writes, whether
