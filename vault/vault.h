@@ -502,6 +502,11 @@ class Vault {
     mutable std::mutex io_mutex_;
 
     FileIdentity identity_;  // under io_mutex_
+    // What Attach read and the file's identity then, taken over by Load
+    // while the file is unchanged since (a vault of many files is not read
+    // and checked twice per opening).
+    std::unique_ptr<VaultImage> attached_image_;
+    FileIdentity attached_identity_;
     std::atomic<bool> replaced_{false};
     uint64_t reloads_ = 0;
     std::string reload_note_;
