@@ -22,9 +22,11 @@ bool RunJobToEnd(vault::JobProgress& progress, vault::JobThread& slot,
     platform::CancelOnInterrupt(&interrupted);
     start();
     const bool started = slot.occupied();
+    // A short beat: the command ends within 2 ms of its job, and a Ctrl-C
+    // reaches the job as soon; the waiting itself costs next to nothing.
     while (slot.running()) {
         if (interrupted.load() && !progress.cancelled()) progress.RequestCancel();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     slot.Join();
     platform::CancelOnInterrupt(nullptr);

@@ -7,6 +7,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/i18n.h"
+#include "platform/heap.h"
 
 #ifndef CORVEX_VERSION
 #define CORVEX_VERSION "0"
@@ -107,6 +108,7 @@ bool AsksHelp(const std::vector<std::string>& words) {
 }  // namespace cli
 
 int main(int argc, char** argv) {
+    platform::PrepareHeapForShortRun();
     cli::InitMessages();
     if (argc < 2) {
         cli::PrintUsage(std::cerr);

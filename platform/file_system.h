@@ -92,6 +92,24 @@ public:
         (void)length;
         return Status::Ok();
     }
+    // Copies `n` bytes at `from` of `source` to `to` of this file inside the
+    // kernel (copy_file_range(2)): the bytes never pass through this process,
+    // and a file system that can share blocks shares them. *copied is the
+    // count copied, less than `n` only where `source` ends. Where the two
+    // files cannot be copied so (other kinds of file, file systems without
+    // the call: EXDEV, EOPNOTSUPP, EINVAL, ENOSYS) the result is Ok with
+    // *supported false and the rest not copied: the caller copies it through
+    // memory. Any other failure is returned.
+    virtual Status CopyFrom(File& source, int64_t from, int64_t to, size_t n, size_t* copied,
+                            bool* supported) {
+        (void)source;
+        (void)from;
+        (void)to;
+        (void)n;
+        *copied = 0;
+        *supported = false;
+        return Status::Ok();
+    }
     // Takes an advisory exclusive lock on the whole file without waiting;
     // Busy when another open file description holds it. Released on close.
     virtual Status LockExclusive() = 0;

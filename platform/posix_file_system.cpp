@@ -164,6 +164,33 @@ public:
         return Status::Ok();
     }
 
+    Status CopyFrom(File& source, int64_t from, int64_t to, size_t n, size_t* copied,
+                    bool* supported) override {
+        *copied = 0;
+        *supported = true;
+        auto* in = dynamic_cast<PosixFile*>(&source);
+        if (!in) {
+            *supported = false;
+            return Status::Ok();
+        }
+        while (*copied < n) {
+            loff_t at_in = static_cast<loff_t>(from) + static_cast<loff_t>(*copied);
+            loff_t at_out = static_cast<loff_t>(to) + static_cast<loff_t>(*copied);
+            ssize_t r = ::copy_file_range(in->fd_, &at_in, fd_, &at_out, n - *copied, 0);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EXDEV || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
+                    *supported = false;
+                    return Status::Ok();
+                }
+                return Status::FromErrno("copy " + in->path_ + " to " + path_, errno);
+            }
+            if (r == 0) break;  // the end of the source
+            *copied += static_cast<size_t>(r);
+        }
+        return Status::Ok();
+    }
+
     Status LockExclusive() override { return Lock(LOCK_EX); }
     Status LockShared() override { return Lock(LOCK_SH); }
 

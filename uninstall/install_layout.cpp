@@ -144,7 +144,10 @@ std::vector<InstallerFile> InstallerFiles(const DesktopLocations& l, const std::
 
 std::vector<std::string> InstallerCommandLineFiles(const DesktopLocations& l) {
     std::vector<std::string> files;
-    if (!l.bin_dir.empty()) files.push_back(l.bin_dir + "/corvex-cli");
+    if (!l.bin_dir.empty()) {
+        files.push_back(l.bin_dir + "/corvex-cli");
+        files.push_back(l.bin_dir + "/corvex-clipboard");
+    }
     if (!l.data_home.empty()) {
         for (const char* f : {"/locale/zh_CN/LC_MESSAGES/corvex-cli.mo", "/man/man1/corvex-cli.1.gz",
                               "/man/man1/Corvex.1.gz", "/bash-completion/completions/corvex-cli",

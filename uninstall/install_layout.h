@@ -76,7 +76,7 @@ struct InstallerFile {
 std::vector<InstallerFile> InstallerFiles(const DesktopLocations& l, const std::string& install_dir);
 
 // The command line's files scripts/install writes at fixed places (the
-// program, its message catalogues, the manual pages, the completion). Their
+// program and its clipboard helper, its message catalogues, the manual pages, the completion). Their
 // bytes come from the build, so they are known by place only: one goes when
 // the own manifest lists it and it is a regular file (not a link).
 std::vector<std::string> InstallerCommandLineFiles(const DesktopLocations& l);

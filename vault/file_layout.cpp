@@ -134,6 +134,7 @@ Status CheckExtents(const FileList& files, int64_t content_end) {
         bool stored;
     };
     std::vector<Extent> extents;
+    extents.reserve(files.size());
     for (const FileEntry& f : files) {
         // A free record's room is its storedSize (placement uses no more);
         // one with none claims nothing.

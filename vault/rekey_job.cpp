@@ -56,11 +56,15 @@ std::string ItemName(const FileEntry& f) {
 // Under the same key (a compaction) the stored bytes are what the new file
 // holds. Stored files that lie back to back in the old content area, in
 // list order, are copied as one stretch: many small files then cost a few
-// large reads and writes, not a few small ones each. From the stored file
-// *at, copies such a run to the new content end and records its files; *at
-// moves past them.
+// large copies, not a few small ones each. The copy is made inside the
+// kernel while the file systems allow it (*kernel_copy; cleared for good the
+// first time they do not) and through memory otherwise, in pieces of
+// kTransferSize either way, so progress and cancel keep their pace. From
+// the stored file *at, copies such a run to the new content end and records
+// its files; *at moves past them.
 Status CopyRun(Vault& vault, platform::File* out, NewVault* nv, JobProgress& progress,
-               const FileClock& clock, WriteBehind& write_behind, FileList::const_iterator* at) {
+               const FileClock& clock, WriteBehind& write_behind, bool* kernel_copy,
+               FileList::const_iterator* at) {
     const FileList& files = vault.files();
     const int64_t from = (*at)->contentOffset;
     int64_t end = from;
@@ -74,27 +78,45 @@ Status CopyRun(Vault& vault, platform::File* out, NewVault* nv, JobProgress& pro
         end += f.storedSize;
         stop = std::next(i);
     }
-    int64_t read_at = from;
-    ReadAhead stored(end - from, [&vault, &read_at](uint8_t* buf, size_t want, size_t* got) {
-        Status s = vault.ReadContent(read_at, buf, want, got);
-        if (s.ok()) vault.DropContentCache(read_at, static_cast<int64_t>(*got));
-        read_at += static_cast<int64_t>(*got);
-        return s;
-    });
     const int64_t to = nv->section.contentEndOffset;
-    for (int64_t done = 0; done < end - from;) {
-        uint8_t* data;
-        size_t want, got;
-        Status s = stored.Next(&data, &want, &got);
+    // The old contents are read once; their cached pages go as they are
+    // copied, so deleting the old vault at the end has little left to free.
+    auto copied = [&](int64_t done, size_t n) {
+        vault.DropContentCache(from + done, static_cast<int64_t>(n));
+        write_behind.Wrote(static_cast<int64_t>(n));
+        return progress.BlockSteps(static_cast<int64_t>(n), clock);
+    };
+    int64_t done = 0;
+    while (*kernel_copy && done < end - from) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(kTransferSize, end - from - done));
+        size_t got = 0;
+        Status s = vault.CopyContentTo(from + done, want, out, kContentAreaOffset + to + done, &got,
+                                       kernel_copy);
         if (!s.ok()) return s;
-        if (got < want) return Status::Corruption("the vault ends inside a stored file");
-        s = out->WriteAt(kContentAreaOffset + to + done, data, got);
-        if (!s.ok()) return s;
-        write_behind.Wrote(static_cast<int64_t>(got));
-        stored.Done();
-        if (!progress.BlockSteps(static_cast<int64_t>(got), clock))
-            return Status::Cancelled("cancelled");
+        if (got > 0 && !copied(done, got)) return Status::Cancelled("cancelled");
         done += static_cast<int64_t>(got);
+        if (*kernel_copy && got < want)
+            return Status::Corruption("the vault ends inside a stored file");
+    }
+    if (done < end - from) {
+        int64_t read_at = from + done;
+        ReadAhead stored(end - from - done, [&vault, &read_at](uint8_t* buf, size_t want, size_t* got) {
+            Status s = vault.ReadContent(read_at, buf, want, got);
+            read_at += static_cast<int64_t>(*got);
+            return s;
+        });
+        while (done < end - from) {
+            uint8_t* data;
+            size_t want, got;
+            Status s = stored.Next(&data, &want, &got);
+            if (!s.ok()) return s;
+            if (got < want) return Status::Corruption("the vault ends inside a stored file");
+            s = out->WriteAt(kContentAreaOffset + to + done, data, got);
+            if (!s.ok()) return s;
+            stored.Done();
+            if (!copied(done, got)) return Status::Cancelled("cancelled");
+            done += static_cast<int64_t>(got);
+        }
     }
     for (auto i = *at; i != stop; ++i) {
         const FileEntry& f = *i;
@@ -117,12 +139,13 @@ Status CopyContents(Vault& vault, platform::File* out, NewVault* nv, JobProgress
         out->StartWriteback(offset, length);
     });
     if (nv->key == vault.key()) {
+        bool kernel_copy = true;
         for (auto at = vault.files().begin(); at != vault.files().end();) {
             if (at->status != kFileStored) {
                 ++at;
                 continue;
             }
-            Status s = CopyRun(vault, out, nv, progress, clock, write_behind, &at);
+            Status s = CopyRun(vault, out, nv, progress, clock, write_behind, &kernel_copy, &at);
             if (!s.ok()) return s;
         }
         return Status::Ok();

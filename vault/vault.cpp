@@ -65,6 +65,7 @@ Status Vault::last_error() const {
 }
 
 void Vault::ReleaseAll() {
+    attached_image_.reset();
     groups_.clear();
     entries_.clear();
     files_.clear();
@@ -100,6 +101,19 @@ Status Vault::CheckUnchanged() {
 }
 
 void Vault::NoteIdentity() { identity_ = IdentityOf(file_.get()); }
+
+namespace {
+
+// Whether the open file is still as it was when `read` was taken: the same
+// file, length and modification time.
+bool SameFileAsRead(const FileIdentity& now, const FileIdentity& read) {
+    return now.known && read.known && !read.moved_by_us && now.device == read.device &&
+           now.inode == read.inode && now.size == read.size &&
+           now.modified.tv_sec == read.modified.tv_sec &&
+           now.modified.tv_nsec == read.modified.tv_nsec;
+}
+
+}  // namespace
 
 Status Vault::CheckStillNamed() {
     const FileIdentity held = IdentityOf(file_.get());
@@ -198,6 +212,10 @@ bool Vault::Attach(const std::string& path) {
         pages_ = std::make_unique<PageWriter>(fs_, path);
         file_writable_ = writable;
         NoteIdentity();
+    }
+    if (identity_.known) {
+        attached_image_ = std::make_unique<VaultImage>(std::move(image));
+        attached_identity_ = identity_;
     }
     state_ = VaultState::Locked;
     return Succeed();
@@ -304,8 +322,13 @@ bool Vault::Load() {
     {
         std::lock_guard<std::mutex> lock(io_mutex_);
         if (!file_) return Fail(Status::InvalidArgument("no vault is attached"));
-        s = ReadVault(file_.get(), &image);
-        if (s.ok()) NoteIdentity();
+        std::unique_ptr<VaultImage> attached = std::move(attached_image_);
+        if (attached && SameFileAsRead(IdentityOf(file_.get()), attached_identity_)) {
+            image = std::move(*attached);
+        } else {
+            s = ReadVault(file_.get(), &image);
+            if (s.ok()) NoteIdentity();
+        }
     }
     if (!s.ok()) return Fail(s.IsCorruption() ? WithPrefix(path_ + ": ", s) : s);
     InstallImage(std::move(image));

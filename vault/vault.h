@@ -361,6 +361,11 @@ class Vault {
     // Re-key: the old contents at [contentOffset, +n) were read for the last
     // time; their cached pages may go (the old file is deleted afterwards).
     platform::Status DropContentCache(int64_t contentOffset, int64_t n);
+    // Compaction: copies the contents at [contentOffset, +n) to `offset` of
+    // `out` inside the kernel (see platform::File::CopyFrom, whose *copied
+    // and *supported this passes on).
+    platform::Status CopyContentTo(int64_t contentOffset, size_t n, platform::File* out,
+                                   int64_t offset, size_t* copied, bool* supported);
 
   private:
     // Takes the file's identity again at the end of a run of writes, whether
@@ -497,6 +502,11 @@ class Vault {
     mutable std::mutex io_mutex_;
 
     FileIdentity identity_;  // under io_mutex_
+    // What Attach read and the file's identity then, taken over by Load
+    // while the file is unchanged since (a vault of many files is not read
+    // and checked twice per opening).
+    std::unique_ptr<VaultImage> attached_image_;
+    FileIdentity attached_identity_;
     std::atomic<bool> replaced_{false};
     uint64_t reloads_ = 0;
     std::string reload_note_;

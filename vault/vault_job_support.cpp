@@ -77,4 +77,14 @@ platform::Status Vault::DropContentCache(int64_t contentOffset, int64_t n) {
     return file_->DropCache(kContentAreaOffset + contentOffset, n);
 }
 
+platform::Status Vault::CopyContentTo(int64_t contentOffset, size_t n, platform::File* out,
+                                      int64_t offset, size_t* copied, bool* supported) {
+    *copied = 0;
+    *supported = true;
+    if (contentOffset < 0) return platform::Status::InvalidArgument("negative content offset");
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!file_) return platform::Status::InvalidArgument("no vault is attached");
+    return out->CopyFrom(*file_, kContentAreaOffset + contentOffset, offset, n, copied, supported);
+}
+
 }  // namespace vault

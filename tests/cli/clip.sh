@@ -51,18 +51,22 @@ wait $pid; rc=$?
 [[ -z $(paste_) ]] || fail "not cleared on SIGTERM: $(paste_)"
 
 # The default timeout: [config] clipclear beside a portable program.
-mkdir bin && cp "$cli" bin/ && printf '[config]\nclipclear=1\n' > bin/Corvex.ini
+# (A portable program is corvex-cli with its clipboard helper.)
+mkdir bin && cp "$cli" "$(dirname "$cli")/corvex-clipboard" bin/ && printf '[config]\nclipclear=1\n' > bin/Corvex.ini
 start=$(date +%s)
 pw | bin/corvex-cli clip v.kdx 1 --password-stdin 2>err
 [[ $(( $(date +%s) - start )) -le 20 ]] || fail "clipclear=1 not used"
 grep -q "cleared in 1 seconds" err || fail "clipclear not reported: $(cat err)"
 
-# Refusals: an empty field, no display, a bad field, the vault is left unlocked meanwhile.
+# Refusals: an empty field, no display, no helper beside the program, a bad field, the vault is left unlocked meanwhile.
 printf 'secret123\n' | "$cli" add-entry v.kdx --title empty --password-stdin >/dev/null
 pw | "$cli" clip v.kdx 2 --field address --password-stdin 2>err; rc=$?
 [[ $rc == 1 ]] && grep -q "entry 2 has no address" err || fail "empty field: exit $rc $(cat err)"
 pw | env -u DISPLAY -u WAYLAND_DISPLAY "$cli" clip v.kdx 1 --password-stdin 2>err; rc=$?
 [[ $rc == 1 ]] && grep -q "no desktop session" err || fail "no display: exit $rc $(cat err)"
+mkdir lone && cp "$cli" lone/
+pw | lone/corvex-cli clip v.kdx 1 --password-stdin 2>err; rc=$?
+[[ $rc == 1 ]] && grep -q "cannot run the clipboard helper" err || fail "no helper: exit $rc $(cat err)"
 pw | "$cli" clip v.kdx 1 --field note --password-stdin 2>err; rc=$?
 [[ $rc == 2 ]] || fail "bad field: exit $rc"
 pw | "$cli" clip v.kdx 1 --timeout 5 --password-stdin 2>/dev/null &

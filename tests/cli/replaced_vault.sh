@@ -14,9 +14,13 @@ pw() { printf 'secret123\n'; }
 pw | "$cli" create v.kdx --password-stdin >/dev/null || fail create
 
 # Waits until a corvex-cli holds the vault's lock (it has read the vault).
+# Looked up in /proc/locks: probing with a lock of our own would, at the
+# wrong moment, make the command find the vault in use.
 wait_for_lock() {
+    local ino
+    ino=$(stat -c %i v.kdx)
     for _ in $(seq 200); do
-        flock -n v.kdx true || return 0
+        grep -q ":$ino " /proc/locks && return 0
         sleep 0.05
     done
     fail "corvex-cli never opened the vault"

@@ -168,7 +168,8 @@ TEST_F(InstallEndToEndTest, InstallThenUninstallRemovesExactlyWhatWasInstalled) 
     if (fs::exists(CORVEX_BUILD_DIR "/cli/corvex-cli") &&
         fs::exists(CORVEX_BUILD_DIR "/man/man1/corvex-cli.1.gz")) {
         for (const std::string& f :
-             {home_ + "/.local/bin/corvex-cli", Data("locale/zh_CN/LC_MESSAGES/corvex-cli.mo"),
+             {home_ + "/.local/bin/corvex-cli", home_ + "/.local/bin/corvex-clipboard",
+              Data("locale/zh_CN/LC_MESSAGES/corvex-cli.mo"),
               Data("man/man1/corvex-cli.1.gz"), Data("man/man1/Corvex.1.gz"),
               Data("bash-completion/completions/corvex-cli"), Data("zsh/site-functions/_corvex-cli")})
             expected_files.push_back(f);

@@ -463,5 +463,55 @@ TEST_F(SpaceTest, CompactionSurvivesAFaultAtEveryCall) {
     }
 }
 
+// Files whose in-kernel copy works for the first piece only, then reports
+// that the file systems cannot do it (as a copy across mounts would).
+class KernelCopyStops : public platform::FileSystemWrapper {
+  public:
+    KernelCopyStops() : FileSystemWrapper(platform::FileSystem::Default()) {}
+    Status Open(const std::string& path, platform::OpenMode mode,
+                std::unique_ptr<platform::File>* file, bool private_file) override {
+        std::unique_ptr<platform::File> f;
+        Status s = FileSystemWrapper::Open(path, mode, &f, private_file);
+        if (s.ok()) *file = std::make_unique<CopyingFile>(std::move(f), this);
+        return s;
+    }
+    std::atomic<int> copies{0};
+
+  private:
+    class CopyingFile : public platform::FileWrapper {
+      public:
+        CopyingFile(std::unique_ptr<platform::File> f, KernelCopyStops* fs)
+            : FileWrapper(std::move(f)), fs_(fs) {}
+        Status CopyFrom(platform::File& source, int64_t from, int64_t to, size_t n, size_t* copied,
+                        bool* supported) override {
+            *copied = 0;
+            *supported = ++fs_->copies == 1;
+            if (!*supported) return Status::Ok();
+            std::string buf(n, '\0');
+            Status s = source.ReadAt(from, buf.data(), n, copied);
+            return s.ok() ? WriteAt(to, buf.data(), *copied) : s;
+        }
+
+      private:
+        KernelCopyStops* fs_;
+    };
+};
+
+TEST_F(SpaceTest, CompactionGoesOnThroughMemoryWhereTheKernelCannotCopy) {
+    Store({{"gone", 5000}, {"big", vault::kTransferSize + 5000}, {"small", 3000}});
+    Remove("gone");
+    v.Attach(dir / "none");
+    KernelCopyStops fs;
+    vault::Vault w(&fs);
+    ASSERT_TRUE(OpenVault(w, path));
+    EXPECT_EQ(Compact(w), 1);
+    // One piece in the kernel, then no further attempt: the rest through memory.
+    EXPECT_EQ(fs.copies.load(), 2);
+    EXPECT_EQ(FileSize(path), w.CompactedLength());
+    w.Attach(dir / "none");
+    vault::Vault again;
+    ExpectAllThere(again);
+}
+
 }  // namespace
 }  // namespace jobs_test

@@ -240,3 +240,9 @@ int unlinkat(int dir, const char* path, int flags) {
     if (check_path("unlink", path, NULL)) return -1;
     return REAL(unlinkat)(dir, path, flags);
 }
+/* An in-kernel copy writes its destination: it counts as a "pwrite" there. */
+ssize_t copy_file_range(int fd_in, off64_t* off_in, int fd_out, off64_t* off_out, size_t n,
+                        unsigned flags) {
+    if (check_fd("pwrite", fd_out)) return -1;
+    return REAL(copy_file_range)(fd_in, off_in, fd_out, off_out, n, flags);
+}

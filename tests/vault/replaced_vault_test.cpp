@@ -255,6 +255,32 @@ TEST_F(ReplacedVaultTest, ChangeInPlaceIsCaught) {
     EXPECT_NE(std::find(on_disk.begin(), on_disk.end(), "mine"), on_disk.end());
 }
 
+// Opening reads the vault once when it stays as it was between the check of
+// the password and the loading; changed in place meanwhile, it is read anew.
+TEST_F(ReplacedVaultTest, ChangeBetweenAttachAndLoadIsRead) {
+    v.Attach(dir / "none");
+    const std::string copy = dir / "copy.kdx";
+    WriteFile(copy, ReadFile(path));
+    {
+        Vault other;
+        ASSERT_TRUE(OpenVault(other, copy));
+        ASSERT_NE(other.AddEntry(1, "in place", "", "", "", ""), nullptr);
+    }
+    Vault w;
+    ASSERT_TRUE(w.Attach(path) && w.VerifyPassword(kPassword));
+    const std::string bytes = ReadFile(copy);
+    {
+        std::unique_ptr<platform::File> f;
+        ASSERT_TRUE(platform::FileSystem::Default()
+                        ->Open(path, platform::OpenMode::kReadWrite, &f)
+                        .ok());
+        ASSERT_TRUE(f->WriteAt(0, bytes.data(), bytes.size()).ok());
+    }
+    ASSERT_TRUE(w.Load()) << w.last_error().ToString();
+    const auto titles = Titles(w);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "in place"), titles.end());
+}
+
 // A file system whose vault file runs a hook once, at its next write: the
 // moment between the check before a save and the save itself.
 class HookedFileSystem : public platform::FileSystemWrapper {
