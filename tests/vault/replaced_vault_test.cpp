@@ -40,6 +40,13 @@ std::vector<std::string> Titles(const Vault& v) {
     return out;
 }
 
+// Writes `bytes` over the start of the file at `path`, in place.
+void OverwriteInPlace(const std::string& path, const std::string& bytes) {
+    std::unique_ptr<platform::File> f;
+    ASSERT_TRUE(platform::FileSystem::Default()->Open(path, platform::OpenMode::kReadWrite, &f).ok());
+    ASSERT_TRUE(f->WriteAt(0, bytes.data(), bytes.size()).ok());
+}
+
 class ReplacedVaultTest : public ::testing::Test {
   protected:
     void SetUp() override { CreateVault(v, path); }
@@ -239,15 +246,8 @@ TEST_F(ReplacedVaultTest, ChangeInPlaceIsCaught) {
     ASSERT_TRUE(OpenVault(other, copy));
     ASSERT_NE(other.AddEntry(1, "in place", "", "", "", ""), nullptr);
     other.Attach(dir / "none");
-    const std::string bytes = ReadFile(copy);
-    {
-        // Through another descriptor, as a tool that ignores the lock would.
-        std::unique_ptr<platform::File> f;
-        ASSERT_TRUE(platform::FileSystem::Default()
-                        ->Open(path, platform::OpenMode::kReadWrite, &f)
-                        .ok());
-        ASSERT_TRUE(f->WriteAt(0, bytes.data(), bytes.size()).ok());
-    }
+    // Through another descriptor, as a tool that ignores the lock would.
+    OverwriteInPlace(path, ReadFile(copy));
     ASSERT_NE(v.AddEntry(1, "mine", "", "", "", ""), nullptr) << v.last_error().ToString();
     EXPECT_EQ(v.reloads(), 1u);
     auto on_disk = TitlesOnDisk();
@@ -268,14 +268,7 @@ TEST_F(ReplacedVaultTest, ChangeBetweenAttachAndLoadIsRead) {
     }
     Vault w;
     ASSERT_TRUE(w.Attach(path) && w.VerifyPassword(kPassword));
-    const std::string bytes = ReadFile(copy);
-    {
-        std::unique_ptr<platform::File> f;
-        ASSERT_TRUE(platform::FileSystem::Default()
-                        ->Open(path, platform::OpenMode::kReadWrite, &f)
-                        .ok());
-        ASSERT_TRUE(f->WriteAt(0, bytes.data(), bytes.size()).ok());
-    }
+    OverwriteInPlace(path, ReadFile(copy));
     ASSERT_TRUE(w.Load()) << w.last_error().ToString();
     const auto titles = Titles(w);
     EXPECT_NE(std::find(titles.begin(), titles.end(), "in place"), titles.end());
