@@ -1,6 +1,7 @@
 // Space given back: what a compaction would gain, and the cut of contents
 // past the recorded end of the content area.
 #include <algorithm>
+#include <iterator>
 
 #include "vault/checksum.h"
 #include "vault/vault.h"
@@ -60,6 +61,43 @@ Status Vault::TrimContentTail() {
     NoteIdentityAtExit note_identity{this};
     if (!(s = file_->Sync()).ok()) return s;
     return file_->Truncate(end);
+}
+
+Status Vault::RecordCompactedPlaces(const std::vector<std::pair<const FileEntry*, int64_t>>& moves,
+                                   int64_t contentEnd) {
+    std::vector<std::pair<FileEntry*, int64_t>> moved;  // record, its offset before
+    for (const auto& [record, to] : moves) {
+        auto it = std::find_if(files_.begin(), files_.end(),
+                               [record = record](const FileEntry& f) { return &f == record; });
+        if (it == files_.end() || it->status != kFileStored)
+            return Status::InvalidArgument("no such file");
+        moved.emplace_back(&*it, it->contentOffset);
+    }
+    const FileSectionHeader section_before = section_;
+    // Free records leave the list; each is put back, on failure, before the
+    // node that followed it (in reverse order, so a following node that
+    // left too is back first).
+    FileList dropped;
+    std::vector<FileList::iterator> followers;
+    for (auto it = files_.begin(); it != files_.end();) {
+        auto next = std::next(it);
+        if (it->status != kFileStored) {
+            followers.push_back(next);
+            dropped.splice(dropped.end(), files_, it);
+        }
+        it = next;
+    }
+    file_index_valid_ = false;
+    for (size_t i = 0; i < moved.size(); ++i) moved[i].first->contentOffset = moves[i].second;
+    section_.contentEndOffset = contentEnd;
+    Status s = WriteRegions(false, true);
+    if (!s.ok()) {
+        for (auto& [record, from] : moved) record->contentOffset = from;
+        for (size_t i = followers.size(); i-- > 0;)
+            files_.splice(followers[i], dropped, std::prev(dropped.end()));
+        section_ = section_before;
+    }
+    return s;
 }
 
 }  // namespace vault
