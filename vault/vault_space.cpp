@@ -2,6 +2,7 @@
 // past the recorded end of the content area.
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 #include "vault/checksum.h"
 #include "vault/vault.h"
@@ -65,14 +66,15 @@ Status Vault::TrimContentTail() {
 
 Status Vault::RecordCompactedPlaces(const std::vector<std::pair<const FileEntry*, int64_t>>& moves,
                                    int64_t contentEnd) {
+    // One pass over the list: a look-up per move would cost moves x files.
+    std::unordered_map<const FileEntry*, int64_t> new_place;
+    new_place.reserve(moves.size());
+    for (const auto& [record, to] : moves) new_place.emplace(record, to);
     std::vector<std::pair<FileEntry*, int64_t>> moved;  // record, its offset before
-    for (const auto& [record, to] : moves) {
-        auto it = std::find_if(files_.begin(), files_.end(),
-                               [record = record](const FileEntry& f) { return &f == record; });
-        if (it == files_.end() || it->status != kFileStored)
-            return Status::InvalidArgument("no such file");
-        moved.emplace_back(&*it, it->contentOffset);
-    }
+    moved.reserve(moves.size());
+    for (FileEntry& f : files_)
+        if (f.status == kFileStored && new_place.count(&f)) moved.emplace_back(&f, f.contentOffset);
+    if (moved.size() != new_place.size()) return Status::InvalidArgument("no such file");
     const FileSectionHeader section_before = section_;
     // Free records leave the list; each is put back, on failure, before the
     // node that followed it (in reverse order, so a following node that
@@ -88,7 +90,7 @@ Status Vault::RecordCompactedPlaces(const std::vector<std::pair<const FileEntry*
         it = next;
     }
     file_index_valid_ = false;
-    for (size_t i = 0; i < moved.size(); ++i) moved[i].first->contentOffset = moves[i].second;
+    for (auto& [record, from] : moved) record->contentOffset = new_place.at(record);
     section_.contentEndOffset = contentEnd;
     Status s = WriteRegions(false, true);
     if (!s.ok()) {
