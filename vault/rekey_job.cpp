@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "vault/cipher.h"
+#include "vault/compact_in_place.h"
 #include "vault/keys.h"
 #include "vault/read_ahead.h"
 #include "vault/recovery.h"
@@ -292,17 +293,26 @@ Status ReserveNewVault(Vault& vault, int64_t length) {
     return s;
 }
 
+// Starts `body` on `slot` as a job of `kind` reported to `sink`.
+template <class Body>
+void StartOnSlot(Vault& vault, JobProgress& progress, JobSink* sink, JobThread& slot, JobKind kind,
+                 Body body) {
+    slot.Stop(progress);
+    progress.Clear();
+    progress.progressWindow = sink;
+    if (sink) sink->Show(kind);
+    vault.SetJobRunning(true);
+    slot.Start(std::move(body));
+}
+
 // Starts the rewrite thread that writes the vault anew under `key` with the
 // header fields of `staged`.
 void StartRewrite(Vault& vault, JobProgress& progress, JobSink* sink, JobThread& slot,
                   const Key& key, const VaultHeader& staged, JobKind kind) {
-    slot.Stop(progress);
-    progress.Clear();
-    progress.progressWindow = sink;
-    std::memcpy(progress.newKey, key.data(), key.size());
-    if (sink) sink->Show(kind);
-    vault.SetJobRunning(true);
-    slot.Start([&vault, &progress, staged] { RunRekeyJob(vault, progress, staged); });
+    StartOnSlot(vault, progress, sink, slot, kind, [&vault, &progress, staged, key] {
+        std::memcpy(progress.newKey, key.data(), key.size());
+        RunRekeyJob(vault, progress, staged);
+    });
 }
 
 }  // namespace
@@ -410,6 +420,16 @@ CompactStart StartCompactJob(Vault& vault, JobProgress& progress, JobSink* sink,
     if (!why) why = &ignored;
     if (!(*why = vault.CheckRewritable()).ok()) return CompactStart::kRefused;
     if (vault.Reclaimable() == 0) return CompactStart::kNothingToGain;
+    // When the files at the tail fit exactly into the free space below the
+    // compacted length, they move there inside the vault: far fewer bytes
+    // copied than a rewrite, and no second file.
+    std::vector<InPlaceMove> moves;
+    if (PlanCompactInPlace(vault.files(), vault.CompactedLength() - kContentAreaOffset, &moves)) {
+        StartOnSlot(vault, progress, sink, slot, JOB_COMPACT, [&vault, &progress, moves = std::move(moves)] {
+            RunCompactInPlaceJob(vault, progress, moves);
+        });
+        return CompactStart::kStarted;
+    }
     *why = ReserveNewVault(vault, vault.CompactedLength());
     if (!why->ok()) {
         if (!why->IsNoSpace()) return CompactStart::kRefused;

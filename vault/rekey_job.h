@@ -49,7 +49,10 @@ enum class CompactStart {
     kRefused,        // the vault cannot be rewritten; see *why
 };
 
-// Compacts the vault: the re-key job with the vault's own key and header
+// Compacts the vault. When the stored files at the tail fit exactly into
+// the free space below the compacted length (PlanCompactInPlace), they are
+// moved there inside the vault (RunCompactInPlaceJob). Otherwise the re-key
+// job with the vault's own key and header
 // rewrites it beside the old one with the stored files back to back (their
 // bytes copied as they are) and swaps it in, so a crash, a failure or a
 // cancel leaves the vault as it was. Room check as for a password change,

@@ -366,6 +366,21 @@ class Vault {
     // and *supported this passes on).
     platform::Status CopyContentTo(int64_t contentOffset, size_t n, platform::File* out,
                                    int64_t offset, size_t* copied, bool* supported);
+    // Compaction in place: copies the contents at [from, +n) to [to, +n) of
+    // the content area (ranges that do not overlap) inside the kernel, as
+    // CopyContentTo does; *supported false asks the caller to copy through
+    // memory (ReadContent, WriteContent).
+    platform::Status CopyContentWithin(int64_t from, size_t n, int64_t to, size_t* copied,
+                                       bool* supported);
+    // Makes the contents written so far durable (fdatasync).
+    platform::Status SyncContent();
+    // Compaction in place: the stored files of `moves` take their new
+    // content offsets (their bytes must already be there, durable), free
+    // records are dropped, the content area ends at `contentEnd`, and the
+    // file section is saved (crash-safe). On failure the list and section
+    // are as they were, the same nodes in the same order.
+    platform::Status RecordCompactedPlaces(const std::vector<std::pair<const FileEntry*, int64_t>>& moves,
+                                           int64_t contentEnd);
 
   private:
     // Takes the file's identity again at the end of a run of writes, whether

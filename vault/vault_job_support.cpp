@@ -87,4 +87,26 @@ platform::Status Vault::CopyContentTo(int64_t contentOffset, size_t n, platform:
     return out->CopyFrom(*file_, kContentAreaOffset + contentOffset, offset, n, copied, supported);
 }
 
+platform::Status Vault::CopyContentWithin(int64_t from, size_t n, int64_t to, size_t* copied,
+                                          bool* supported) {
+    *copied = 0;
+    *supported = true;
+    if (from < 0 || to < 0) return platform::Status::InvalidArgument("negative content offset");
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    platform::Status s = CheckLibraryWritable();
+    if (s.ok()) s = pages_->Settle(file_.get());
+    if (!s.ok()) return s;
+    // As for WriteContent: which file this is was checked when the job
+    // began and is checked again before the records change.
+    identity_.moved_by_us = true;
+    return file_->CopyFrom(*file_, kContentAreaOffset + from, kContentAreaOffset + to, n, copied,
+                           supported);
+}
+
+platform::Status Vault::SyncContent() {
+    std::lock_guard<std::mutex> lock(io_mutex_);
+    if (!file_) return platform::Status::InvalidArgument("no vault is attached");
+    return file_->DataSync();
+}
+
 }  // namespace vault

@@ -1,6 +1,8 @@
 // Space given back: what a compaction would gain, and the cut of contents
 // past the recorded end of the content area.
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 #include "vault/checksum.h"
 #include "vault/vault.h"
@@ -60,6 +62,44 @@ Status Vault::TrimContentTail() {
     NoteIdentityAtExit note_identity{this};
     if (!(s = file_->Sync()).ok()) return s;
     return file_->Truncate(end);
+}
+
+Status Vault::RecordCompactedPlaces(const std::vector<std::pair<const FileEntry*, int64_t>>& moves,
+                                   int64_t contentEnd) {
+    // One pass over the list: a look-up per move would cost moves x files.
+    std::unordered_map<const FileEntry*, int64_t> new_place;
+    new_place.reserve(moves.size());
+    for (const auto& [record, to] : moves) new_place.emplace(record, to);
+    std::vector<std::pair<FileEntry*, int64_t>> moved;  // record, its offset before
+    moved.reserve(moves.size());
+    for (FileEntry& f : files_)
+        if (f.status == kFileStored && new_place.count(&f)) moved.emplace_back(&f, f.contentOffset);
+    if (moved.size() != new_place.size()) return Status::InvalidArgument("no such file");
+    const FileSectionHeader section_before = section_;
+    // Free records leave the list; each is put back, on failure, before the
+    // node that followed it (in reverse order, so a following node that
+    // left too is back first).
+    FileList dropped;
+    std::vector<FileList::iterator> followers;
+    for (auto it = files_.begin(); it != files_.end();) {
+        auto next = std::next(it);
+        if (it->status != kFileStored) {
+            followers.push_back(next);
+            dropped.splice(dropped.end(), files_, it);
+        }
+        it = next;
+    }
+    file_index_valid_ = false;
+    for (auto& [record, from] : moved) record->contentOffset = new_place.at(record);
+    section_.contentEndOffset = contentEnd;
+    Status s = WriteRegions(false, true);
+    if (!s.ok()) {
+        for (auto& [record, from] : moved) record->contentOffset = from;
+        for (size_t i = followers.size(); i-- > 0;)
+            files_.splice(followers[i], dropped, std::prev(dropped.end()));
+        section_ = section_before;
+    }
+    return s;
 }
 
 }  // namespace vault

@@ -2,7 +2,8 @@
 # Kills corvex-cli (and, in a second walk, fails the call with EIO) at every
 # system call that changes the vault's folder during rm-file, rm-group, an
 # add into a full file list, an add of several files whose records are saved
-# together (with --delete-sources), passwd, compact and two entry saves (one that
+# together (with --delete-sources), passwd, compact (moving files into the
+# gaps in place, and rewriting the vault) and two entry saves (one that
 # appends, one that shifts the entries after it), and at every call that
 # changes the destination folder of an export (its writes, the links that
 # name its copies, the one syncfs of its file system), using the preloaded
@@ -78,7 +79,7 @@ op() {
         passwd) "$cli" passwd "$v" --password-stdin ;;
         full-list-add) "$cli" add "$v" "$d/src/extra.bin" --delete-sources --password-stdin ;;
         add-batch) "$cli" add "$v" "$d"/src/batch{1,2,3}.bin --delete-sources --password-stdin ;;
-        compact) "$cli" compact "$v" --password-stdin ;;
+        compact | compact-rewrite) "$cli" compact "$v" --password-stdin ;;
         add-entry) "$cli" add-entry "$v" --title "walked in" --user walker --password-stdin ;;
         edit-entry) "$cli" edit-entry "$v" 1 --title "an edited title, longer than before" \
             --password-stdin ;;
@@ -136,7 +137,7 @@ point() {
         local left
         left=$(ls -A "$d/dest" | grep -vxE 'f[123]\.bin|\..*\.part')
         [[ -n $left ]] && fail "$at: left $left in the folder"
-    elif [[ $name == passwd || $name == compact ]]; then
+    elif [[ $name == passwd || $name == compact* ]]; then
         # A rewrite keeps what the vault holds.
         [[ $now == "$before" ]] || fail "$at: the vault's contents changed"
         [[ $name == passwd && $action == eio && $rc == 0 && $pass != "$newpw" ]] &&
@@ -158,10 +159,10 @@ point() {
         fail "$at: neither the state before nor after"
         diff <(echo "$before") <(echo "$now") | head -5
     fi
-    if [[ $name == compact ]]; then
+    if [[ $name == compact* ]]; then
         # The space is given back whole or not at all.
         size=$(stat -c %s "$v")
-        read -r old new <"$root/expect/compact.lengths"
+        read -r old new <"$root/expect/$name.lengths"
         [[ $size == "$old" || $size == "$new" ]] ||
             fail "$at: $size bytes, neither the old length $old nor the compacted $new"
         [[ $action == eio && $rc == 0 && $size != "$new" ]] &&
@@ -223,8 +224,8 @@ expect_of() {
     local pass=secret123
     [[ $name == passwd ]] && pass=newpass456
     state "$d" "$pass" >"expect/$name.after"
-    [[ $name == compact ]] && echo "$(stat -c %s "expect/$name.kdx") $(stat -c %s "$d/vault/v.kdx")" \
-        >expect/compact.lengths
+    [[ $name == compact* ]] && echo "$(stat -c %s "expect/$name.kdx") $(stat -c %s "$d/vault/v.kdx")" \
+        >"expect/$name.lengths"
     rm -rf "$d"
 }
 
@@ -244,7 +245,12 @@ for i in 1 2 3; do
         --password --password-stdin >/dev/null || fail "add-entry $i"
 done
 cp "$fv" base.kdx
-# passwd and compact on a vault with a gap (f4..f7 removed).
+# compact-rewrite: f1's small gap holds no file of the tail, so the vault is
+# rewritten.
+cp base.kdx rewrite.kdx
+cli_pw secret123 rm-file rewrite.kdx f1.bin >/dev/null || fail "rm-file for the rewrite"
+# passwd and compact on a vault with a gap (f4..f7 removed): f8, at the
+# tail, moves into it in place.
 cli_pw secret123 rm-file "$fv" f{4..7}.bin >/dev/null || fail "rm-file for the gap"
 cp "$fv" gap.kdx
 
@@ -268,17 +274,23 @@ expect_of rm-file-top base.kdx "$(pw secret123)"
 expect_of rm-group base.kdx "$(pw secret123)"
 expect_of passwd gap.kdx "$(pw secret123 newpass456)"
 expect_of compact gap.kdx "$(pw secret123)"
+expect_of compact-rewrite rewrite.kdx "$(pw secret123)"
 expect_of full-list-add full.kdx "$(pw secret123)"
 expect_of add-batch base.kdx "$(pw secret123)"
 expect_of add-entry base.kdx "$(pw secret123)"
 expect_of edit-entry base.kdx "$(pw secret123)"
 expect_of export base.kdx "$(pw secret123)"
-read -r old new <expect/compact.lengths
-[[ $new -lt $old ]] || fail "compact gave nothing back ($old -> $new bytes)"
+for name in compact compact-rewrite; do
+    read -r old new <"expect/$name.lengths"
+    [[ $new -lt $old ]] || fail "$name gave nothing back ($old -> $new bytes)"
+done
 
 points_of=()
-ops=(rm-file rm-file-top rm-group passwd compact full-list-add add-batch add-entry edit-entry export)
+ops=(rm-file rm-file-top rm-group passwd compact compact-rewrite full-list-add add-batch add-entry edit-entry export)
 for name in "${ops[@]}"; do walk "$name"; done
+# Each compaction took its own way: only the rewrite renames.
+grep -q rename expect/compact.calls && fail "compact: rewrote the vault instead of moving files in place"
+grep -q rename expect/compact-rewrite.calls || fail "compact-rewrite: did not rewrite the vault"
 
 # Kills at random moments of rm-file in the full list, bounded.
 random_kill() {

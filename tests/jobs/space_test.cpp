@@ -10,6 +10,7 @@
 
 #include "job_fixture.h"
 #include "vault/recovery.h"
+#include "vault/compact_in_place.h"
 #include "vault/rekey_job.h"
 
 namespace jobs_test {
@@ -18,6 +19,7 @@ namespace {
 using platform::Status;
 using vault::CompactStart;
 using vault::FileEntry;
+using vault::InPlaceMove;
 using vault::kContentAreaOffset;
 using vault::kFileRootId;
 
@@ -150,6 +152,34 @@ class SpaceTest : public ::testing::Test {
         ASSERT_TRUE(v.Attach(path));  // a locked vault: the tail stays until it opens
     }
 
+    // A vault whose last file straddles the compacted length, so that no
+    // file can be moved into the gap in front: compacted by a rewrite.
+    void MakeStraddlingVault() {
+        Store({{"a", 40000}, {"b", 30000}, {"c", vault::kTransferSize + 50000}});
+        Remove("a");
+        v.Attach(dir / "none");
+        ASSERT_TRUE(v.Attach(path));
+    }
+
+    // Every record is a stored file, and taken in order of their offsets
+    // they lie back to back from the content area's start.
+    static void ExpectBackToBack(const vault::Vault& w) {
+        std::vector<const FileEntry*> sorted;
+        for (const FileEntry& f : w.files()) {
+            EXPECT_EQ(f.status, vault::kFileStored);
+            sorted.push_back(&f);
+        }
+        std::stable_sort(sorted.begin(), sorted.end(), [](const FileEntry* a, const FileEntry* b) {
+            return a->contentOffset < b->contentOffset;
+        });
+        int64_t offset = 0;
+        for (const FileEntry* f : sorted) {
+            EXPECT_EQ(f->contentOffset, offset) << f->name;
+            offset += f->storedSize;
+        }
+        EXPECT_EQ(kContentAreaOffset + offset, w.CompactedLength());
+    }
+
     // Opens the vault as a new program would: every entry and every kept
     // file is there with its bytes.
     void ExpectAllThere(vault::Vault& again) {
@@ -207,12 +237,7 @@ TEST_F(SpaceTest, CompactionGivesBackEveryGapAndKeepsEverything) {
     EXPECT_EQ(Compact(v), 1);
     EXPECT_EQ(FileSize(path), kContentAreaOffset + stored);
     EXPECT_EQ(v.Reclaimable(), 0);
-    int64_t offset = 0;
-    for (const FileEntry& f : v.files()) {
-        EXPECT_EQ(f.status, vault::kFileStored);
-        EXPECT_EQ(f.contentOffset, offset);
-        offset += f.storedSize;
-    }
+    ExpectBackToBack(v);
     EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
     EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeySetAsidePath(path)));
     // The vault in memory goes on working on the new file.
@@ -225,27 +250,107 @@ TEST_F(SpaceTest, CompactionGivesBackEveryGapAndKeepsEverything) {
     EXPECT_EQ(Compact(again, CompactStart::kNothingToGain), -1);
 }
 
+// A cancel leaves every record as it was. The rewrite leaves every byte;
+// the move in place may leave copies in free space, which nothing refers to.
 TEST_F(SpaceTest, CancelledCompactionLeavesTheVaultAsItWas) {
-    MakeGappyVault();
-    ASSERT_TRUE(v.VerifyPassword(kPassword) && v.Load());
-    const std::string before = ReadFile(path);
-    RecordingSink sink;
-    vault::JobThread slot;
-    sink.on_event = [this](vault::JobEvent e) {
-        if (e == vault::JOB_STEP) p.RequestCancel();
+    for (bool in_place : {true, false}) {
+        SCOPED_TRACE(in_place ? "in place" : "rewrite");
+        if (in_place) {
+            MakeGappyVault();
+        } else {
+            MakeStraddlingVault();
+        }
+        ASSERT_TRUE(v.VerifyPassword(kPassword) && v.Load());
+        std::vector<InPlaceMove> moves;
+        ASSERT_EQ(vault::PlanCompactInPlace(v.files(), v.CompactedLength() - kContentAreaOffset, &moves),
+                  in_place);
+        const std::string before = ReadFile(path);
+        vault::JobProgress progress;
+        RecordingSink sink;
+        vault::JobThread slot;
+        sink.on_event = [&progress](vault::JobEvent e) {
+            if (e == vault::JOB_STEP) progress.RequestCancel();
+        };
+        Status why;
+        ASSERT_EQ(vault::StartCompactJob(v, progress, &sink, prompt, slot, &why), CompactStart::kStarted)
+            << why.ToString();
+        slot.Join();
+        ASSERT_EQ(sink.events().back(), std::make_pair(vault::JOB_END, int64_t{0}));
+        const std::string after = ReadFile(path);
+        if (in_place) {
+            ASSERT_EQ(after.size(), before.size());
+            EXPECT_SAME_BYTES(after.substr(0, kContentAreaOffset), before.substr(0, kContentAreaOffset));
+        } else {
+            EXPECT_SAME_BYTES(after, before);
+        }
+        EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
+        EXPECT_GT(v.Reclaimable(), 0);
+        for (auto& [name, data] : kept) EXPECT_SAME_BYTES(Contents(v, *FindStored(v, name), dir.path()), data);
+        v.Attach(dir / "none");
+        vault::Vault again;
+        ExpectAllThere(again);
+        // The next round starts from a new vault.
+        std::remove(path.c_str());
+        kept.clear();
+        CreateVault(v, path);
+        ASSERT_NE(v.AddEntry(1, "mail", "user@example.org", "pw-123456", "", ""), nullptr);
+    }
+}
+
+// Layouts the move in place packs exactly, and those it cannot, which the
+// rewrite compacts: either way every file reads as before and the vault
+// ends at the compacted length with nothing left to give back.
+TEST_F(SpaceTest, CompactionMovesTailFilesIntoGapsOrRewrites) {
+    struct Case {
+        const char* layout;
+        std::vector<std::pair<std::string, size_t>> files;
+        std::vector<std::string> removed;
+        bool in_place;
     };
-    Status why;
-    ASSERT_EQ(vault::StartCompactJob(v, p, &sink, prompt, slot, &why), CompactStart::kStarted)
-        << why.ToString();
-    slot.Join();
-    ASSERT_EQ(sink.events().back(), std::make_pair(vault::JOB_END, int64_t{0}));
-    EXPECT_SAME_BYTES(ReadFile(path), before);
-    EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
-    EXPECT_GT(v.Reclaimable(), 0);
-    for (auto& [name, data] : kept) EXPECT_SAME_BYTES(Contents(v, *FindStored(v, name), dir.path()), data);
-    v.Attach(dir / "none");
-    vault::Vault again;
-    ExpectAllThere(again);
+    const std::vector<Case> cases = {
+        {"gap in front", {{"a", 8192}, {"b", 4096}, {"c", 4096}, {"d", 4096}}, {"a"}, true},
+        {"gaps between, smallest last file first",
+         {{"a", 4096}, {"x", 3008}, {"b", 1000}, {"y", 2000}, {"c", 2000}, {"d", 1008}},
+         {"x", "y"},
+         true},
+        {"first gap too small for the last file",
+         {{"x", 1000}, {"a", 4096}, {"y", 5000}, {"b", 100}, {"c", 1000}, {"d", 5000}},
+         {"x", "y"},
+         true},
+        {"a file several pieces long", {{"a", vault::kTransferSize * 2 + 64}, {"b", 10}, {"c", vault::kTransferSize * 2 + 50}},
+         {"a"},
+         true},
+        {"empty files at the tail", {{"a", 4096}, {"b", 4096}, {"e", 0}, {"f", 0}}, {"a"}, true},
+        {"a free record in the middle, the tail file fits nowhere",
+         {{"a", 2000}, {"b", 2000}, {"c", 2000}, {"big", 6000}},
+         {"a", "c"},
+         false},
+        {"the last file larger than all gaps together", {{"a", 3000}, {"b", 500}, {"big", 9000}}, {"a"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        std::remove(path.c_str());
+        kept.clear();
+        CreateVault(v, path);
+        ASSERT_NE(v.AddEntry(1, "mail", "user@example.org", "pw-123456", "", ""), nullptr);
+        Store(c.files);
+        for (const std::string& name : c.removed) Remove(name);
+        const int64_t compacted = v.CompactedLength();
+        ASSERT_GT(v.Reclaimable(), 0);
+        std::vector<InPlaceMove> moves;
+        EXPECT_EQ(vault::PlanCompactInPlace(v.files(), compacted - kContentAreaOffset, &moves), c.in_place);
+        EXPECT_EQ(Compact(v), 1);
+        EXPECT_EQ(FileSize(path), compacted);
+        EXPECT_EQ(v.Reclaimable(), 0);
+        ExpectBackToBack(v);
+        for (auto& [name, data] : kept) EXPECT_SAME_BYTES(Contents(v, *FindStored(v, name), dir.path()), data);
+        v.Attach(dir / "none");
+        vault::Vault again;
+        ExpectAllThere(again);
+        ExpectBackToBack(again);
+        EXPECT_EQ(Compact(again, CompactStart::kNothingToGain), -1);
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST_F(SpaceTest, CompactionKeepsTheUnlockFile) {
@@ -394,12 +499,24 @@ TEST_F(SpaceTest, VaultsWhoseStoredFilesAreAllEmpty) {
 // fails and the vault stays as it was, in memory and on disk) and as a
 // kill (the next open finds every entry and file). Calls are counted from
 // the start of the job; k runs until a run meets no fault.
-TEST_F(SpaceTest, CompactionSurvivesAFaultAtEveryCall) {
-    MakeGappyVault();
+class CompactionFaultTest : public SpaceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CompactionFaultTest, SurvivesAFaultAtEveryCall) {
+    const bool in_place = GetParam();
+    if (in_place) {
+        MakeGappyVault();
+    } else {
+        MakeStraddlingVault();
+    }
     v.Attach(dir / "none");
+    int64_t compacted = 0;
     {
         vault::Vault first;  // opening gives the tail back; the rounds start after that
         ExpectAllThere(first);
+        compacted = first.CompactedLength();
+        std::vector<InPlaceMove> moves;
+        ASSERT_EQ(vault::PlanCompactInPlace(first.files(), compacted - kContentAreaOffset, &moves),
+                  in_place);
     }
     const std::string before = ReadFile(path);
     for (FaultAtCall::Mode mode : {FaultAtCall::Mode::kFail, FaultAtCall::Mode::kKill}) {
@@ -439,9 +556,17 @@ TEST_F(SpaceTest, CompactionSurvivesAFaultAtEveryCall) {
                     ASSERT_EQ(result, 1);
                 }
                 if (result != 1) {
-                    // Failed: nothing changed on disk, and the vault in
-                    // memory still reads every file.
-                    EXPECT_SAME_BYTES(ReadFile(path), before);
+                    // Failed: the rewrite changed nothing on disk; the move
+                    // in place left the old length, or the compacted one
+                    // when only its cut's sync failed. The vault in memory
+                    // still reads every file.
+                    if (in_place) {
+                        const int64_t size = FileSize(path);
+                        EXPECT_TRUE(size == static_cast<int64_t>(before.size()) || size == compacted)
+                            << size;
+                    } else {
+                        EXPECT_SAME_BYTES(ReadFile(path), before);
+                    }
                     EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
                     for (auto& [name, data] : kept) {
                         const FileEntry* e = FindStored(w, name);
@@ -458,10 +583,15 @@ TEST_F(SpaceTest, CompactionSurvivesAFaultAtEveryCall) {
             ++points;
         }
         EXPECT_GE(points, 8);
-        std::cout << (kill ? "killed" : "failed") << " compaction at each of its " << points
-                  << " file-system calls\n";
+        std::cout << (kill ? "killed" : "failed") << (in_place ? " in-place" : " rewriting")
+                  << " compaction at each of its " << points << " file-system calls\n";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, CompactionFaultTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InPlace" : "Rewrite";
+                         });
 
 // Files whose in-kernel copy works for the first piece only, then reports
 // that the file systems cannot do it (as a copy across mounts would).
