@@ -43,7 +43,13 @@ int CmdCompact(const std::vector<std::string>& words) {
         case vault::CompactStart::kStarted:
             break;
     }
-    if (bar.end_result() != 1 || !clean) {
+    if (bar.end_result() == vault::kCompactResultNotCut) {
+        std::cerr << _("The files were moved; the vault file is made smaller the next time it "
+                       "opens.")
+                  << "\n";
+        return kExitRefused;
+    }
+    if (bar.end_result() != vault::kCompactResultDone || !clean) {
         std::cerr << _("The vault was not compacted; it is as it was.") << "\n";
         return kExitRefused;
     }

@@ -59,6 +59,9 @@ inline constexpr char kNothingToCompact[] = "保险箱没有可回收的空间";
 inline constexpr char kCompactRefused[] = "无法整理保险箱：";
 inline constexpr char kCompactDone[] = "整理保险箱完成，保险箱文件现在为 %s。";
 inline constexpr char kCompactFailed[] = "整理保险箱失败，保险箱保持原样。";
+// The files were moved in place but the file could not be cut.
+// English: The files were moved; the vault file becomes smaller the next time it is opened.
+inline constexpr char kCompactNotCut[] = "文件已整理，保险箱文件将在下次打开时变小。";
 
 // A search result's tooltip, under its title: "Group: %s"; an entry outside
 // every group: "Group: (top level)".

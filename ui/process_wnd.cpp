@@ -10,6 +10,7 @@
 #include "ui/main_wnd.h"
 #include "ui/library_texts.h"
 #include "ui/modify_pwd_wnd.h"
+#include "vault/rekey_job.h"
 #include "ui/texts.h"
 #include "ui/window_support.h"
 #include "vault/export_job.h"
@@ -164,14 +165,15 @@ void CProcessWnd::ReportEnd(LPARAM result) {
             main->files().Fill(main->files().shownGroup());
             main->UpdateStatusBar();
         }
-        std::string text = texts::kCompactFailed;
-        if (result) {
+        std::string text = result == vault::kCompactResultNotCut ? texts::kCompactNotCut
+                                                                 : texts::kCompactFailed;
+        if (result == vault::kCompactResultDone) {
             platform::FileInfo info;
             app_.vault.file_system()->Stat(app_.vault.path(), &info);
             text = FormatText(texts::kCompactDone, vault::FormatSize(info.size).c_str());
         }
         ShowMessage(main, text, MB_OK | MB_ICONINFORMATION);
-        if (!result) reportFailures(main);
+        if (result != vault::kCompactResultDone) reportFailures(main);
         return;
     }
     int done = p.filesDone.load();

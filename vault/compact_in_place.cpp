@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "vault/reason.h"
+#include "vault/rekey_job.h"
 #include "vault/stored_text.h"
 
 namespace vault {
@@ -105,7 +107,10 @@ Status MoveStoredBytes(Vault& vault, JobProgress& progress, const FileClock& clo
     return Status::Ok();
 }
 
-Status CompactInPlace(Vault& vault, JobProgress& progress, const std::vector<InPlaceMove>& moves) {
+// `*recorded` tells whether the records point at the new places: a failure
+// after that leaves only the cut, which the next open makes.
+Status CompactInPlace(Vault& vault, JobProgress& progress, const std::vector<InPlaceMove>& moves,
+                      bool* recorded) {
     const int64_t content_end = vault.CompactedLength() - kContentAreaOffset;
     const FileClock clock(progress);
     bool kernel_copy = true;
@@ -131,6 +136,7 @@ Status CompactInPlace(Vault& vault, JobProgress& progress, const std::vector<InP
     if (!(s = vault.RecordCompactedPlaces(places, content_end)).ok()) return s;
     // Past the save the records are the new ones; a kill before the cut is
     // finished by the next open's trim.
+    *recorded = true;
     if (!(s = vault.TrimContentTail()).ok()) return s;
     return vault.SyncContent();
 }
@@ -145,10 +151,18 @@ void RunCompactInPlaceJob(Vault& vault, JobProgress& progress, const std::vector
         progress.totalChunks.fetch_add(BlockCount(move.file->size));
         progress.totalFiles.fetch_add(1);
     }
-    Status s = CompactInPlace(vault, progress, moves);
-    if (!s.ok() && !s.IsCancelled()) progress.Fail(vault.path(), s);
+    bool recorded = false;
+    Status s = CompactInPlace(vault, progress, moves, &recorded);
+    if (!s.ok() && !s.IsCancelled())
+        progress.Fail(vault.path(),
+                      recorded ? WithPrefix("the files were moved; the file is cut the next time "
+                                            "the vault opens: ",
+                                            s)
+                               : s);
     vault.SetJobRunning(false);
-    progress.Post(JOB_END, s.ok() ? 1 : 0);
+    progress.Post(JOB_END, s.ok()      ? kCompactResultDone
+                           : recorded ? kCompactResultNotCut
+                                      : kCompactResultFailed);
 }
 
 }  // namespace vault

@@ -39,7 +39,8 @@ bool PlanCompactInPlace(const FileList& files, int64_t contentEnd, std::vector<I
 // copies lie in free space nothing refers to). A kill after the save and
 // before the cut is finished by the next open's trim. A failure of the cut
 // fails the job; the records already point at the new places and the next
-// open gives the space back. JOB_BEGIN, steps, JOB_END with 1 or 0.
+// open gives the space back. JOB_BEGIN, steps, JOB_END with a
+// kCompactResult value.
 void RunCompactInPlaceJob(Vault& vault, JobProgress& progress, const std::vector<InPlaceMove>& moves);
 
 }  // namespace vault

@@ -41,6 +41,13 @@ RekeyStart StartRekeyJob(Vault& vault, JobProgress& progress, JobSink* sink, Pro
                          JobThread& slot, const std::string& newPassword,
                          const std::string& unlockFilePath, platform::Status* why);
 
+// JOB_END's result for a compaction.
+inline constexpr int64_t kCompactResultFailed = 0;  // a failure or a cancel: nothing changed
+inline constexpr int64_t kCompactResultDone = 1;
+// Moved in place, but the file could not be cut: every file is in its new
+// place and the next open gives the space back.
+inline constexpr int64_t kCompactResultNotCut = 2;
+
 // What StartCompactJob did.
 enum class CompactStart {
     kStarted,        // the rewrite runs; its JOB_END carries the result

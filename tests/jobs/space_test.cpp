@@ -528,6 +528,7 @@ TEST_P(CompactionFaultTest, SurvivesAFaultAtEveryCall) {
             std::remove(vault::RekeySetAsidePath(path).c_str());
             WriteFile(path, before);
             bool reached = true;
+            bool cut_left = false;  // moved in place, the cut left to the next open
             if (kill) {
                 pid_t pid = fork();
                 ASSERT_GE(pid, 0);
@@ -555,6 +556,10 @@ TEST_P(CompactionFaultTest, SurvivesAFaultAtEveryCall) {
                 if (!reached) {
                     ASSERT_EQ(result, 1);
                 }
+                cut_left = result == vault::kCompactResultNotCut;
+                if (cut_left) {
+                    EXPECT_TRUE(in_place);
+                }
                 if (result != 1) {
                     // Failed: the rewrite changed nothing on disk; the move
                     // in place left the old length, or the compacted one
@@ -578,6 +583,9 @@ TEST_P(CompactionFaultTest, SurvivesAFaultAtEveryCall) {
             vault::Vault again;
             ExpectAllThere(again);
             EXPECT_FALSE(platform::FileSystem::Default()->Exists(vault::RekeyTempPath(path)));
+            if (cut_left) {
+                EXPECT_EQ(FileSize(path), compacted) << "the next open makes the cut";
+            }
             if (HasFatalFailure()) return;
             if (!reached) break;
             ++points;
