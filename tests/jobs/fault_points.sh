@@ -23,8 +23,8 @@
 # (CORVEX_FAULT_JOBS, default 4): the walk is mostly process start-ups and
 # syncs, which overlap well.
 set -uo pipefail
-cli=$1
-inject=$2
+cli=$(realpath "$1")  # the walk changes folders
+inject=$(realpath "$2")
 parallel=${CORVEX_FAULT_JOBS:-4}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
