@@ -84,6 +84,9 @@ op() {
         edit-entry) "$cli" edit-entry "$v" 1 --title "an edited title, longer than before" \
             --password-stdin ;;
         export) "$cli" export "$v" --to "$d/dest" f1.bin f2.bin f3.bin --password-stdin ;;
+        # The same where unnamed files cannot be made: hidden .part copies renamed.
+        export-part) CORVEX_FAULT_NO_TMPFILE=1 "$cli" export "$v" --to "$d/dest" f1.bin f2.bin \
+            f3.bin --password-stdin ;;
     esac <"$root/expect/$name.input" >/dev/null 2>&1
 }
 
@@ -99,7 +102,7 @@ prepare() {
 
 # fault_folder NAME DIR: the folder whose changes the walk of NAME faults:
 # the export's destination, else the vault's folder.
-fault_folder() { if [[ $1 == export ]]; then echo "$2/dest"; else echo "$2/vault"; fi; }
+fault_folder() { if [[ $1 == export* ]]; then echo "$2/dest"; else echo "$2/vault"; fi; }
 
 # point NAME ACTION K POINTS: one fault and every check after it.
 point() {
@@ -123,7 +126,7 @@ point() {
     local before after
     before=$(cat "$root/expect/$name.before")
     after=$(cat "$root/expect/$name.after")
-    if [[ $name == export ]]; then
+    if [[ $name == export* ]]; then
         [[ $now == "$before" ]] || fail "$at: the vault's contents changed"
         local n
         for n in f1.bin f2.bin f3.bin; do
@@ -280,17 +283,21 @@ expect_of add-batch base.kdx "$(pw secret123)"
 expect_of add-entry base.kdx "$(pw secret123)"
 expect_of edit-entry base.kdx "$(pw secret123)"
 expect_of export base.kdx "$(pw secret123)"
+expect_of export-part base.kdx "$(pw secret123)"
 for name in compact compact-rewrite; do
     read -r old new <"expect/$name.lengths"
     [[ $new -lt $old ]] || fail "$name gave nothing back ($old -> $new bytes)"
 done
 
 points_of=()
-ops=(rm-file rm-file-top rm-group passwd compact compact-rewrite full-list-add add-batch add-entry edit-entry export)
+ops=(rm-file rm-file-top rm-group passwd compact compact-rewrite full-list-add add-batch add-entry edit-entry export export-part)
 for name in "${ops[@]}"; do walk "$name"; done
 # Each compaction took its own way: only the rewrite renames.
 grep -q rename expect/compact.calls && fail "compact: rewrote the vault instead of moving files in place"
 grep -q rename expect/compact-rewrite.calls || fail "compact-rewrite: did not rewrite the vault"
+# Each export took its own way: unnamed copies linked, or hidden ones renamed.
+grep -q rename expect/export.calls && fail "export: renamed instead of linking unnamed copies"
+grep -q rename expect/export-part.calls || fail "export-part: did not rename hidden copies"
 
 # Kills at random moments of rm-file in the full list, bounded.
 random_kill() {

@@ -27,6 +27,10 @@
  *   CORVEX_FAULT_ACTION  kill   (default) SIGKILL before the call is made;
  *                        eio    the call fails with EIO and does nothing;
  *                        enospc the call fails with ENOSPC and does nothing.
+ *   CORVEX_FAULT_NO_TMPFILE  set: opening an unnamed file (O_TMPFILE) fails
+ *                        with EOPNOTSUPP, as on a file system without them,
+ *                        so a walk reaches a program's other way. Not a
+ *                        counted call.
  *   CORVEX_FAULT_REPORT  a file to which, at exit, one line "calls N" is
  *                        appended (N counted calls), preceded by one line
  *                        "K KIND PATH" per counted call. Unwritten when the
@@ -245,4 +249,19 @@ ssize_t copy_file_range(int fd_in, off64_t* off_in, int fd_out, off64_t* off_out
                         unsigned flags) {
     if (check_fd("pwrite", fd_out)) return -1;
     return REAL(copy_file_range)(fd_in, off_in, fd_out, off_out, n, flags);
+}
+/* Unnamed files refused on request (CORVEX_FAULT_NO_TMPFILE). */
+int openat(int dir, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | __O_TMPFILE)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = va_arg(ap, mode_t);
+        va_end(ap);
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE && getenv("CORVEX_FAULT_NO_TMPFILE")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return REAL(openat)(dir, path, flags, mode);
 }
